@@ -1,0 +1,103 @@
+#pragma once
+
+#include "FieldDef.h"
+
+#include <QVector>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Records held column by column in fixed-size chunks: numbers at their native width, text and
+// blobs packed into one byte run per chunk, nulls as bits. No per-cell objects, and growth never
+// copies more than one chunk.
+class ColumnTable
+{
+public:
+    static constexpr int kChunkBits = 14;
+    static constexpr int kChunkRows = 1 << kChunkBits;
+
+    class Column
+    {
+    public:
+        explicit Column(StorageKind kind);
+
+        StorageKind kind() const { return m_kind; }
+        bool isNull(int row) const
+        {
+            const Chunk &c = *m_chunks[size_t(row >> kChunkBits)];
+            const int r = row & (kChunkRows - 1);
+            return (c.nulls[size_t(r >> 6)] >> (r & 63)) & 1u;
+        }
+        std::int64_t intAt(int row) const;
+        double doubleAt(int row) const
+        {
+            const Chunk &c = *m_chunks[size_t(row >> kChunkBits)];
+            return reinterpret_cast<const double *>(c.fixed.data())[row & (kChunkRows - 1)];
+        }
+        std::string_view bytesAt(int row) const
+        {
+            const Chunk &c = *m_chunks[size_t(row >> kChunkBits)];
+            const int r = row & (kChunkRows - 1);
+            const std::uint32_t begin = r == 0 ? 0 : c.ends[size_t(r - 1)];
+            return std::string_view(c.data.data() + begin, c.ends[size_t(r)] - begin);
+        }
+
+        // Appending (the row being appended is the next one).
+        void appendNull();
+        void appendInt(std::int64_t v);
+        void appendDouble(double v);
+        void appendBytes(const char *data, size_t size);
+
+        // Changing an existing row.
+        void setNull(int row);
+        void setInt(int row, std::int64_t v);
+        void setDouble(int row, double v);
+        void setBytes(int row, const char *data, size_t size);
+
+        size_t memoryUsed() const;
+        void finish(); // trims spare capacity after the last append
+
+    private:
+        struct Chunk
+        {
+            std::vector<std::uint64_t> nulls;
+            std::vector<char> fixed;          // numbers
+            std::string data;                 // text and blobs
+            std::vector<std::uint32_t> ends;  // end offset of each row's bytes in data
+        };
+        Chunk &chunkForAppend();
+        void markNull(Chunk &c, int r, bool null);
+
+        StorageKind m_kind;
+        int m_width;
+        int m_rows = 0;
+        std::vector<std::unique_ptr<Chunk>> m_chunks;
+    };
+
+    ColumnTable() = default;
+    explicit ColumnTable(const QVector<FieldDef> &defs) { reset(defs); }
+
+    void reset(const QVector<FieldDef> &defs);
+    void clearRows();
+
+    int columnCount() const { return m_defs.size(); }
+    int rowCount() const { return m_rows; }
+    const FieldDef &def(int col) const { return m_defs[col]; }
+    const QVector<FieldDef> &defs() const { return m_defs; }
+    Column &column(int col) { return m_columns[size_t(col)]; }
+    const Column &column(int col) const { return m_columns[size_t(col)]; }
+
+    // Call after every column got its value for the new row.
+    void commitRow() { ++m_rows; }
+    // Appends a row of nulls.
+    void appendNullRow();
+    void finish();
+    size_t memoryUsed() const;
+
+private:
+    QVector<FieldDef> m_defs;
+    std::vector<Column> m_columns;
+    int m_rows = 0;
+};

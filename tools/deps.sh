@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, when any is missing.
+# Sourced by run.sh and test.sh; as a non-root user it prints the command instead.
+VELURION_PACKAGES=(
+    cmake g++ make pkg-config
+    qt6-base-dev libqscintilla2-qt6-dev
+    firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+    zlib1g-dev libgtest-dev libsimpleini-dev
+    fonts-liberation2 fonts-dejavu-core
+)
+
+velurion_install_deps() {
+    local missing=()
+    local p
+    for p in "${VELURION_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages. Install them with:" >&2
+        echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+        return 1
+    fi
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q && apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+velurion_build() {
+    local top="$1"
+    cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null || return 1
+    cmake --build "$top/build" -j"$(nproc)"
+}
