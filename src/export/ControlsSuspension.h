@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Dataset.h"
+
+// Keeps the controls bound to a dataset still while a writer walks it, also when the walk throws.
+class ControlsSuspension
+{
+public:
+    explicit ControlsSuspension(Dataset &dataset) : m_dataset(dataset) { m_dataset.disableControls(); }
+    ~ControlsSuspension() { m_dataset.enableControls(); }
+    ControlsSuspension(const ControlsSuspension &) = delete;
+    ControlsSuspension &operator=(const ControlsSuspension &) = delete;
+
+private:
+    Dataset &m_dataset;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class Dataset;
+class MemoryDataset;
+
+// Dataset files: a snapshot of the columns and all records in our own binary packet
+// (docs/dataset-format.md); ".dsz" holds the same packet as one zlib stream.
+void UlozitDataset(Dataset &dataset, const QString &file);
+void UlozitDatasetKomprimovany(Dataset &dataset, const QString &file);
+QByteArray VytvoritDataset(const Dataset &dataset);
+QByteArray VytvoritDatasetKomprimovany(const Dataset &dataset);
+// Loads a packet back into a new open table positioned on its first record; throws DatabaseError
+// naming the byte where a damaged packet stops making sense.
+std::unique_ptr<MemoryDataset> NacistDataset(const QByteArray &packet);

@@ -1,0 +1,206 @@
+#include "ExportHTML.h"
+
+#include "ControlsSuspension.h"
+#include "Dataset.h"
+#include "ExportPomocne.h"
+#include "FieldText.h"
+
+using namespace ExportPomocne;
+
+namespace {
+
+const char kStyl[] = "<style type=\"text/css\">\r\n"
+                     "body {\r\n"
+                     "  font-family:  Arial, sans-serif;\r\n"
+                     "  font-size: 10pt;\r\n"
+                     "  font-style: normal;\r\n"
+                     "  padding: 10px;\r\n"
+                     "  margin: 0;\r\n"
+                     "}\r\n"
+                     "h1 {\r\n"
+                     "  text-align: left;\r\n"
+                     "  font-weight: normal;\r\n"
+                     "  font-size: 18pt;\r\n"
+                     "  color: rgb(40,80,160);\r\n"
+                     "}\r\n"
+                     "h2 {\r\n"
+                     "  font-size: 11pt;\r\n"
+                     "  color: rgb(40,80,160);\r\n"
+                     "}\r\n"
+                     "caption {\r\n"
+                     "  text-align: left;\r\n"
+                     "  font-size: 10pt;\r\n"
+                     "  font-weight: bold;\r\n"
+                     "  color: rgb(40,80,160);\r\n"
+                     "  margin-bottom: 6px;\r\n"
+                     "}\r\n"
+                     "p {\r\n"
+                     "  font-size: 10pt;\r\n"
+                     "  color: rgb(40, 40, 40);\r\n"
+                     "}\r\n"
+                     "table, th, td {\r\n"
+                     "  border: 1px solid rgb(210, 210, 225);\r\n"
+                     "  border-collapse: collapse;\r\n"
+                     "}\r\n"
+                     "table {\r\n"
+                     "  margin-top: 15px;\r\n"
+                     "  margin-bottom: 10px;\r\n"
+                     "}\r\n"
+                     "th {\r\n"
+                     "  background: rgb(170, 170, 180);\r\n"
+                     "  color: rgb(245, 245, 245)\r\n"
+                     "}\r\n"
+                     "td {\r\n"
+                     "  vertical-align: top;\r\n"
+                     "  color: rgb(40, 40, 40);\r\n"
+                     "}\r\n"
+                     "th, td {\r\n"
+                     "  padding: 3px 5px;\r\n"
+                     "}\r\n"
+                     "  th.doprava, td.doprava {\r\n"
+                     "  text-align: right;\r\n"
+                     "}\r\n"
+                     "@media print {\r\n"
+                     "  @page {\r\n"
+                     "    margin: 7mm 7mm 10mm 7mm;\r\n"
+                     "  }\r\n"
+                     "  table thead th {\r\n"
+                     "    background: #ffffff !important;\r\n"
+                     "    font-weight: normal !important;\r\n"
+                     "    color: #000000 !important;\r\n"
+                     "  }\r\n"
+                     "  table, th, td {\r\n"
+                     "    border: 1px solid #000000 !important;\r\n"
+                     "  }\r\n"
+                     "  thead {\r\n"
+                     "    display: table-header-group;\r\n"
+                     "  }\r\n"
+                     "  body {\r\n"
+                     "    background: #ffffff !important;\r\n"
+                     "  }\r\n"
+                     "  .no-print {\r\n"
+                     "    display: none !important;\r\n"
+                     "  }\r\n"
+                     "}\r\n"
+                     "</style>\r\n";
+
+bool doprava(FieldType type)
+{
+    return type == FieldType::ftInteger || type == FieldType::ftAutoInc || type == FieldType::ftFloat ||
+           type == FieldType::ftCurrency || type == FieldType::ftBCD;
+}
+
+std::string sestavit(Dataset &dataset, const QString &titul, bool hlavicka, const QDateTime &cas)
+{
+    const RegionalSettings &rs = dataset.settings();
+    const std::string t = utf8(TextHTML(titul));
+    const int cols = dataset.fieldCount();
+    const int rows = dataset.recordCount();
+
+    std::string out(kBom);
+    out += "<!DOCTYPE HTML>\r\n<html lang=\"cs-CZ\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>";
+    out += t;
+    out += "</title>\r\n";
+    out += kStyl;
+    out += "</head>\r\n<body>\r\n<h1>";
+    out += t;
+    out += "</h1>\r\n<table>\r\n<caption>";
+    out += t;
+    out += "</caption>\r\n<thead>\r\n  <tr>\r\n";
+    if (hlavicka) {
+        for (int c = 0; c < cols; ++c) {
+            out += "    <th>";
+            PridatTextHTML(out, utf8(dataset.field(c).name));
+            out += "</th>\r\n";
+        }
+    }
+    out += "  </tr>\r\n</thead>\r\n  <tbody>\r\n";
+    {
+        ControlsSuspension suspension(dataset);
+        const ColumnTable &table = dataset.table();
+        std::string text;
+        for (int r = 0; r < rows; ++r) {
+            out += "  <tr>\r\n";
+            for (int c = 0; c < cols; ++c) {
+                text.clear();
+                FieldText::append(text, table, r, c, rs);
+                if (text.empty()) {
+                    out += "    <td>&nbsp;</td>\r\n";
+                    continue;
+                }
+                out += doprava(table.def(c).type) ? "    <td class=\"doprava\">" : "    <td>";
+                PridatTextHTML(out, text);
+                out += "</td>\r\n";
+            }
+            out += "  </tr>\r\n";
+        }
+        dataset.last();
+    }
+    out += "  </tbody>\r\n</table>\r\n<p><b>Celkem záznamů:</b> ";
+    FieldText::appendInt(out, rows);
+    out += "</p>\r\n<p>";
+    out += utf8(RazitkoHTML(cas, rs));
+    out += "</p>\r\n</body>\r\n</html>";
+    return out;
+}
+
+} // namespace
+
+void PridatTextHTML(std::string &out, std::string_view text)
+{
+    for (const char ch : text) {
+        switch (ch) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += ch;
+            break;
+        }
+    }
+}
+
+QString TextHTML(const QString &text)
+{
+    std::string out;
+    PridatTextHTML(out, utf8(text));
+    return QString::fromStdString(out);
+}
+
+QString RazitkoHTML(const QDateTime &cas, const RegionalSettings &rs)
+{
+    const QDate d = cas.date();
+    const QTime t = cas.time();
+    const QString sep(rs.timeSeparator());
+    return QStringLiteral("%1. %2. %3 %4%7%5%7%6")
+        .arg(d.day())
+        .arg(d.month())
+        .arg(d.year(), 4, 10, QLatin1Char('0'))
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'))
+        .arg(t.second(), 2, 10, QLatin1Char('0'))
+        .arg(sep);
+}
+
+QByteArray VytvoritHTML(Dataset &dataset, const QString &titul, bool hlavicka, const QDateTime &cas)
+{
+    return naBajty(sestavit(dataset, titul, hlavicka, cas));
+}
+
+void UlozitHTML(Dataset &dataset, const QString &file, const QString &titul, bool hlavicka,
+                const QDateTime &cas)
+{
+    ZapsatSoubor(file, sestavit(dataset, titul, hlavicka, cas));
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <string>
+#include <string_view>
+
+class Dataset;
+
+// One JSON array of record objects, on one line.
+void UlozitJSON(Dataset &dataset, const QString &file);
+// The file's bytes, byte-order mark included.
+QByteArray VytvoritJSON(Dataset &dataset);
+// A JSON string with its quotation marks: ", \ and the control characters escaped, "/" kept.
+void PridatRetezecJSON(std::string &out, std::string_view text);
+QString RetezecJSON(const QString &text);
+// Exponent form with 17 significant digits: 1.2500000000000000E+001.
+void PridatCisloJSON(std::string &out, double value);
+QString CisloJSON(double value);

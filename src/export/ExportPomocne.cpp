@@ -1,0 +1,87 @@
+#include "ExportPomocne.h"
+
+#include "DatabaseError.h"
+#include "Value.h"
+
+#include <QSaveFile>
+
+namespace ExportPomocne {
+
+void ZapsatSoubor(const QString &file, const char *data, size_t size)
+{
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        throw DatabaseError(QStringLiteral("Soubor \"%1\" nelze vytvořit: %2").arg(file, out.errorString()));
+    if (out.write(data, qint64(size)) != qint64(size)) {
+        const QString why = out.errorString();
+        out.cancelWriting();
+        throw DatabaseError(QStringLiteral("Do souboru \"%1\" nelze zapisovat: %2").arg(file, why));
+    }
+    if (!out.commit())
+        throw DatabaseError(QStringLiteral("Soubor \"%1\" nelze uložit: %2").arg(file, out.errorString()));
+}
+
+std::string utf8(const QString &text)
+{
+    const QByteArray b = text.toUtf8();
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+std::string_view oriznout(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32)
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32)
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+void pridatCislo(std::string &out, int value, int digits)
+{
+    char buf[16];
+    int n = 0;
+    const bool negative = value < 0;
+    unsigned v = negative ? 0u - unsigned(value) : unsigned(value);
+    do {
+        buf[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n < digits)
+        buf[n++] = '0';
+    if (negative)
+        out += '-';
+    while (n > 0)
+        out += buf[--n];
+}
+
+void pridatDatumISO(std::string &out, std::int32_t days)
+{
+    int y = 0, m = 0, d = 0;
+    ValueTime::toCivil(days, y, m, d);
+    pridatCislo(out, y, 4);
+    out += '-';
+    pridatCislo(out, m, 2);
+    out += '-';
+    pridatCislo(out, d, 2);
+}
+
+void pridatCasISO(std::string &out, std::int32_t fractions, const std::string &separator)
+{
+    const int seconds = int(fractions / ValueTime::kFractionsPerSecond);
+    pridatCislo(out, seconds / 3600, 2);
+    out += separator;
+    pridatCislo(out, seconds / 60 % 60, 2);
+    out += separator;
+    pridatCislo(out, seconds % 60, 2);
+}
+
+void pridatDatumCasISO(std::string &out, std::int64_t stamp, const std::string &separator)
+{
+    pridatDatumISO(out, ValueTime::stampDays(stamp));
+    out += ' ';
+    pridatCasISO(out, ValueTime::stampTime(stamp), separator);
+}
+
+} // namespace ExportPomocne

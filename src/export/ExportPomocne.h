@@ -1,0 +1,39 @@
+#pragma once
+
+#include "RegionalSettings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Small pieces shared by the writers.
+namespace ExportPomocne {
+
+inline const char kBom[] = "\xEF\xBB\xBF";
+
+// Replaces the file as a whole: a temporary file beside it, renamed over it only when complete.
+void ZapsatSoubor(const QString &file, const char *data, size_t size);
+inline void ZapsatSoubor(const QString &file, const std::string &data)
+{
+    ZapsatSoubor(file, data.data(), data.size());
+}
+
+std::string utf8(const QString &text);
+inline QByteArray naBajty(const std::string &data)
+{
+    return QByteArray(data.data(), qsizetype(data.size()));
+}
+
+// Without the characters of code 0 to 32 at both ends.
+std::string_view oriznout(std::string_view text);
+
+void pridatCislo(std::string &out, int value, int digits);
+// yyyy-mm-dd
+void pridatDatumISO(std::string &out, std::int32_t days);
+// hh:nn:ss joined by the given separator, fractions dropped
+void pridatCasISO(std::string &out, std::int32_t fractions, const std::string &separator);
+void pridatDatumCasISO(std::string &out, std::int64_t stamp, const std::string &separator);
+
+} // namespace ExportPomocne

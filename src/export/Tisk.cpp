@@ -1,0 +1,38 @@
+#include "Tisk.h"
+
+#include "Dataset.h"
+#include "ExportHTML.h"
+#include "Prompts.h"
+#include "Zpravy.h"
+
+#include <QFile>
+#include <QUrl>
+
+void Tisk(Prompts &prompts, QWidget *owner, Dataset *dataset, const QString &slozkaProgramu)
+{
+    if (!dataset || !dataset->isActive()) {
+        ZobrazitZpravu(prompts, QStringLiteral("Dataset není otevřený."), owner);
+        return;
+    }
+    if (dataset->recordCount() == 0) {
+        ZobrazitZpravu(prompts, QStringLiteral("Dataset neobsahuje ani jeden záznam."), owner);
+        return;
+    }
+    if (dataset->recordCount() > kLimitTisku) {
+        ZobrazitZpravu(prompts,
+                       QStringLiteral("Dataset obsahuje více záznamů než je povoleno pro výstup do HTML.\r\n"
+                                      "Omezte výsledný dataset příkazem LIMIT případně ve spojení s úříkazem "
+                                      "OFFSET."),
+                       owner);
+        return;
+    }
+    QString slozka = slozkaProgramu;
+    if (!slozka.isEmpty() && !slozka.endsWith(QLatin1Char('/')) && !slozka.endsWith(QLatin1Char('\\')))
+        slozka += QLatin1Char('/');
+    const QString path = slozka + QStringLiteral("report.html");
+    if (QFile::exists(path))
+        QFile::remove(path);
+    UlozitHTML(*dataset, path, QStringLiteral("tabulka"), true);
+    if (QFile::exists(path))
+        prompts.openUrl(QUrl::fromLocalFile(path));
+}
