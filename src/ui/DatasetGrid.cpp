@@ -1,0 +1,87 @@
+#include "DatasetGrid.h"
+
+#include "Dataset.h"
+#include "DatasetModel.h"
+
+#include <QHeaderView>
+
+DatasetGrid::DatasetGrid(QWidget *parent) : QTableView(parent), m_model(new DatasetModel(this))
+{
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setWordWrap(false);
+    // Uniform rows keep a million-record result scrolling without measuring anything.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    verticalHeader()->setMinimumWidth(12);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setDefaultSectionSize(60);
+
+    connect(m_model, &DatasetModel::currentRowChanged, this, &DatasetGrid::followDataset);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &DatasetGrid::currentCellChanged);
+}
+
+void DatasetGrid::setDataset(Dataset *dataset)
+{
+    m_model->setDataset(dataset);
+}
+
+Dataset *DatasetGrid::dataset() const
+{
+    return m_model->dataset();
+}
+
+void DatasetGrid::followDataset(int row)
+{
+    if (m_following)
+        return;
+    const int columns = m_model->columnCount();
+    if (row < 0 || row >= m_model->rowCount() || columns == 0)
+        return;
+    const QModelIndex target = m_model->index(row, qBound(0, m_column, columns - 1));
+    if (currentIndex() == target)
+        return;
+    m_following = true;
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+    scrollTo(target);
+    m_following = false;
+}
+
+void DatasetGrid::currentCellChanged(const QModelIndex &current, const QModelIndex &)
+{
+    if (!current.isValid())
+        return;
+    m_column = current.column();
+    if (m_following)
+        return;
+    Dataset *ds = m_model->dataset();
+    if (ds && current.row() != ds->currentRow()) {
+        m_following = true;
+        ds->moveTo(current.row());
+        m_following = false;
+    }
+}
+
+void DatasetGrid::SirkaPoliVychozi()
+{
+    for (int col = 0; col < m_model->columnCount(); ++col)
+        setColumnWidth(col, 60);
+}
+
+void DatasetGrid::SirkaPoliPodleZahlavi()
+{
+    const QFontMetrics metrics = window()->fontMetrics();
+    for (int col = 0; col < m_model->columnCount(); ++col) {
+        const QString caption = m_model->headerData(col, Qt::Horizontal).toString();
+        setColumnWidth(col, metrics.horizontalAdvance(caption) + 10);
+    }
+}
+
+int DatasetGrid::selectedColumn() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.column() : -1;
+}

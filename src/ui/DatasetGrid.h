@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QTableView>
+
+class Dataset;
+class DatasetModel;
+
+// The result grid: shows a dataset and follows its current record both ways.
+class DatasetGrid : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit DatasetGrid(QWidget *parent = nullptr);
+
+    void setDataset(Dataset *dataset);
+    Dataset *dataset() const;
+    DatasetModel *datasetModel() const { return m_model; }
+
+    // Every column 60 pixels wide.
+    void SirkaPoliVychozi();
+    // Every column as wide as its header text in the window's font, plus 10 pixels.
+    void SirkaPoliPodleZahlavi();
+    // Index of the current column, -1 when none.
+    int selectedColumn() const;
+
+private:
+    void followDataset(int row);
+    void currentCellChanged(const QModelIndex &current, const QModelIndex &previous);
+
+    DatasetModel *m_model;
+    int m_column = 0;
+    bool m_following = false;
+};

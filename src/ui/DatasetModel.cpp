@@ -1,0 +1,104 @@
+#include "DatasetModel.h"
+
+#include "DatabaseError.h"
+
+DatasetModel::DatasetModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void DatasetModel::setDataset(Dataset *dataset)
+{
+    beginResetModel();
+    if (m_dataset)
+        disconnect(m_dataset, nullptr, this, nullptr);
+    m_dataset = dataset;
+    m_indicatorRow = m_dataset ? m_dataset->currentRow() : -1;
+    if (m_dataset) {
+        connect(m_dataset, &Dataset::dataChanged, this, &DatasetModel::datasetChanged);
+        connect(m_dataset, &Dataset::currentChanged, this, &DatasetModel::datasetMoved);
+        connect(m_dataset, &QObject::destroyed, this, [this] {
+            beginResetModel();
+            endResetModel();
+        });
+    }
+    endResetModel();
+    emit currentRowChanged(m_dataset ? m_dataset->currentRow() : -1);
+}
+
+int DatasetModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_dataset)
+        return 0;
+    return m_dataset->recordCount();
+}
+
+int DatasetModel::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_dataset || !m_dataset->isActive())
+        return 0;
+    return m_dataset->fieldCount();
+}
+
+QVariant DatasetModel::data(const QModelIndex &index, int role) const
+{
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid() || !m_dataset)
+        return QVariant();
+    return m_dataset->text(index.row(), index.column());
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || !m_dataset)
+        return QVariant();
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < columnCount() ? m_dataset->field(section).name : QVariant();
+    // The row indicator marks the current record, as the platform grid does.
+    return section == m_indicatorRow ? QStringLiteral("\u25B8") : QString();
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (m_editable && index.isValid())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!m_editable || role != Qt::EditRole || !index.isValid() || !m_dataset)
+        return false;
+    m_storing = true;
+    try {
+        m_dataset->setText(index.row(), index.column(), value.toString());
+    } catch (const DatabaseError &e) {
+        m_storing = false;
+        emit editFailed(e.message());
+        return false;
+    }
+    m_storing = false;
+    // One cell changed: the view keeps its current cell instead of being reset.
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
+void DatasetModel::datasetChanged()
+{
+    if (m_storing)
+        return;
+    beginResetModel();
+    m_indicatorRow = m_dataset ? m_dataset->currentRow() : -1;
+    endResetModel();
+    emit currentRowChanged(m_indicatorRow);
+}
+
+void DatasetModel::datasetMoved()
+{
+    const int row = m_dataset ? m_dataset->currentRow() : -1;
+    // Only the two indicator cells change; a range over all rows would cost a pass per move.
+    const int old = m_indicatorRow;
+    m_indicatorRow = row;
+    if (old >= 0 && old < rowCount())
+        emit headerDataChanged(Qt::Vertical, old, old);
+    if (row >= 0 && row < rowCount())
+        emit headerDataChanged(Qt::Vertical, row, row);
+    emit currentRowChanged(row);
+}
