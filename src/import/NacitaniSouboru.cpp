@@ -1,0 +1,438 @@
+#include "NacitaniSouboru.h"
+
+#include <utility>
+#include <vector>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+#include "ChybaNacteni.h"
+#include "DatabaseError.h"
+#include "FieldText.h"
+#include "MemoryDataset.h"
+
+#include "XmlNazvy.h"
+
+namespace {
+
+// A line longer than this is refused rather than exhausting memory.
+constexpr qint64 kMaxDelkaRadku = qint64(256) * 1024 * 1024;
+constexpr qint64 kBlok = 1 << 20;
+
+QString VelkaPismenaAZ(const QString &s)
+{
+    QString r = s;
+    for (QChar &c : r)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    return r;
+}
+
+bool JenBileZnaky(const QString &s)
+{
+    for (QChar c : s)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\r') &&
+            c != QLatin1Char('\n'))
+            return false;
+    return true;
+}
+
+void OveritSoubor(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        throw ChybaNacteni(QStringLiteral("Soubor nebyl nalezen."));
+}
+
+void OtevritSoubor(QFile &soubor)
+{
+    if (!soubor.open(QIODevice::ReadOnly)) {
+        if (!soubor.exists())
+            throw ChybaNacteni(QStringLiteral("Soubor nebyl nalezen."));
+        throw ChybaNacteni(QStringLiteral("Soubor nelze otevřít: %1").arg(soubor.errorString()));
+    }
+}
+
+// Builds one record in a one-row scratch table first, so that a refused value or a missing
+// required value never leaves a half-filled record in the target.
+class PripravaZaznamu
+{
+public:
+    explicit PripravaZaznamu(MemoryDataset &tabulka)
+        : m_tabulka(tabulka), m_rs(tabulka.settings()), m_pomocna(tabulka.fieldDefs())
+    {
+        m_pomocna.appendNullRow();
+    }
+
+    void zacit()
+    {
+        for (int c = 0; c < m_pomocna.columnCount(); ++c)
+            m_pomocna.column(c).setNull(0);
+    }
+    void text(int col, const QString &text)
+    {
+        FieldText::store(m_pomocna, 0, col, FieldText::parse(text, m_pomocna.def(col), m_rs), m_rs);
+    }
+    void cislo(int col, int n) { FieldText::store(m_pomocna, 0, col, Value::fromInt(n), m_rs); }
+    void ulozit()
+    {
+        for (int c = 0; c < m_pomocna.columnCount(); ++c)
+            if (m_pomocna.def(c).required && m_pomocna.column(c).isNull(0))
+                throw DatabaseError(
+                    QStringLiteral("Pole \"%1\" musí mít hodnotu.").arg(m_pomocna.def(c).name));
+        const int row = m_tabulka.append();
+        for (int c = 0; c < m_pomocna.columnCount(); ++c)
+            m_tabulka.setValue(row, c, FieldText::value(m_pomocna, 0, c));
+        m_tabulka.post();
+    }
+
+private:
+    MemoryDataset &m_tabulka;
+    const RegionalSettings &m_rs;
+    ColumnTable m_pomocna;
+};
+
+// Keeps the grid still while records are added; resumes it on every path.
+class PozastaveniOvladacu
+{
+public:
+    explicit PozastaveniOvladacu(Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
+    ~PozastaveniOvladacu() { m_ds.enableControls(); }
+    PozastaveniOvladacu(const PozastaveniOvladacu &) = delete;
+    PozastaveniOvladacu &operator=(const PozastaveniOvladacu &) = delete;
+
+private:
+    Dataset &m_ds;
+};
+
+QString ChybaZaznamu(int zaznam, qint64 radek, const DatabaseError &e)
+{
+    return QStringLiteral("Záznam č. %1 (řádek %2) nelze načíst: %3").arg(zaznam).arg(radek).arg(e.message());
+}
+
+// One record of the XML document as parsed: whether the record node has any child node, and
+// the column assignments in document order (a later one for the same column wins).
+struct ZaznamXML
+{
+    qint64 radek = 0;
+    bool maPotomky = false;
+    std::vector<std::pair<int, QString>> hodnoty;
+};
+
+class CteniXML
+{
+public:
+    CteniXML(const MemoryDataset &tabulka, QIODevice &zdroj) : m_tabulka(tabulka), m_reader(&zdroj)
+    {
+        m_reader.setNamespaceProcessing(false);
+        for (int c = 0; c < tabulka.fieldCount(); ++c)
+            if (!JeSloupecId(tabulka.field(c).name))
+                m_sloupce[VelkaPismenaAZ(tabulka.field(c).name)].append(c);
+    }
+
+    std::vector<ZaznamXML> precist()
+    {
+        int hloubka = 0;
+        bool textVKoreni = false;
+        while (!m_reader.atEnd()) {
+            const QXmlStreamReader::TokenType t = m_reader.readNext();
+            if (t == QXmlStreamReader::Invalid)
+                break;
+            if (t == QXmlStreamReader::StartDocument || t == QXmlStreamReader::EndDocument ||
+                t == QXmlStreamReader::DTD)
+                continue;
+            const bool jenMezery =
+                t == QXmlStreamReader::Characters && !m_reader.isCDATA() && m_reader.isWhitespace();
+            if (hloubka == 1) {
+                // Consecutive text pieces (split at references) form one node.
+                const bool text = t == QXmlStreamReader::Characters && !m_reader.isCDATA();
+                if (t == QXmlStreamReader::StartElement) {
+                    m_zaznamy.push_back(ZaznamXML{m_reader.lineNumber(), false, {}});
+                    ++hloubka;
+                    prectiZaznam();
+                    --hloubka;
+                } else if (t == QXmlStreamReader::EndElement) {
+                    hloubka = 0;
+                } else if (!(text && (textVKoreni || jenMezery))) {
+                    m_zaznamy.push_back(ZaznamXML{m_reader.lineNumber(), false, {}});
+                }
+                textVKoreni = text && (textVKoreni || !jenMezery);
+            } else if (t == QXmlStreamReader::StartElement) {
+                hloubka = 1;
+            }
+        }
+        if (m_reader.hasError())
+            throw ChybaNacteni(QStringLiteral("Soubor není platný XML dokument (řádek %1, sloupec %2): %3")
+                                   .arg(m_reader.lineNumber())
+                                   .arg(m_reader.columnNumber())
+                                   .arg(m_reader.errorString()),
+                               m_reader.lineNumber(), m_reader.columnNumber());
+        return std::move(m_zaznamy);
+    }
+
+private:
+    // Reads the children of a record element up to its end tag.
+    void prectiZaznam()
+    {
+        ZaznamXML &z = m_zaznamy.back();
+        while (!m_reader.atEnd()) {
+            const QXmlStreamReader::TokenType t = m_reader.readNext();
+            if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndElement)
+                return;
+            if (t == QXmlStreamReader::Characters && !m_reader.isCDATA() && m_reader.isWhitespace())
+                continue;
+            z.maPotomky = true;
+            if (t == QXmlStreamReader::StartElement) {
+                const QVector<int> *sloupce = sloupceProNazev(m_reader.qualifiedName().toString());
+                QString hodnota;
+                const bool ma = prectiPole(hodnota);
+                if (m_reader.hasError())
+                    return;
+                if (ma && sloupce)
+                    for (int c : *sloupce)
+                        z.hodnoty.emplace_back(c, hodnota);
+            }
+        }
+    }
+
+    // Reads a field element up to its end tag; the value is that of its first child node.
+    // Text made only of whitespace forms no node, as pieces split at references form one.
+    bool prectiPole(QString &hodnota)
+    {
+        bool ma = false;
+        QString beh;
+        int hloubka = 0;
+        const auto ukoncitBeh = [&] {
+            if (!ma && !JenBileZnaky(beh)) {
+                ma = true;
+                hodnota = beh;
+            }
+            beh.clear();
+        };
+        while (!m_reader.atEnd()) {
+            const QXmlStreamReader::TokenType t = m_reader.readNext();
+            if (t == QXmlStreamReader::Invalid)
+                return false;
+            const bool text = t == QXmlStreamReader::Characters && !m_reader.isCDATA();
+            if (hloubka == 0 && text) {
+                if (!ma)
+                    beh += m_reader.text();
+                continue;
+            }
+            if (hloubka == 0)
+                ukoncitBeh();
+            if (t == QXmlStreamReader::StartElement) {
+                if (hloubka == 0 && !ma) {
+                    ma = true;
+                    hodnota.clear();
+                }
+                ++hloubka;
+                continue;
+            }
+            if (t == QXmlStreamReader::EndElement) {
+                if (hloubka == 0)
+                    return ma;
+                --hloubka;
+                continue;
+            }
+            if (hloubka > 0 || ma)
+                continue;
+            if (t == QXmlStreamReader::Characters || t == QXmlStreamReader::Comment) {
+                ma = true;
+                hodnota = m_reader.text().toString();
+            } else if (t == QXmlStreamReader::ProcessingInstruction) {
+                ma = true;
+                hodnota = m_reader.processingInstructionData().toString();
+            } else if (t == QXmlStreamReader::EntityReference) {
+                ma = true;
+                hodnota.clear();
+            }
+        }
+        return false;
+    }
+
+    const QVector<int> *sloupceProNazev(const QString &nazev)
+    {
+        auto it = m_podleNazvu.find(nazev);
+        if (it == m_podleNazvu.end()) {
+            const auto s = m_sloupce.constFind(VelkaPismenaAZ(DekodovatNazevXML(nazev)));
+            it = m_podleNazvu.insert(nazev, s == m_sloupce.constEnd() ? QVector<int>() : *s);
+        }
+        return it->isEmpty() ? nullptr : &*it;
+    }
+
+    const MemoryDataset &m_tabulka;
+    QXmlStreamReader m_reader;
+    QHash<QString, QVector<int>> m_sloupce;
+    QHash<QString, QVector<int>> m_podleNazvu;
+    std::vector<ZaznamXML> m_zaznamy;
+};
+
+// Reads lines ending in LF, CR LF or a lone CR, a block at a time, so one huge line costs no
+// more than itself.
+class CteniRadku
+{
+public:
+    explicit CteniRadku(QFile &soubor) : m_soubor(soubor) {}
+
+    qint64 cisloRadku() const { return m_radek; }
+
+    // Returns false at the end of the file. With keep false the line is skipped unread.
+    bool dalsi(QByteArray &radek, bool keep = true)
+    {
+        radek.clear();
+        bool neco = false;
+        for (;;) {
+            if (m_pozice >= m_buf.size()) {
+                if (!naplnit()) {
+                    if (neco)
+                        ++m_radek;
+                    return neco;
+                }
+            }
+            neco = true;
+            if (m_poCR) {
+                m_poCR = false;
+                if (m_buf[m_pozice] == '\n') {
+                    ++m_pozice;
+                    continue;
+                }
+            }
+            const char *zac = m_buf.constData() + m_pozice;
+            const qsizetype zbyva = m_buf.size() - m_pozice;
+            qsizetype i = 0;
+            while (i < zbyva && zac[i] != '\n' && zac[i] != '\r')
+                ++i;
+            if (keep) {
+                if (radek.size() + i > kMaxDelkaRadku)
+                    throw ChybaNacteni(QStringLiteral("Řádek %1 je příliš dlouhý.").arg(m_radek + 1),
+                                       m_radek + 1);
+                radek.append(zac, i);
+            }
+            m_pozice += i;
+            if (i < zbyva) {
+                m_poCR = zac[i] == '\r';
+                ++m_pozice;
+                ++m_radek;
+                return true;
+            }
+        }
+    }
+
+private:
+    bool naplnit()
+    {
+        m_buf = m_soubor.read(kBlok);
+        m_pozice = 0;
+        if (m_buf.isEmpty() && m_soubor.error() != QFileDevice::NoError)
+            throw ChybaNacteni(QStringLiteral("Soubor nelze přečíst: %1").arg(m_soubor.errorString()),
+                               m_radek + 1);
+        if (m_poCR && !m_buf.isEmpty() && m_buf[0] == '\n') {
+            m_poCR = false;
+            m_pozice = 1;
+        }
+        return m_pozice < m_buf.size();
+    }
+
+    QFile &m_soubor;
+    QByteArray m_buf;
+    qsizetype m_pozice = 0;
+    qint64 m_radek = 0;
+    bool m_poCR = false;
+};
+
+bool JePrazdny(const QByteArray &radek)
+{
+    for (char c : radek)
+        if (static_cast<unsigned char>(c) > 32)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool JeSloupecId(const QString &nazev)
+{
+    return nazev.size() == 2 && (nazev[0] == QLatin1Char('i') || nazev[0] == QLatin1Char('I')) &&
+           (nazev[1] == QLatin1Char('d') || nazev[1] == QLatin1Char('D'));
+}
+
+void NacistXML(MemoryDataset &tabulka, const QString &path)
+{
+    OveritSoubor(path);
+    QFile soubor(path);
+    OtevritSoubor(soubor);
+    // The whole document is checked before the first record is added.
+    const std::vector<ZaznamXML> zaznamy = CteniXML(tabulka, soubor).precist();
+    soubor.close();
+
+    int idSloupec = -1;
+    for (int c = 0; c < tabulka.fieldCount() && idSloupec < 0; ++c)
+        if (JeSloupecId(tabulka.field(c).name))
+            idSloupec = c;
+
+    PozastaveniOvladacu pozastaveni(tabulka);
+    PripravaZaznamu priprava(tabulka);
+    int n = 1;
+    for (const ZaznamXML &z : zaznamy) {
+        try {
+            priprava.zacit();
+            // The id is numbered only for a record that has some child node.
+            if (idSloupec >= 0 && z.maPotomky)
+                priprava.cislo(idSloupec, n);
+            for (const auto &[col, text] : z.hodnoty)
+                priprava.text(col, text);
+            priprava.ulozit();
+        } catch (const DatabaseError &e) {
+            throw ChybaNacteni(ChybaZaznamu(n, z.radek, e), z.radek, 0, n);
+        }
+        ++n;
+    }
+}
+
+void NacistCSV(MemoryDataset &tabulka, const QString &path)
+{
+    OveritSoubor(path);
+    QFile soubor(path);
+    OtevritSoubor(soubor);
+    CteniRadku cteni(soubor);
+    QByteArray radek;
+    if (!cteni.dalsi(radek, false))
+        return;
+
+    const int pocet = tabulka.fieldCount();
+    std::vector<bool> jeId(size_t(pocet), false);
+    for (int c = 0; c < pocet; ++c)
+        jeId[size_t(c)] = JeSloupecId(tabulka.field(c).name);
+
+    PozastaveniOvladacu pozastaveni(tabulka);
+    PripravaZaznamu priprava(tabulka);
+    int n = 0;
+    while (cteni.dalsi(radek)) {
+        if (JePrazdny(radek))
+            continue;
+        QStringDecoder dekoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = dekoder.decode(radek);
+        if (dekoder.hasError())
+            throw ChybaNacteni(
+                QStringLiteral("Soubor není text v kódování UTF-8 (řádek %1).").arg(cteni.cisloRadku()),
+                cteni.cisloRadku(), 0, n + 1);
+        const QList<QStringView> hodnoty = QStringView(text).split(QLatin1Char('\t'));
+        try {
+            priprava.zacit();
+            for (int c = 0; c < pocet; ++c) {
+                if (jeId[size_t(c)])
+                    priprava.cislo(c, n + 1);
+                else if (c >= 1 && c - 1 < hodnoty.size())
+                    priprava.text(c, hodnoty[c - 1].toString());
+            }
+            priprava.ulozit();
+        } catch (const DatabaseError &e) {
+            throw ChybaNacteni(ChybaZaznamu(n + 1, cteni.cisloRadku(), e), cteni.cisloRadku(), 0, n + 1);
+        }
+        ++n;
+    }
+}

@@ -1,0 +1,292 @@
+#include "ChybaNacteni.h"
+#include "MemoryDataset.h"
+#include "NacitaniSouboru.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+FieldDef Pole(const QString &name, FieldType type, int size = 0, bool required = false)
+{
+    FieldDef d;
+    d.name = name;
+    d.type = type;
+    d.size = size;
+    d.scale = type == FieldType::ftBCD ? size : 0;
+    d.required = required;
+    return d;
+}
+
+QVector<FieldDef> Knihy()
+{
+    return {Pole("ID", FieldType::ftInteger, 0, true), Pole("NAZEV", FieldType::ftString, 40),
+            Pole("CENA", FieldType::ftBCD, 2), Pole("VYDANO", FieldType::ftDate)};
+}
+
+class Nacitani : public ::testing::Test
+{
+protected:
+    QString soubor(const QByteArray &obsah, const QString &nazev = QStringLiteral("data.txt"))
+    {
+        const QString path = m_dir.filePath(nazev);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(obsah);
+        return path;
+    }
+    void otevrit(const QVector<FieldDef> &defs)
+    {
+        m_tab.setSettings(TestSupport::czech());
+        m_tab.open(defs);
+    }
+    QString txt(int row, int col) const
+    {
+        return m_tab.isNull(row, col) ? QStringLiteral("<null>") : m_tab.text(row, col);
+    }
+    QStringList radek(int row) const
+    {
+        QStringList r;
+        for (int c = 0; c < m_tab.fieldCount(); ++c)
+            r << txt(row, c);
+        return r;
+    }
+
+    QTemporaryDir m_dir;
+    MemoryDataset m_tab;
+};
+
+TEST_F(Nacitani, XmlAnyRootAndRecordNamesAndNumbersIdFromOne)
+{
+    otevrit(Knihy());
+    NacistXML(
+        m_tab,
+        soubor(
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<knihy>\r\n"
+            "  "
+            "<kniha><id>77</id><nazev>Babička</nazev><CENA>12,5</CENA><Vydano>2024-03-05</Vydano></kniha>\r\n"
+            "  <polozka><NAZEV>Kytice</NAZEV><NEZNAMY>x</NEZNAMY></polozka>\r\n</knihy>"));
+    ASSERT_EQ(m_tab.recordCount(), 2);
+    EXPECT_EQ(radek(0), QStringList({"1", "Babička", "12,5", "05.03.2024"}));
+    EXPECT_EQ(radek(1), QStringList({"2", "Kytice", "<null>", "<null>"}));
+}
+
+TEST_F(Nacitani, XmlFieldElements)
+{
+    struct Pripad
+    {
+        const char *zaznam;
+        const char *nazev; // expected NAZEV of the one record
+    };
+    const Pripad pripady[] = {
+        {"<NAZEV>prvni</NAZEV><NAZEV>druhy</NAZEV>", "druhy"},
+        {"<NAZEV>prvni</NAZEV><NAZEV/>", "prvni"},
+        {"<NAZEV/>", "<null>"},
+        {"<NAZEV>  \r\n </NAZEV>", "<null>"},
+        {"<NAZEV>a &amp; b &lt;c&gt; &#x10D;&#269;</NAZEV>", "a & b <c> čč"},
+        {"<NAZEV><![CDATA[x<y]]></NAZEV>", "x<y"},
+        {"<NAZEV> mezery </NAZEV>", " mezery "},
+        {"<_x004E_AZEV>kódovaný</_x004E_AZEV>", "kódovaný"},
+        {"<NAZEV><b>vnořený</b></NAZEV>", ""},
+        {"<jiny>x</jiny><!-- pozn --><NAZEV>po komentáři</NAZEV>", "po komentáři"},
+    };
+    for (const Pripad &p : pripady) {
+        otevrit(Knihy());
+        NacistXML(m_tab, soubor(QByteArray("<data><zaznam>") + p.zaznam + "</zaznam></data>"));
+        ASSERT_EQ(m_tab.recordCount(), 1) << p.zaznam;
+        EXPECT_EQ(txt(0, 1), QString::fromUtf8(p.nazev)) << p.zaznam;
+        EXPECT_EQ(txt(0, 0), "1") << p.zaznam;
+    }
+}
+
+TEST_F(Nacitani, XmlEscapedNameMatchesColumnWithSpace)
+{
+    otevrit({Pole("Id", FieldType::ftInteger), Pole("Cena s DPH", FieldType::ftString, 20)});
+    NacistXML(m_tab,
+              soubor("<data><zaznam><CENA_x0020_S_x0020_dph>100</CENA_x0020_S_x0020_dph></zaznam></data>"));
+    ASSERT_EQ(m_tab.recordCount(), 1);
+    EXPECT_EQ(radek(0), QStringList({"1", "100"}));
+}
+
+TEST_F(Nacitani, XmlCommentInRootIsARecordWithEveryColumnEmpty)
+{
+    otevrit({Pole("ID", FieldType::ftInteger), Pole("NAZEV", FieldType::ftString, 40)});
+    NacistXML(
+        m_tab,
+        soubor(
+            "<data><zaznam><NAZEV>a</NAZEV></zaznam><!-- pozn --><zaznam><NAZEV>b</NAZEV></zaznam></data>"));
+    ASSERT_EQ(m_tab.recordCount(), 3);
+    EXPECT_EQ(radek(1), QStringList({"<null>", "<null>"}));
+    EXPECT_EQ(radek(2), QStringList({"3", "b"}));
+
+    // With a required id the comment's record cannot be stored: the load stops there.
+    otevrit(Knihy());
+    try {
+        NacistXML(m_tab,
+                  soubor("<data>\n<zaznam><NAZEV>a</NAZEV></zaznam>\n<!-- pozn -->\n<zaznam/></data>"));
+        FAIL() << "no error";
+    } catch (const ChybaNacteni &e) {
+        EXPECT_EQ(e.zaznam(), 2);
+        EXPECT_EQ(e.radek(), 3);
+        EXPECT_TRUE(e.zprava().contains("ID")) << e.zprava().toStdString();
+    }
+    EXPECT_EQ(m_tab.recordCount(), 1);
+}
+
+TEST_F(Nacitani, XmlRefusedValueStopsAtThatRecordKeepingEarlierOnes)
+{
+    otevrit(Knihy());
+    try {
+        NacistXML(
+            m_tab,
+            soubor("<data>\n<z><CENA>1</CENA></z>\n<z><CENA>abc</CENA></z>\n<z><CENA>3</CENA></z>\n</data>"));
+        FAIL() << "no error";
+    } catch (const ChybaNacteni &e) {
+        EXPECT_EQ(e.zaznam(), 2);
+        EXPECT_EQ(e.radek(), 3);
+        EXPECT_TRUE(e.zprava().startsWith(QStringLiteral("Záznam č. 2 (řádek 3)"))) << e.what();
+    }
+    ASSERT_EQ(m_tab.recordCount(), 1);
+    EXPECT_EQ(radek(0), QStringList({"1", "<null>", "1", "<null>"}));
+}
+
+TEST_F(Nacitani, TextLinesBlankShortLongAndTabOnly)
+{
+    otevrit({Pole("ID", FieldType::ftInteger, 0, true), Pole("A", FieldType::ftString, 10),
+             Pole("B", FieldType::ftString, 10), Pole("C", FieldType::ftInteger)});
+    NacistCSV(m_tab, soubor("\xEF\xBB\xBFID\tA\tB\tC\r\n"
+                            "x\ty\t5\r\n"
+                            "\r\n"
+                            "\t\t\r\n"
+                            "  \n"
+                            "kratky\n"
+                            "\t\t\n"
+                            "p\tq\t7\tnavic\n"
+                            "cr\tonly\r"
+                            "posledni\tbez\t9"));
+    ASSERT_EQ(m_tab.recordCount(), 5);
+    EXPECT_EQ(radek(0), QStringList({"1", "x", "y", "5"}));
+    EXPECT_EQ(radek(1), QStringList({"2", "kratky", "<null>", "<null>"}));
+    EXPECT_EQ(radek(2), QStringList({"3", "p", "q", "7"}));
+    EXPECT_EQ(radek(3), QStringList({"4", "cr", "only", "<null>"}));
+    EXPECT_EQ(radek(4), QStringList({"5", "posledni", "bez", "9"}));
+}
+
+TEST_F(Nacitani, TextEmptyValuesAndTableWithoutId)
+{
+    otevrit({Pole("ID", FieldType::ftInteger), Pole("A", FieldType::ftString, 10),
+             Pole("C", FieldType::ftInteger)});
+    NacistCSV(m_tab, soubor("hlavicka\n\t\n x\t\n"));
+    ASSERT_EQ(m_tab.recordCount(), 1);
+    EXPECT_EQ(radek(0), QStringList({"1", " x", "<null>"}));
+    EXPECT_FALSE(m_tab.isNull(0, 1));
+
+    otevrit({Pole("KOD", FieldType::ftString, 10), Pole("A", FieldType::ftString, 10)});
+    NacistCSV(m_tab, soubor("h\na\tb\n"));
+    ASSERT_EQ(m_tab.recordCount(), 1);
+    EXPECT_EQ(radek(0), QStringList({"<null>", "a"}));
+}
+
+TEST_F(Nacitani, TextOfOneLineOrEmptyLoadsNothing)
+{
+    for (const QByteArray &obsah : {QByteArray("ID\tA\tB\n"), QByteArray("ID"), QByteArray()}) {
+        otevrit(Knihy());
+        NacistCSV(m_tab, soubor(obsah));
+        EXPECT_EQ(m_tab.recordCount(), 0) << obsah.constData();
+    }
+}
+
+TEST_F(Nacitani, TextRefusedValueNamesRecordAndLine)
+{
+    otevrit(Knihy());
+    try {
+        NacistCSV(m_tab, soubor("h\n\na\t1\n\nb\tx\n"));
+        FAIL() << "no error";
+    } catch (const ChybaNacteni &e) {
+        EXPECT_EQ(e.zaznam(), 2);
+        EXPECT_EQ(e.radek(), 5);
+    }
+    EXPECT_EQ(m_tab.recordCount(), 1);
+}
+
+TEST_F(Nacitani, HostileFilesEndInAClearMessage)
+{
+    enum Loader { Xml, Tsv };
+    struct Pripad
+    {
+        const char *jmeno;
+        Loader loader;
+        QByteArray obsah;
+        bool chyba;
+        int zaznamu;
+        const char *zprava; // the message starts with this
+    };
+    QByteArray dlouhyRadek = "h\n" + QByteArray(30 * 1024 * 1024, 'a') + "\tb";
+    QByteArray dlouhyXml = "<data>";
+    for (int i = 0; i < 200000; ++i)
+        dlouhyXml += "<z><NAZEV>x</NAZEV></z>";
+    dlouhyXml += "</data>";
+    QByteArray smeti;
+    for (int i = 0; i < 4096; ++i)
+        smeti += char((i * 7919 + 13) % 256);
+    const Pripad pripady[] = {
+        {"unescaped ampersand", Xml, "<data><z><NAZEV>a & b</NAZEV></z><z/></data>", true, 0,
+         "Soubor není platný XML dokument (řádek 1"},
+        {"unclosed", Xml, "<data><z><NAZEV>a</NAZEV></z>", true, 0, "Soubor není platný XML dokument"},
+        {"empty xml", Xml, "", true, 0, "Soubor není platný XML dokument"},
+        {"two roots", Xml, "<a/><b/>", true, 0, "Soubor není platný XML dokument"},
+        {"bad name", Xml, "<data><z><RDB$X>1</RDB$X></z></data>", true, 0, "Soubor není platný XML dokument"},
+        {"garbage xml", Xml, smeti, true, 0, "Soubor není platný XML dokument"},
+        {"latin2 xml", Xml,
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><data><z><NAZEV>\xE8\xE1p</NAZEV></z></data>", true, 0,
+         "Soubor není platný XML dokument"},
+        {"undeclared entity", Xml, "<data><z><NAZEV>&nbsp;</NAZEV></z></data>", true, 0,
+         "Soubor není platný XML dokument"},
+        {"one long line", Xml, dlouhyXml, false, 200000, ""},
+        {"garbage text", Tsv, "h\n" + smeti, true, 0, "Soubor není text v kódování UTF-8"},
+        {"latin2 text", Tsv, "h\n\xE8\xE1p\n", true, 0, "Soubor není text v kódování UTF-8 (řádek 2)"},
+        {"long header only", Tsv, QByteArray(30 * 1024 * 1024, 'h'), false, 0, ""},
+        {"long record line", Tsv, dlouhyRadek, true, 0, "Záznam č. 1 (řádek 2)"},
+        {"nul bytes", Tsv, QByteArray("h\nA\0B\t1\n", 9), false, 1, ""},
+    };
+    for (const Pripad &p : pripady) {
+        otevrit(Knihy());
+        const QString path = soubor(p.obsah);
+        try {
+            p.loader == Xml ? NacistXML(m_tab, path) : NacistCSV(m_tab, path);
+            EXPECT_FALSE(p.chyba) << p.jmeno;
+        } catch (const ChybaNacteni &e) {
+            EXPECT_TRUE(p.chyba) << p.jmeno << ": " << e.what();
+            EXPECT_TRUE(e.zprava().startsWith(QString::fromUtf8(p.zprava))) << p.jmeno << ": " << e.what();
+        }
+        EXPECT_EQ(m_tab.recordCount(), p.zaznamu) << p.jmeno;
+        EXPECT_FALSE(m_tab.controlsDisabled()) << p.jmeno;
+    }
+}
+
+TEST_F(Nacitani, MissingFileOrFolder)
+{
+    for (const QString &path : {m_dir.filePath("neni.xml"), m_dir.path()}) {
+        for (int loader = 0; loader < 2; ++loader) {
+            otevrit(Knihy());
+            try {
+                loader == 0 ? NacistXML(m_tab, path) : NacistCSV(m_tab, path);
+                ADD_FAILURE() << "no error";
+            } catch (const ChybaNacteni &e) {
+                EXPECT_EQ(e.zprava(), QStringLiteral("Soubor nebyl nalezen."));
+            }
+        }
+    }
+}
+
+} // namespace
