@@ -6,11 +6,16 @@ namespace {
 int widthOf(StorageKind kind)
 {
     switch (kind) {
-    case StorageKind::Int16: return 2;
-    case StorageKind::Int32: return 4;
-    case StorageKind::Int64: return 8;
-    case StorageKind::Double: return 8;
-    case StorageKind::Bytes: return 0;
+    case StorageKind::Int16:
+        return 2;
+    case StorageKind::Int32:
+        return 4;
+    case StorageKind::Int64:
+        return 8;
+    case StorageKind::Double:
+        return 8;
+    case StorageKind::Bytes:
+        return 0;
     }
     return 0;
 }
@@ -49,11 +54,16 @@ std::int64_t ColumnTable::Column::intAt(int row) const
     const Chunk &c = *m_chunks[size_t(row >> kChunkBits)];
     const int r = row & (kChunkRows - 1);
     switch (m_kind) {
-    case StorageKind::Int16: return reinterpret_cast<const std::int16_t *>(c.fixed.data())[r];
-    case StorageKind::Int32: return reinterpret_cast<const std::int32_t *>(c.fixed.data())[r];
-    case StorageKind::Int64: return reinterpret_cast<const std::int64_t *>(c.fixed.data())[r];
-    case StorageKind::Double: return std::int64_t(reinterpret_cast<const double *>(c.fixed.data())[r]);
-    case StorageKind::Bytes: return 0;
+    case StorageKind::Int16:
+        return reinterpret_cast<const std::int16_t *>(c.fixed.data())[r];
+    case StorageKind::Int32:
+        return reinterpret_cast<const std::int32_t *>(c.fixed.data())[r];
+    case StorageKind::Int64:
+        return reinterpret_cast<const std::int64_t *>(c.fixed.data())[r];
+    case StorageKind::Double:
+        return std::int64_t(reinterpret_cast<const double *>(c.fixed.data())[r]);
+    case StorageKind::Bytes:
+        return 0;
     }
     return 0;
 }
@@ -111,11 +121,20 @@ void ColumnTable::Column::setInt(int row, std::int64_t v)
     markNull(c, r, false);
     char *p = c.fixed.data();
     switch (m_kind) {
-    case StorageKind::Int16: reinterpret_cast<std::int16_t *>(p)[r] = std::int16_t(v); break;
-    case StorageKind::Int32: reinterpret_cast<std::int32_t *>(p)[r] = std::int32_t(v); break;
-    case StorageKind::Int64: reinterpret_cast<std::int64_t *>(p)[r] = v; break;
-    case StorageKind::Double: reinterpret_cast<double *>(p)[r] = double(v); break;
-    case StorageKind::Bytes: break;
+    case StorageKind::Int16:
+        reinterpret_cast<std::int16_t *>(p)[r] = std::int16_t(v);
+        break;
+    case StorageKind::Int32:
+        reinterpret_cast<std::int32_t *>(p)[r] = std::int32_t(v);
+        break;
+    case StorageKind::Int64:
+        reinterpret_cast<std::int64_t *>(p)[r] = v;
+        break;
+    case StorageKind::Double:
+        reinterpret_cast<double *>(p)[r] = double(v);
+        break;
+    case StorageKind::Bytes:
+        break;
     }
 }
 

@@ -63,9 +63,9 @@ public:
         struct Chunk
         {
             std::vector<std::uint64_t> nulls;
-            std::vector<char> fixed;          // numbers
-            std::string data;                 // text and blobs
-            std::vector<std::uint32_t> ends;  // end offset of each row's bytes in data
+            std::vector<char> fixed;         // numbers
+            std::string data;                // text and blobs
+            std::vector<std::uint32_t> ends; // end offset of each row's bytes in data
         };
         Chunk &chunkForAppend();
         void markNull(Chunk &c, int r, bool null);

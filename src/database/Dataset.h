@@ -59,8 +59,8 @@ public:
     void setSettings(const RegionalSettings &settings) { m_settings = settings; }
 
 signals:
-    void dataChanged();     // opened, closed, records or values changed
-    void currentChanged();  // the current record moved
+    void dataChanged();    // opened, closed, records or values changed
+    void currentChanged(); // the current record moved
 
 protected:
     void setActive(bool active);

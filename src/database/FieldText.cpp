@@ -368,16 +368,32 @@ QString text(const Value &value, const FieldDef &def, const RegionalSettings &rs
 {
     std::string out;
     switch (value.kind) {
-    case Value::Kind::Null: break;
-    case Value::Kind::Int: appendInt(out, value.i); break;
-    case Value::Kind::Decimal: appendDecimal(out, value.i, value.scale, rs.decimalUtf8()); break;
-    case Value::Kind::Double: appendFloat(out, value.d, rs.decimalUtf8()); break;
-    case Value::Kind::Bool: out = value.i ? "True" : "False"; break;
-    case Value::Kind::Date: appendDate(out, std::int32_t(value.i), rs); break;
-    case Value::Kind::Time: appendTime(out, std::int32_t(value.i), rs); break;
-    case Value::Kind::DateTime: appendDateTime(out, value.i, rs); break;
+    case Value::Kind::Null:
+        break;
+    case Value::Kind::Int:
+        appendInt(out, value.i);
+        break;
+    case Value::Kind::Decimal:
+        appendDecimal(out, value.i, value.scale, rs.decimalUtf8());
+        break;
+    case Value::Kind::Double:
+        appendFloat(out, value.d, rs.decimalUtf8());
+        break;
+    case Value::Kind::Bool:
+        out = value.i ? "True" : "False";
+        break;
+    case Value::Kind::Date:
+        appendDate(out, std::int32_t(value.i), rs);
+        break;
+    case Value::Kind::Time:
+        appendTime(out, std::int32_t(value.i), rs);
+        break;
+    case Value::Kind::DateTime:
+        appendDateTime(out, value.i, rs);
+        break;
     case Value::Kind::Text:
-    case Value::Kind::Bytes: return QString::fromUtf8(value.bytes);
+    case Value::Kind::Bytes:
+        return QString::fromUtf8(value.bytes);
     }
     (void)def;
     return QString::fromUtf8(out.data(), qsizetype(out.size()));
@@ -499,7 +515,8 @@ void store(ColumnTable &table, int row, int col, const Value &v, const RegionalS
     }
     const auto shown = [&] { return text(v, def, rs); };
     auto checkRange = [&](std::int64_t x) {
-        std::int64_t lo = std::numeric_limits<std::int64_t>::min(), hi = std::numeric_limits<std::int64_t>::max();
+        std::int64_t lo = std::numeric_limits<std::int64_t>::min(),
+                     hi = std::numeric_limits<std::int64_t>::max();
         if (def.type == FieldType::ftSmallint) {
             lo = -32768;
             hi = 32767;
@@ -517,36 +534,53 @@ void store(ColumnTable &table, int row, int col, const Value &v, const RegionalS
     if (isIntegerType(def.type)) {
         switch (v.kind) {
         case Value::Kind::Int:
-        case Value::Kind::Bool: c.setInt(row, checkRange(v.i)); return;
-        case Value::Kind::Decimal: c.setInt(row, checkRange(rescale(v.i, v.scale, 0))); return;
+        case Value::Kind::Bool:
+            c.setInt(row, checkRange(v.i));
+            return;
+        case Value::Kind::Decimal:
+            c.setInt(row, checkRange(rescale(v.i, v.scale, 0)));
+            return;
         case Value::Kind::Double:
             if (!std::isfinite(v.d) || std::fabs(v.d) > 9.2e18)
                 refuse(shown(), def);
             c.setInt(row, checkRange(std::llround(v.d)));
             return;
-        default: refuse(shown(), def);
+        default:
+            refuse(shown(), def);
         }
     }
     if (isDecimalType(def.type)) {
         switch (v.kind) {
         case Value::Kind::Int:
-        case Value::Kind::Bool: c.setInt(row, rescale(v.i, 0, def.scale)); return;
-        case Value::Kind::Decimal: c.setInt(row, rescale(v.i, v.scale, def.scale)); return;
+        case Value::Kind::Bool:
+            c.setInt(row, rescale(v.i, 0, def.scale));
+            return;
+        case Value::Kind::Decimal:
+            c.setInt(row, rescale(v.i, v.scale, def.scale));
+            return;
         case Value::Kind::Double:
             if (!std::isfinite(v.d))
                 refuse(shown(), def);
             c.setInt(row, std::llround(v.d * double(pow10(def.scale))));
             return;
-        default: refuse(shown(), def);
+        default:
+            refuse(shown(), def);
         }
     }
     if (isFloatType(def.type)) {
         switch (v.kind) {
         case Value::Kind::Int:
-        case Value::Kind::Bool: c.setDouble(row, double(v.i)); return;
-        case Value::Kind::Decimal: c.setDouble(row, double(v.i) / double(pow10(v.scale))); return;
-        case Value::Kind::Double: c.setDouble(row, v.d); return;
-        default: refuse(shown(), def);
+        case Value::Kind::Bool:
+            c.setDouble(row, double(v.i));
+            return;
+        case Value::Kind::Decimal:
+            c.setDouble(row, double(v.i) / double(pow10(v.scale)));
+            return;
+        case Value::Kind::Double:
+            c.setDouble(row, v.d);
+            return;
+        default:
+            refuse(shown(), def);
         }
     }
     switch (def.type) {

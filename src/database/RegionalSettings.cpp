@@ -127,7 +127,8 @@ std::vector<RegionalSettings::Token> RegionalSettings::compile(const QString &pa
             used = run >= 4 ? 4 : 2;
         } else if (time && (c == QLatin1Char('h') || c == QLatin1Char('H'))) {
             const bool twelve = twelveHour && c == QLatin1Char('h');
-            kind = run >= 2 ? (twelve ? Token::Hour12_2 : Token::Hour2) : (twelve ? Token::Hour12 : Token::Hour);
+            kind =
+                run >= 2 ? (twelve ? Token::Hour12_2 : Token::Hour2) : (twelve ? Token::Hour12 : Token::Hour);
             used = run >= 2 ? 2 : 1;
         } else if (time && c == QLatin1Char('m')) {
             kind = run >= 2 ? Token::Minute2 : Token::Minute;
@@ -157,24 +158,60 @@ void RegionalSettings::append(std::string &out, const std::vector<Token> &tokens
     // a, b, c, d: year, month, day, - for dates; hour, minute, second, millisecond for times
     for (const Token &t : tokens) {
         switch (t.kind) {
-        case Token::Literal: out += t.text; break;
-        case Token::Day: appendNumber(out, c, 1); break;
-        case Token::Day2: appendNumber(out, c, 2); break;
-        case Token::Month: appendNumber(out, b, 1); break;
-        case Token::Month2: appendNumber(out, b, 2); break;
-        case Token::Year2: appendNumber(out, ((a % 100) + 100) % 100, 2); break;
-        case Token::Year4: appendNumber(out, a, 4); break;
-        case Token::Hour: appendNumber(out, a, 1); break;
-        case Token::Hour2: appendNumber(out, a, 2); break;
-        case Token::Hour12: appendNumber(out, a % 12 == 0 ? 12 : a % 12, 1); break;
-        case Token::Hour12_2: appendNumber(out, a % 12 == 0 ? 12 : a % 12, 2); break;
-        case Token::Minute: appendNumber(out, b, 1); break;
-        case Token::Minute2: appendNumber(out, b, 2); break;
-        case Token::Second: appendNumber(out, c, 1); break;
-        case Token::Second2: appendNumber(out, c, 2); break;
-        case Token::Milli: appendNumber(out, d, 3); break;
-        case Token::AmPmUpper: out += a < 12 ? "AM" : "PM"; break;
-        case Token::AmPmLower: out += a < 12 ? "am" : "pm"; break;
+        case Token::Literal:
+            out += t.text;
+            break;
+        case Token::Day:
+            appendNumber(out, c, 1);
+            break;
+        case Token::Day2:
+            appendNumber(out, c, 2);
+            break;
+        case Token::Month:
+            appendNumber(out, b, 1);
+            break;
+        case Token::Month2:
+            appendNumber(out, b, 2);
+            break;
+        case Token::Year2:
+            appendNumber(out, ((a % 100) + 100) % 100, 2);
+            break;
+        case Token::Year4:
+            appendNumber(out, a, 4);
+            break;
+        case Token::Hour:
+            appendNumber(out, a, 1);
+            break;
+        case Token::Hour2:
+            appendNumber(out, a, 2);
+            break;
+        case Token::Hour12:
+            appendNumber(out, a % 12 == 0 ? 12 : a % 12, 1);
+            break;
+        case Token::Hour12_2:
+            appendNumber(out, a % 12 == 0 ? 12 : a % 12, 2);
+            break;
+        case Token::Minute:
+            appendNumber(out, b, 1);
+            break;
+        case Token::Minute2:
+            appendNumber(out, b, 2);
+            break;
+        case Token::Second:
+            appendNumber(out, c, 1);
+            break;
+        case Token::Second2:
+            appendNumber(out, c, 2);
+            break;
+        case Token::Milli:
+            appendNumber(out, d, 3);
+            break;
+        case Token::AmPmUpper:
+            out += a < 12 ? "AM" : "PM";
+            break;
+        case Token::AmPmLower:
+            out += a < 12 ? "am" : "pm";
+            break;
         }
     }
 }

@@ -38,8 +38,26 @@ public:
 private:
     struct Token
     {
-        enum Kind { Literal, Day, Day2, Month, Month2, Year2, Year4, Hour, Hour2, Hour12, Hour12_2, Minute,
-                    Minute2, Second, Second2, Milli, AmPmUpper, AmPmLower };
+        enum Kind {
+            Literal,
+            Day,
+            Day2,
+            Month,
+            Month2,
+            Year2,
+            Year4,
+            Hour,
+            Hour2,
+            Hour12,
+            Hour12_2,
+            Minute,
+            Minute2,
+            Second,
+            Second2,
+            Milli,
+            AmPmUpper,
+            AmPmLower
+        };
         Kind kind;
         std::string text;
     };

@@ -12,10 +12,10 @@ struct Value
     enum class Kind : std::uint8_t { Null, Int, Decimal, Double, Bool, Date, Time, DateTime, Text, Bytes };
 
     Kind kind = Kind::Null;
-    int scale = 0;        // Decimal: digits after the point; i holds the unscaled number
-    std::int64_t i = 0;   // Int, Decimal, Bool, Date, Time, DateTime (days * 864000000 + time)
-    double d = 0.0;       // Double
-    QByteArray bytes;     // Text (UTF-8), Bytes
+    int scale = 0;      // Decimal: digits after the point; i holds the unscaled number
+    std::int64_t i = 0; // Int, Decimal, Bool, Date, Time, DateTime (days * 864000000 + time)
+    double d = 0.0;     // Double
+    QByteArray bytes;   // Text (UTF-8), Bytes
 
     bool isNull() const { return kind == Kind::Null; }
 

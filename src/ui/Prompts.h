@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QDialog;
+class QUrl;
 class QWidget;
 
 // Every modal prompt of the program goes through this interface, so tests can script them.
@@ -65,4 +66,6 @@ public:
     virtual void showText(QWidget *parent, const TextViewer &viewer) = 0;
     // Shows one of the program's own modal windows and returns its result code.
     virtual int execDialog(QDialog &dialog) = 0;
+    // Hands an address or a file to the system's browser or registered application.
+    virtual bool openUrl(const QUrl &url) = 0;
 };

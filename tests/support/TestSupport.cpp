@@ -1,5 +1,10 @@
 #include "TestSupport.h"
 
+#include "Query.h"
+#include "Transaction.h"
+
+#include <QFile>
+
 namespace TestSupport {
 RegionalSettings czech()
 {
@@ -19,5 +24,37 @@ RegionalSettings english()
     s.setShortDateFormat(QStringLiteral("M/d/yyyy"));
     s.setLongTimeFormat(QStringLiteral("h:mm:ss AP"));
     return s;
+}
+
+void configure(Connection &connection, const QString &path)
+{
+    connection.setDatabaseName(path);
+    connection.setUserName(QStringLiteral("SYSDBA"));
+    connection.setPassword(QStringLiteral("tulipwand"));
+    connection.setCharSet(QStringLiteral("UTF8"));
+}
+
+TempDatabase::TempDatabase(const QStringList &setupSql, const QString &fileName)
+    : m_path(m_dir.filePath(fileName)), m_connection(std::make_unique<Connection>())
+{
+    configure(*m_connection, m_path);
+    m_connection->createDatabase();
+    m_connection->open();
+    exec(setupSql);
+}
+
+TempDatabase::~TempDatabase()
+{
+    m_connection.reset();
+}
+
+void TempDatabase::exec(const QStringList &sql)
+{
+    for (const QString &s : sql) {
+        Query q(*m_connection);
+        q.setSql(s);
+        q.execSql();
+        m_connection->transaction().commit();
+    }
 }
 } // namespace TestSupport

@@ -1,11 +1,39 @@
 #pragma once
 
+#include "Connection.h"
 #include "RegionalSettings.h"
 
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
 
 namespace TestSupport {
 // Czech and English regional settings pinned for tests.
 RegionalSettings czech();
 RegionalSettings english();
+
+// A new database file in its own temporary folder, created through the embedded engine and
+// removed with the folder; connection() is open on it.
+class TempDatabase
+{
+public:
+    explicit TempDatabase(const QStringList &setupSql = {},
+                          const QString &fileName = QStringLiteral("test.fdb"));
+    ~TempDatabase();
+
+    QString path() const { return m_path; }
+    QString folder() const { return m_dir.path(); }
+    Connection &connection() { return *m_connection; }
+    // Runs each statement and commits.
+    void exec(const QStringList &sql);
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<Connection> m_connection;
+};
+
+// Sets the account every test connection uses.
+void configure(Connection &connection, const QString &path);
 } // namespace TestSupport

@@ -1,0 +1,148 @@
+#include "FbClient.h"
+
+#include "DatabaseError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <firebird/Interface.h>
+#include <vector>
+
+namespace FbClient {
+
+namespace {
+struct State
+{
+    QLibrary library;
+    Firebird::IMaster *master = nullptr;
+    Firebird::IProvider *provider = nullptr;
+    QStringList folders;
+    bool customFolders = false;
+    bool systemSearch = true;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+QStringList defaultFolders()
+{
+    QStringList folders;
+    if (QCoreApplication::instance())
+        folders << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("LibraryWin"));
+    return folders;
+}
+
+using MasterFn = Firebird::IMaster *(*)();
+} // namespace
+
+QStringList libraryNames()
+{
+#if defined(Q_OS_WIN)
+    return {QStringLiteral("fbembed.dll"), QStringLiteral("fbclient.dll"), QStringLiteral("gds32.dll")};
+#elif defined(Q_OS_MACOS)
+    return {QStringLiteral("libfbclient.dylib")};
+#else
+    return {QStringLiteral("libfbclient.so.2"), QStringLiteral("libfbclient.so")};
+#endif
+}
+
+void setSearchFolders(const QStringList &folders, bool systemSearch)
+{
+    State &s = state();
+    s.folders = folders;
+    s.customFolders = !folders.isEmpty() || !systemSearch;
+    s.systemSearch = systemSearch;
+}
+
+bool isLoaded()
+{
+    return state().master != nullptr;
+}
+
+Firebird::IMaster *master()
+{
+    State &s = state();
+    if (s.master)
+        return s.master;
+
+    const QStringList folders = s.customFolders ? s.folders : defaultFolders();
+    QStringList tried;
+    QStringList reasons;
+    auto attempt = [&](const QString &path) -> bool {
+        tried << path;
+        s.library.setFileName(path);
+        if (!s.library.load()) {
+            reasons << s.library.errorString();
+            return false;
+        }
+        auto fn = reinterpret_cast<MasterFn>(s.library.resolve("fb_get_master_interface"));
+        if (!fn) {
+            reasons << QStringLiteral("%1: chybí fb_get_master_interface").arg(path);
+            s.library.unload();
+            return false;
+        }
+        s.master = fn();
+        return s.master != nullptr;
+    };
+    for (const QString &folder : folders) {
+        for (const QString &name : libraryNames()) {
+            const QString path = QDir(folder).filePath(name);
+            if (QFileInfo::exists(path) && attempt(path))
+                return s.master;
+            if (!QFileInfo::exists(path))
+                tried << path;
+        }
+    }
+    if (!s.customFolders || s.systemSearch) {
+        for (const QString &name : libraryNames())
+            if (attempt(name))
+                return s.master;
+    }
+    QString message = QStringLiteral("Nelze načíst klientskou knihovnu Firebird.\r\nZkoušeno: %1")
+                          .arg(tried.join(QStringLiteral(", ")));
+    if (!s.customFolders || s.systemSearch)
+        message += QStringLiteral(" (v systémových cestách)");
+    throw DatabaseError(message);
+}
+
+Firebird::IUtil *util()
+{
+    return master()->getUtilInterface();
+}
+
+Firebird::IProvider *provider()
+{
+    State &s = state();
+    if (!s.provider)
+        s.provider = master()->getDispatcher();
+    return s.provider;
+}
+
+QString formatStatus(Firebird::IStatus *status)
+{
+    std::vector<char> buffer(1024);
+    for (;;) {
+        const unsigned n = util()->formatStatus(buffer.data(), unsigned(buffer.size()), status);
+        if (n < buffer.size() - 1 || buffer.size() >= (1u << 20))
+            return QString::fromUtf8(buffer.data(), int(n)).trimmed();
+        buffer.resize(buffer.size() * 4);
+    }
+}
+
+} // namespace FbClient
+
+#include "FbStatus.h"
+
+void FbStatus::raise()
+{
+    const QString text = FbClient::formatStatus(&m_wrapper);
+    const intptr_t *errors = m_wrapper.getErrors();
+    long code = 0;
+    if (errors && errors[0] == isc_arg_gds)
+        code = long(errors[1]);
+    throw DatabaseError(text, code);
+}

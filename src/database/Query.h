@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Dataset.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+class Connection;
+
+// A statement on a connection. Open fetches every record into the dataset at once (text blobs
+// as text, other blobs as bytes), so the result stays readable after a commit. Records appended
+// to a result of one table become inserts sent by applyUpdates.
+class Query : public Dataset
+{
+    Q_OBJECT
+
+public:
+    enum class StatementType { Select, SelectForUpdate, ExecProcedure, DmlReturning, Other };
+
+    explicit Query(Connection &connection, QObject *parent = nullptr);
+    ~Query() override;
+
+    void setSql(const QString &sql);
+    QString sql() const { return m_sql; }
+    // Named parameters such as :tname, bound as strings.
+    void setParam(const QString &name, const QString &value);
+
+    void prepare();
+    StatementType statementType() const { return m_type; }
+    // Whether the prepared statement gives records: a select, a procedure with outputs, or a
+    // statement with RETURNING.
+    bool returnsRows() const;
+
+    void open();
+    void execSql();
+    void close();
+
+    // Sends the appended records as one insert each, with the values as parameters.
+    void applyUpdates();
+    int pendingInserts() const { return recordCount() - m_fetched; }
+    // Row of the record whose insert failed in the last applyUpdates, or -1.
+    int failedRow() const { return m_failedRow; }
+    // Drops the appended records that were not sent.
+    void cancelUpdates();
+
+private:
+    struct Prepared;
+    void fetchAll();
+    void bindParams();
+    void releaseStatement();
+
+    Connection &m_connection;
+    QString m_sql;
+    QByteArray m_translatedSql;
+    QStringList m_paramNames;
+    QVector<QPair<QString, QString>> m_params;
+    StatementType m_type = StatementType::Other;
+    std::unique_ptr<Prepared> m_prepared;
+    int m_fetched = 0;
+    int m_failedRow = -1;
+};
+
+// Quotes a name from the catalogue for use in SQL: "NAME", inner quotation marks doubled.
+QString quoteIdentifier(const QString &name);

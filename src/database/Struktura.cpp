@@ -1,0 +1,129 @@
+#include "Struktura.h"
+
+#include "Connection.h"
+#include "Query.h"
+
+namespace {
+// Compares the relation name exactly and joins on the untrimmed names, so quoted mixed-case
+// tables are found and the catalogue's indexes are used.
+const char kCatalogueSql[] =
+    "select  trim(rf.rdb$field_name) as field_name,  f.rdb$field_type,  f.rdb$field_length,  "
+    "f.rdb$field_scale,  rf.rdb$null_flag,  coalesce(rf.rdb$default_source, f.rdb$default_source) as "
+    "default_source from rdb$relation_fields rf join rdb$fields f  on rf.rdb$field_source = f.rdb$field_name "
+    "where rf.rdb$relation_name = :tname  order by rf.rdb$field_position";
+
+QString trimControl(const QString &s)
+{
+    int b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() < 33)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() < 33)
+        --e;
+    return s.mid(b, e - b);
+}
+
+int intAt(const Query &q, int row, int col)
+{
+    return q.isNull(row, col) ? 0 : int(q.value(row, col).i);
+}
+} // namespace
+
+QString NazevTypuPole(int fieldType, int scale, int length)
+{
+    const QString n = QString::number(length);
+    switch (fieldType) {
+    case 7:
+        return QStringLiteral("SMALLINT");
+    case 8:
+        return QStringLiteral("INTEGER");
+    case 9:
+        return QStringLiteral("QUAD");
+    case 10:
+        return QStringLiteral("FLOAT");
+    case 12:
+        return QStringLiteral("DATE");
+    case 13:
+        return QStringLiteral("TIME");
+    case 14:
+        return QStringLiteral("CHAR(") + n + QLatin1Char(')');
+    case 16:
+        if (scale < 0)
+            return QStringLiteral("NUMERIC(") + n + QLatin1Char(',') + QString::number(-scale) +
+                   QLatin1Char(')');
+        return QStringLiteral("BIGINT");
+    case 27:
+        return QStringLiteral("DOUBLE");
+    case 35:
+        return QStringLiteral("TIMESTAMP");
+    case 37:
+        return QStringLiteral("VARCHAR(") + n + QLatin1Char(')');
+    case 261:
+        return QStringLiteral("BLOB");
+    default:
+        return QStringLiteral("UNKNOWN");
+    }
+}
+
+QString StrukturaTabulky(Connection &connection, const QString &tableName)
+{
+    Query q(connection);
+    q.setSql(QString::fromLatin1(kCatalogueSql));
+    q.setParam(QStringLiteral("tname"), tableName);
+    q.open();
+    const QString sep = QStringLiteral("   ");
+    QString text;
+    for (int row = 0; row < q.recordCount(); ++row) {
+        text += trimControl(q.text(row, 0)) + sep +
+                NazevTypuPole(intAt(q, row, 1), intAt(q, row, 3), intAt(q, row, 2)) + sep +
+                QString::number(intAt(q, row, 2)) + sep + QString::number(intAt(q, row, 3)) + sep +
+                (intAt(q, row, 4) == 1 ? QStringLiteral("NOT NULL") : QString()) + sep +
+                trimControl(q.text(row, 5)) + QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+QString NazvyPoliTabulky(Connection &connection, const QString &tableName)
+{
+    Query q(connection);
+    q.setSql(QStringLiteral("SELECT * FROM ") + quoteIdentifier(tableName) + QStringLiteral(" ROWS 1"));
+    q.prepare();
+    QStringList names;
+    for (const FieldDef &d : q.fieldDefs())
+        names << d.name;
+    return names.join(QStringLiteral(", "));
+}
+
+QString OpakovatZnak(QChar c, int count)
+{
+    return count > 0 ? QString(count, c) : QString();
+}
+
+QString NazevSouboru(const QString &path)
+{
+    int i = path.size();
+    while (i > 0 && path.at(i - 1) != QLatin1Char('/') && path.at(i - 1) != QLatin1Char('\\') &&
+           path.at(i - 1) != QLatin1Char(':'))
+        --i;
+    return path.mid(i);
+}
+
+QStringList TextTabulek(Connection &connection, const QString &databaseName, const QStringList &tables)
+{
+    const QString rule = QStringLiteral("-- ") + OpakovatZnak(QLatin1Char('='), 50);
+    QStringList lines;
+    lines << QStringLiteral("-- Databáze: ") + NazevSouboru(databaseName) << rule << QString()
+          << QStringLiteral("-- Tabulky:") << QStringLiteral("-- ========");
+    lines << tables;
+    lines << rule << QString();
+    for (const QString &t : tables) {
+        lines << QStringLiteral("-- ") + t
+              << QStringLiteral("-- ") + OpakovatZnak(QLatin1Char('='), t.size());
+        lines << NazvyPoliTabulky(connection, t) << QString();
+        const QString structure = StrukturaTabulky(connection, t);
+        QStringList parts = structure.split(QStringLiteral("\r\n"));
+        if (!parts.isEmpty() && parts.last().isEmpty())
+            parts.removeLast();
+        lines << parts << QString();
+    }
+    return lines;
+}

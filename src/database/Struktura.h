@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Connection;
+
+// Type text of a catalogue type code (rdb$field_type) with its scale and byte length.
+QString NazevTypuPole(int fieldType, int scale, int length);
+// One line per column of the table named exactly so, each ended by CR LF; empty for no match.
+QString StrukturaTabulky(Connection &connection, const QString &tableName);
+// The column names of a table joined by ", ", learnt by preparing a select of it.
+QString NazvyPoliTabulky(Connection &connection, const QString &tableName);
+QString OpakovatZnak(QChar c, int count);
+// The file name without its folder.
+QString NazevSouboru(const QString &path);
+// The lines of the "Tabulky" text written after connecting to a database.
+QStringList TextTabulek(Connection &connection, const QString &databaseName, const QStringList &tables);

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace Firebird {
+class ITransaction;
+}
+class Connection;
+
+// The connection's transaction: started on demand by the queries, ended by commit or rollback.
+class Transaction
+{
+public:
+    explicit Transaction(Connection &connection);
+    ~Transaction(); // rolls back when still active; never throws
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void start();
+    void commit();
+    void rollback();
+    bool isActive() const { return m_handle != nullptr; }
+
+    // Starts the transaction when needed and returns its handle.
+    Firebird::ITransaction *handle();
+
+private:
+    Connection &m_connection;
+    Firebird::ITransaction *m_handle = nullptr;
+};

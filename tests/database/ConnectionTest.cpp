@@ -1,0 +1,221 @@
+#include "Connection.h"
+#include "DatabaseError.h"
+#include "Query.h"
+#include "TestSupport.h"
+#include "Transaction.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using TestSupport::TempDatabase;
+
+namespace {
+int count(Connection &c, const QString &table)
+{
+    Query q(c);
+    q.setSql(QStringLiteral("select count(*) from ") + quoteIdentifier(table));
+    q.open();
+    return int(q.value(0, 0).i);
+}
+} // namespace
+
+TEST(Connection, CreatesConnectsAndDisconnects)
+{
+    TempDatabase db;
+    EXPECT_TRUE(QFile::exists(db.path()));
+    EXPECT_TRUE(db.connection().isOpen());
+
+    Query q(db.connection());
+    q.setSql(QStringLiteral("select rdb$character_set_name from rdb$database"));
+    q.open();
+    EXPECT_EQ(q.text(0, 0).trimmed(), QStringLiteral("UTF8")); // new databases default to UTF8
+
+    db.connection().close();
+    EXPECT_FALSE(db.connection().isOpen());
+    EXPECT_FALSE(q.isActive()) << "disconnecting closes open queries";
+    db.connection().open();
+    EXPECT_TRUE(db.connection().isOpen());
+}
+
+TEST(Connection, WrongPathReportsTheEngineMessage)
+{
+    Connection c;
+    TestSupport::configure(c, QStringLiteral("/nonexistent/folder/none.fdb"));
+    try {
+        c.open();
+        FAIL() << "opened a missing file";
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("/nonexistent/folder/none.fdb"))) << e.what();
+        EXPECT_NE(e.code(), 0);
+    }
+    EXPECT_FALSE(c.isOpen());
+}
+
+TEST(Connection, TableListHasUserRelationsOnlyInOrder)
+{
+    TempDatabase db({QStringLiteral("create table ZETA (id integer)"),
+                     QStringLiteral("create table ALFA (id integer)"),
+                     QStringLiteral("create view BETA_V as select id from ALFA"),
+                     QStringLiteral("create table \"mixed Case\" (x integer)")});
+    EXPECT_EQ(db.connection().tableNames(),
+              (QStringList{QStringLiteral("ALFA"), QStringLiteral("BETA_V"), QStringLiteral("ZETA"),
+                           QStringLiteral("mixed Case")}));
+}
+
+TEST(Query, ResultStaysOpenAcrossCommit)
+{
+    TempDatabase db({QStringLiteral("create table T (id integer)"),
+                     QStringLiteral("insert into T values (1)"), QStringLiteral("insert into T values (2)")});
+    Query q(db.connection());
+    q.setSql(QStringLiteral("select id from T order by id"));
+    q.open();
+    db.connection().transaction().commit();
+    EXPECT_TRUE(q.isActive());
+    EXPECT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.text(1, 0), QStringLiteral("2"));
+}
+
+TEST(Query, PositionOnZeroOneAndThreeRecords)
+{
+    TempDatabase db({QStringLiteral("create table T (id integer)")});
+    Query q(db.connection());
+    q.setSql(QStringLiteral("select id from T order by id"));
+    q.open();
+    EXPECT_EQ(q.recNo(), 0);
+    EXPECT_EQ(q.recordCount(), 0);
+    EXPECT_TRUE(q.eof());
+
+    db.exec({QStringLiteral("insert into T values (1)")});
+    q.open();
+    EXPECT_EQ(q.recNo(), 1);
+    EXPECT_EQ(q.recordCount(), 1);
+
+    db.exec({QStringLiteral("insert into T values (2)"), QStringLiteral("insert into T values (3)")});
+    q.open();
+    QSignalSpy moved(&q, &Dataset::currentChanged);
+    EXPECT_EQ(q.recordCount(), 3);
+    q.last();
+    EXPECT_EQ(q.recNo(), 3);
+    q.next();
+    EXPECT_TRUE(q.eof());
+    EXPECT_EQ(q.recNo(), 3);
+    q.prior();
+    EXPECT_EQ(q.recNo(), 2);
+    q.first();
+    EXPECT_TRUE(q.bof());
+    EXPECT_EQ(q.recNo(), 1);
+    EXPECT_EQ(moved.count(), 4);
+
+    q.disableControls();
+    q.next();
+    q.next();
+    EXPECT_EQ(moved.count(), 4);
+    QSignalSpy refreshed(&q, &Dataset::dataChanged);
+    q.enableControls();
+    EXPECT_EQ(refreshed.count(), 1);
+}
+
+TEST(Query, StatementTypeComesFromTheServer)
+{
+    TempDatabase db({QStringLiteral("create table T (id integer, note varchar(20))")});
+    struct Case
+    {
+        const char *sql;
+        Query::StatementType type;
+        bool rows;
+    } cases[] = {
+        {"select * from T", Query::StatementType::Select, true},
+        {"select * from T for update", Query::StatementType::SelectForUpdate, true},
+        {"update T set note = 'selected' where id = 1", Query::StatementType::Other, false},
+        {"insert into T select id, note from T", Query::StatementType::Other, false},
+        {"insert into T values (1, 'x') returning id", Query::StatementType::ExecProcedure, true},
+        {"create table U (x integer)", Query::StatementType::Other, false},
+    };
+    for (const Case &c : cases) {
+        Query q(db.connection());
+        q.setSql(QString::fromUtf8(c.sql));
+        q.prepare();
+        EXPECT_EQ(q.returnsRows(), c.rows) << c.sql;
+        // The engine reports a statement with RETURNING as a procedure call.
+        const bool returning = c.type == Query::StatementType::ExecProcedure &&
+                               q.statementType() == Query::StatementType::DmlReturning;
+        if (!returning) {
+            EXPECT_EQ(int(q.statementType()), int(c.type)) << c.sql;
+        }
+    }
+}
+
+TEST(Query, NamedParameterBoundAsString)
+{
+    TempDatabase db({QStringLiteral("create table T (name varchar(10))"),
+                     QStringLiteral("insert into T values ('a:b')"),
+                     QStringLiteral("insert into T values ('x')")});
+    Query q(db.connection());
+    q.setSql(QStringLiteral("select name, ':nope' from T where name = :n"));
+    q.setParam(QStringLiteral("n"), QStringLiteral("a:b"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.text(0, 1), QStringLiteral(":nope"));
+}
+
+TEST(Query, AppendedRecordsAreInsertedTogether)
+{
+    TempDatabase db(
+        {QStringLiteral("create table \"Kniha\" (id integer not null primary key, nazev varchar(30), "
+                        "cena numeric(18,2), datum date, stav varchar(5) default 'nova', "
+                        "popis blob sub_type text)")});
+    Query q(db.connection());
+    q.setSql(QStringLiteral("select * from \"Kniha\""));
+    q.open();
+    for (int i = 1; i <= 3; ++i) {
+        const int row = q.append();
+        q.setValue(row, 0, Value::fromInt(i));
+        q.setText(row, 1, QStringLiteral("Kniha ") + QString::number(i));
+        q.setValue(row, 2, Value::fromDecimal(1234567890123456LL * 100 + 78, 2));
+        q.setText(row, 3, QStringLiteral("2024-03-05"));
+        q.setText(row, 5, QStringLiteral("dlouhý text ") + QString(2000, QLatin1Char('x')));
+        q.post();
+    }
+    EXPECT_EQ(q.pendingInserts(), 3);
+    q.applyUpdates();
+    db.connection().transaction().commit();
+    EXPECT_EQ(q.pendingInserts(), 0);
+
+    Query check(db.connection());
+    check.setSql(QStringLiteral("select id, cena, stav, popis from \"Kniha\" order by id"));
+    check.open();
+    ASSERT_EQ(check.recordCount(), 3);
+    EXPECT_EQ(check.value(2, 1).i, 1234567890123456LL * 100 + 78);
+    EXPECT_EQ(check.text(0, 2), QStringLiteral("nova")) << "an omitted null column takes its default";
+    EXPECT_EQ(check.text(1, 3).size(), 2012);
+}
+
+TEST(Query, FailedInsertLeavesNothingAfterRollback)
+{
+    TempDatabase db({QStringLiteral("create table T (id integer not null primary key)"),
+                     QStringLiteral("insert into T values (2)")});
+    Query q(db.connection());
+    q.setSql(QStringLiteral("select * from T"));
+    q.open();
+    for (int id : {1, 2, 3}) {
+        q.setValue(q.append(), 0, Value::fromInt(id));
+        q.post();
+    }
+    EXPECT_THROW(q.applyUpdates(), DatabaseError);
+    EXPECT_EQ(q.failedRow(), 2) << "the second appended record holds the duplicate key";
+    db.connection().transaction().rollback();
+    q.cancelUpdates();
+    EXPECT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(count(db.connection(), QStringLiteral("T")), 1);
+}
+
+TEST(Query, RequiredFieldIsCheckedOnPost)
+{
+    TempDatabase db({QStringLiteral("create table T (id integer not null, x integer)")});
+    Query q(db.connection());
+    q.setSql(QStringLiteral("select * from T"));
+    q.open();
+    q.append();
+    EXPECT_THROW(q.post(), DatabaseError);
+}

@@ -1,0 +1,117 @@
+#include "FieldText.h"
+#include "Query.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using TestSupport::TempDatabase;
+
+namespace {
+struct TypeCase
+{
+    const char *column;
+    const char *declaration;
+    const char *literal;
+    FieldType type;
+    int size;
+    const char *czech;   // field text with Czech settings
+    const char *english; // and with English ones
+};
+
+const TypeCase kTypes[] = {
+    {"C_SMALL", "smallint", "-7", FieldType::ftSmallint, 0, "-7", "-7"},
+    {"C_INT", "integer not null", "2147483647", FieldType::ftInteger, 0, "2147483647", "2147483647"},
+    {"C_BIG", "bigint", "-9223372036854775807", FieldType::ftLargeint, 0, "-9223372036854775807",
+     "-9223372036854775807"},
+    {"C_N182", "numeric(18,2)", "1234567890123456.78", FieldType::ftBCD, 2, "1234567890123456,78",
+     "1234567890123456.78"},
+    {"C_N180", "numeric(18,0)", "42", FieldType::ftLargeint, 0, "42", "42"},
+    {"C_N92", "numeric(9,2)", "-12.50", FieldType::ftBCD, 2, "-12,5", "-12.5"},
+    {"C_N186", "numeric(18,6)", "0.000001", FieldType::ftFMTBcd, 6, "0,000001", "0.000001"},
+    {"C_FLOAT", "double precision", "1234.5", FieldType::ftFloat, 0, "1234,5", "1234.5"},
+    {"C_TINY", "double precision", "0.000000123", FieldType::ftFloat, 0, "1,23E-7", "1.23E-7"},
+    {"C_REAL", "float", "0.5", FieldType::ftFloat, 0, "0,5", "0.5"},
+    {"C_BOOL", "boolean", "true", FieldType::ftBoolean, 0, "True", "True"},
+    {"C_CHAR", "char(5)", "'ab'", FieldType::ftFixedChar, 5, "ab   ", "ab   "},
+    {"C_CHARU", "char(3)", "'žá'", FieldType::ftFixedChar, 3, "žá ", "žá "},
+    {"C_VAR", "varchar(10)", "'Praha '", FieldType::ftString, 10, "Praha ", "Praha "},
+    {"C_DATE", "date", "'2024-03-05'", FieldType::ftDate, 0, "05.03.2024", "3/5/2024"},
+    {"C_TIME", "time", "'14:07:09.8'", FieldType::ftTime, 0, "14:07:09", "2:07:09 PM"},
+    {"C_TS", "timestamp", "'2024-03-05 14:07:09'", FieldType::ftDateTime, 0, "05.03.2024 14:07:09",
+     "3/5/2024 2:07:09 PM"},
+    {"C_MIDNIGHT", "timestamp", "'2024-03-05 00:00:00'", FieldType::ftDateTime, 0, "05.03.2024", "3/5/2024"},
+    {"C_MEMO", "blob sub_type text", "'řádek 1\r\nřádek 2'", FieldType::ftMemo, 0, "řádek 1\r\nřádek 2",
+     "řádek 1\r\nřádek 2"},
+    {"C_BLOB", "blob sub_type binary", "x'414243'", FieldType::ftBlob, 0, "ABC", "ABC"},
+    {"C_NULL", "varchar(3)", "null", FieldType::ftString, 3, "", ""},
+};
+} // namespace
+
+TEST(FieldTypes, MappingSizeAndFieldText)
+{
+    QStringList columns, values;
+    for (const TypeCase &c : kTypes) {
+        columns << QString::fromUtf8(c.column) + QLatin1Char(' ') + QString::fromUtf8(c.declaration);
+        values << QString::fromUtf8(c.literal);
+    }
+    TempDatabase db(
+        {QStringLiteral("create table T (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')'),
+         QStringLiteral("insert into T values (") + values.join(QStringLiteral(", ")) + QLatin1Char(')')});
+    Query q(db.connection());
+    q.setSql(QStringLiteral("select * from T"));
+    q.open();
+    ASSERT_EQ(q.fieldCount(), int(std::size(kTypes)));
+    const RegionalSettings cz = TestSupport::czech(), en = TestSupport::english();
+    for (int i = 0; i < q.fieldCount(); ++i) {
+        const TypeCase &c = kTypes[i];
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(q.field(i).name, QString::fromUtf8(c.column));
+        EXPECT_EQ(fieldTypeName(q.field(i).type), fieldTypeName(c.type));
+        EXPECT_EQ(q.field(i).size, c.size);
+        EXPECT_EQ(q.field(i).required, QByteArray(c.declaration).contains("not null"));
+        EXPECT_EQ(FieldText::text(q.table(), 0, i, cz), QString::fromUtf8(c.czech));
+        EXPECT_EQ(FieldText::text(q.table(), 0, i, en), QString::fromUtf8(c.english));
+    }
+    EXPECT_TRUE(q.isNull(0, q.fieldIndex(QStringLiteral("C_NULL"))));
+}
+
+TEST(FieldText, TextConvertsBackToTheSameValue)
+{
+    const RegionalSettings cz = TestSupport::czech();
+    struct Case
+    {
+        FieldType type;
+        int scale;
+        const char *text;
+        const char *shown;
+    } cases[] = {
+        {FieldType::ftInteger, 0, " 42 ", "42"},
+        {FieldType::ftBCD, 2, "12,5", "12,5"},
+        {FieldType::ftBCD, 2, "12.345", "12,35"},
+        {FieldType::ftFMTBcd, 6, "-0,25", "-0,25"},
+        {FieldType::ftFloat, 0, "1,5", "1,5"},
+        {FieldType::ftDate, 0, "2024-03-05", "05.03.2024"},
+        {FieldType::ftDate, 0, "5.3.2024", "05.03.2024"},
+        {FieldType::ftTime, 0, "14:07:09", "14:07:09"},
+        {FieldType::ftDateTime, 0, "2024-03-05 14:07:09", "05.03.2024 14:07:09"},
+        {FieldType::ftDateTime, 0, "05.03.2024", "05.03.2024"},
+        {FieldType::ftBoolean, 0, "False", "False"},
+        {FieldType::ftString, 0, "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        FieldDef d;
+        d.name = QStringLiteral("F");
+        d.type = c.type;
+        d.scale = c.scale;
+        ColumnTable t({d});
+        t.appendNullRow();
+        FieldText::store(t, 0, 0, FieldText::parse(QString::fromUtf8(c.text), d, cz), cz);
+        EXPECT_EQ(FieldText::text(t, 0, 0, cz), QString::fromUtf8(c.shown));
+    }
+    FieldDef number;
+    number.name = QStringLiteral("N");
+    number.type = FieldType::ftInteger;
+    EXPECT_TRUE(FieldText::parse(QString(), number, cz).isNull()) << "empty text is null for a number";
+    EXPECT_THROW(FieldText::parse(QStringLiteral("abc"), number, cz), std::exception);
+}

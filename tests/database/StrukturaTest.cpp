@@ -1,0 +1,40 @@
+#include "Query.h"
+#include "Struktura.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using TestSupport::TempDatabase;
+
+TEST(Struktura, CatalogueLinesPerColumn)
+{
+    TempDatabase db({QStringLiteral("create domain D_STAV varchar(5) default 'nova'"),
+                     QStringLiteral("create table KNIHY (ID integer not null, NAZEV varchar(10), "
+                                    "CENA numeric(18,2), CELKEM numeric(18,0), MALE numeric(9,2), "
+                                    "JE boolean, STAV D_STAV, POCET integer default 5 not null)"),
+                     QStringLiteral("create table \"Mix\" (\"a\" integer)")});
+    const QString expected = QStringLiteral("ID   INTEGER   4   0   NOT NULL   \r\n"
+                                            "NAZEV   VARCHAR(40)   40   0      \r\n"
+                                            "CENA   NUMERIC(8,2)   8   -2      \r\n"
+                                            "CELKEM   BIGINT   8   0      \r\n"
+                                            "MALE   INTEGER   4   -2      \r\n"
+                                            "JE   UNKNOWN   1   0      \r\n"
+                                            "STAV   VARCHAR(20)   20   0      default 'nova'\r\n"
+                                            "POCET   INTEGER   4   0   NOT NULL   default 5\r\n");
+    EXPECT_EQ(StrukturaTabulky(db.connection(), QStringLiteral("KNIHY")).toStdString(),
+              expected.toStdString());
+    EXPECT_EQ(StrukturaTabulky(db.connection(), QStringLiteral("Mix")),
+              QStringLiteral("a   INTEGER   4   0      \r\n"));
+    EXPECT_EQ(StrukturaTabulky(db.connection(), QStringLiteral("NIC")), QString());
+    EXPECT_EQ(NazvyPoliTabulky(db.connection(), QStringLiteral("Mix")), QStringLiteral("a"));
+}
+
+TEST(Struktura, TypeTextTable)
+{
+    EXPECT_EQ(NazevTypuPole(14, 0, 20), QStringLiteral("CHAR(20)"));
+    EXPECT_EQ(NazevTypuPole(16, -6, 8), QStringLiteral("NUMERIC(8,6)"));
+    EXPECT_EQ(NazevTypuPole(261, 0, 8), QStringLiteral("BLOB"));
+    EXPECT_EQ(NazevTypuPole(23, 0, 1), QStringLiteral("UNKNOWN"));
+    EXPECT_EQ(OpakovatZnak(QLatin1Char('='), 0), QString());
+    EXPECT_EQ(NazevSouboru(QStringLiteral("C:\\data\\a.fdb")), QStringLiteral("a.fdb"));
+}
