@@ -1,0 +1,48 @@
+#include "Komentare.h"
+#include "VzorySQL.h"
+
+#include <gtest/gtest.h>
+
+TEST(OdstranitKomentare, Cases)
+{
+    struct Case
+    {
+        const char *input;
+        const char *expected;
+    } cases[] = {
+        {"select 1 from T -- vse", "select 1 from T"},
+        {"select 1\r\n-- jen komentar\r\nfrom T", "select 1\r\n\r\nfrom T"},
+        {"select '--x' from T", "select '--x' from T"},
+        {"select 'it''s -- fine' from T -- cut", "select 'it''s -- fine' from T"},
+        {"select \"a--b\" from T", "select \"a--b\" from T"},
+        {"insert into T values (1) /* pozn */", "insert into T values (1)"},
+        {"select '/* data */' from T", "select '/* data */' from T"},
+        {"/* a /* b */ c */ select 1", "c */ select 1"},
+        {"select 1 /* neuzavreny", "select 1 /* neuzavreny"},
+        {"select '*/' /* x */ from T", "select '*/'  from T"},
+        {"-- jen komentar", ""},
+        {"  \r\n select 1 \r\n ", "select 1"},
+        {"select 'a\r\n-- b' from T", "select 'a\r\n-- b' from T"},
+        {"select 1\nfrom T", "select 1\nfrom T"},
+    };
+    for (const Case &c : cases) {
+        QString s = QString::fromUtf8(c.input);
+        OdstranitKomentare(s);
+        EXPECT_EQ(s.toStdString(), std::string(c.expected)) << c.input;
+    }
+}
+
+TEST(VzorySQL, SubstitutionOfTheChosenTable)
+{
+    EXPECT_EQ(VzorySQL::popisek(0), QStringLiteral("SELECT"));
+    EXPECT_EQ(VzorySQL::popisek(19), QStringLiteral("VACUUM"));
+    EXPECT_EQ(VzorySQL::TextVzoru(0, {}, QStringLiteral("KNIHY")), QStringLiteral("SELECT * FROM KNIHY"));
+    EXPECT_EQ(VzorySQL::TextVzoru(17, {}, QStringLiteral(" KNIHY\t")),
+              QStringLiteral("ALTER TABLE KNIHY \r\nRENAME TO new_KNIHY;"));
+    EXPECT_EQ(VzorySQL::TextVzoru(0, {}, QString()), QStringLiteral("SELECT * FROM tabulka1"));
+    EXPECT_EQ(VzorySQL::TextVzoru(12, {}, QStringLiteral("KNIHY")), VzorySQL::text(12));
+    EXPECT_EQ(VzorySQL::TextVzoru(99, QStringLiteral("vlastni tabulka1"), QStringLiteral("X")),
+              QStringLiteral("vlastni X"));
+    for (int tag = 0; tag < VzorySQL::kPocet; ++tag)
+        EXPECT_FALSE(VzorySQL::text(tag).endsWith(QLatin1Char('\n'))) << tag;
+}
