@@ -83,8 +83,8 @@ QString VerzeProgramu()
     if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void **>(&info), &delkaInfo) || !info ||
         delkaInfo < sizeof(VS_FIXEDFILEINFO))
         return QString();
-    return QString::asprintf("%d.%d.%d", int(HIWORD(info->dwFileVersionMS)), int(LOWORD(info->dwFileVersionMS)),
-                             int(HIWORD(info->dwFileVersionLS)));
+    return QString::asprintf("%d.%d.%d", int(HIWORD(info->dwFileVersionMS)),
+                             int(LOWORD(info->dwFileVersionMS)), int(HIWORD(info->dwFileVersionLS)));
 #elif defined(VELURION_VERSION)
     return FormatovatVerzi(QStringLiteral(VELURION_VERSION));
 #else
@@ -140,7 +140,8 @@ std::unique_ptr<QDialog> VytvoritOProgramu(Prompts &prompts, QWidget *parent, co
         top += 24;
     }
 
-    pridatPopisek(new QLabel(o), "La_DomovskaStranka", kLevySloupec, top, QStringLiteral("Domovská stránka:"));
+    pridatPopisek(new QLabel(o), "La_DomovskaStranka", kLevySloupec, top,
+                  QStringLiteral("Domovská stránka:"));
     auto *odkaz = new OdkazovyPopisek(o);
     nastavitBarvuTextu(odkaz, kNamornickaModra);
     pridatPopisek(odkaz, "La_URL", kSloupecHodnot, top, QString::fromLatin1(kDomovskaStranka));

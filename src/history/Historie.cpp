@@ -10,6 +10,7 @@
 
 // Only the UTF-8 char interface is used, so no wide-character conversion is needed.
 #define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
 namespace {
@@ -46,17 +47,28 @@ void nacistSoubor(const QString &iniPath, CSimpleIniA &ini)
                                      .toStdString());
 }
 
-// SimpleIni ends lines the platform's way; the file always uses CR LF.
-QByteArray sKoncemRadkuCrLf(const std::string &text)
+// SimpleIni ends lines the platform's way and puts two blank lines between sections;
+// the file always uses CR LF and at most one blank line in a row.
+QByteArray upravitKonceRadku(const std::string &text)
 {
     QByteArray out;
     out.reserve(static_cast<int>(text.size() + text.size() / 16 + 2));
-    char predchozi = 0;
-    for (char c : text) {
-        if (c == '\n' && predchozi != '\r')
-            out.append('\r');
-        out.append(c);
-        predchozi = c;
+    bool predchoziPrazdny = true; // no blank line at the start either
+    size_t zacatek = 0;
+    while (zacatek < text.size()) {
+        size_t konec = text.find('\n', zacatek);
+        if (konec == std::string::npos)
+            konec = text.size();
+        size_t delka = konec - zacatek;
+        if (delka > 0 && text[zacatek + delka - 1] == '\r')
+            --delka;
+        const bool prazdny = delka == 0;
+        if (!(prazdny && predchoziPrazdny)) {
+            out.append(text.data() + zacatek, static_cast<int>(delka));
+            out.append("\r\n");
+        }
+        predchoziPrazdny = prazdny;
+        zacatek = konec + 1;
     }
     return out;
 }
@@ -111,7 +123,7 @@ void UlozitHistorii(const QString &iniPath, const QStringList &seznam, int high)
     QSaveFile file(iniPath);
     if (!file.open(QIODevice::WriteOnly))
         chybaZapisu(iniPath, file.errorString());
-    const QByteArray data = sKoncemRadkuCrLf(text);
+    const QByteArray data = upravitKonceRadku(text);
     if (file.write(data) != data.size())
         chybaZapisu(iniPath, file.errorString());
     if (!file.commit())

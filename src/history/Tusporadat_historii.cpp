@@ -131,8 +131,8 @@ void Tusporadat_historii::Tl_OpravaClick()
         return;
     }
     QString text = textRadku(radek);
-    if (!m_prompts.inputText(this, QStringLiteral("Oprava"), QStringLiteral("Opravte výraz nebo zadejte nový :"),
-                             text))
+    if (!m_prompts.inputText(this, QStringLiteral("Oprava"),
+                             QStringLiteral("Opravte výraz nebo zadejte nový :"), text))
         return;
     text = OriznoutText(text);
     nastavitTextRadku(radek, text.isEmpty() ? kVolnaPolozka : text);
