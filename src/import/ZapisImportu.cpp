@@ -1,0 +1,118 @@
+#include "ZapisImportu.h"
+
+#include <algorithm>
+
+#include "ChybaImportu.h"
+#include "Connection.h"
+#include "DatabaseError.h"
+#include "MemoryDataset.h"
+#include "NacitaniSouboru.h"
+#include "Query.h"
+#include "Transaction.h"
+
+namespace {
+
+class PozastaveniOvladacu
+{
+public:
+    explicit PozastaveniOvladacu(Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
+    ~PozastaveniOvladacu() { m_ds.enableControls(); }
+    PozastaveniOvladacu(const PozastaveniOvladacu &) = delete;
+    PozastaveniOvladacu &operator=(const PozastaveniOvladacu &) = delete;
+
+private:
+    Dataset &m_ds;
+};
+
+// Undoes a failed import; a second failure must not hide the first one.
+void Vratit(Connection &spojeni, Query &cil)
+{
+    try {
+        if (spojeni.transaction().isActive())
+            spojeni.transaction().rollback();
+    } catch (const DatabaseError &) {
+    }
+    try {
+        cil.cancelUpdates();
+        cil.close();
+    } catch (const DatabaseError &) {
+    }
+}
+
+} // namespace
+
+QVector<FieldDef> DefinicePoliTabulky(Connection &, Query &dotaz, const QString &tabulka)
+{
+    dotaz.close();
+    try {
+        dotaz.setSql(QStringLiteral("SELECT * FROM ") + quoteIdentifier(tabulka) + QStringLiteral(" ROWS 1"));
+        dotaz.open();
+        const QVector<FieldDef> defs = dotaz.fieldDefs();
+        dotaz.close();
+        return defs;
+    } catch (...) {
+        dotaz.close();
+        throw;
+    }
+}
+
+void ImportovatZaznamy(Connection &spojeni, Query &cil, Dataset &zdroj, const QString &tabulka)
+{
+    PozastaveniOvladacu zdrojStoji(zdroj);
+    int cislo = 0; // the source record being written, 1-based; 0 before and after the copy
+    try {
+        cil.close();
+        cil.setSql(QStringLiteral("SELECT * FROM ") + quoteIdentifier(tabulka));
+        cil.open();
+        PozastaveniOvladacu cilStoji(cil);
+        const int predtim = cil.recordCount();
+        const int sloupcu = std::min(zdroj.fieldCount(), cil.fieldCount());
+        const int zaznamu = zdroj.recordCount();
+        for (int row = 0; row < zaznamu; ++row) {
+            cislo = row + 1;
+            const int r = cil.append();
+            for (int i = 0; i < sloupcu; ++i)
+                cil.setValue(r, i, zdroj.value(row, i));
+            cil.post();
+        }
+        cislo = 0;
+        if (!spojeni.transaction().isActive())
+            spojeni.transaction().start();
+        try {
+            cil.applyUpdates();
+        } catch (const DatabaseError &) {
+            if (cil.failedRow() >= predtim)
+                cislo = cil.failedRow() - predtim + 1;
+            throw;
+        }
+        spojeni.transaction().commit();
+        cil.close();
+    } catch (const DatabaseError &e) {
+        Vratit(spojeni, cil);
+        if (cislo > 0)
+            throw ChybaImportu(
+                QStringLiteral("Import záznamu č. %1 selhal:\r\n%2").arg(cislo).arg(e.message()), cislo);
+        throw ChybaImportu(QStringLiteral("Import selhal:\r\n%1").arg(e.message()), 0);
+    } catch (...) {
+        Vratit(spojeni, cil);
+        throw;
+    }
+}
+
+void ImportovatSoubor(Connection &spojeni, const QString &tabulka, const QString &soubor,
+                      const QString &format)
+{
+    const QString druh = format.toLower();
+    if (druh != QLatin1String("xml") && druh != QLatin1String("tsv"))
+        throw ChybaImportu(QStringLiteral("Neznámý formát souboru: %1").arg(format), 0);
+    Query dotaz(spojeni);
+    MemoryDataset tabulkaImportu;
+    tabulkaImportu.open(DefinicePoliTabulky(spojeni, dotaz, tabulka));
+    if (druh == QLatin1String("xml"))
+        NacistXML(tabulkaImportu, soubor);
+    else
+        NacistCSV(tabulkaImportu, soubor);
+    if (tabulkaImportu.recordCount() == 0)
+        throw ChybaImportu(QStringLiteral("Tabulka není naplněná daty."), 0);
+    ImportovatZaznamy(spojeni, dotaz, tabulkaImportu, tabulka);
+}

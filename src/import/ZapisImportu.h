@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+#include "FieldDef.h"
+
+class Connection;
+class Dataset;
+class Query;
+
+// Column definitions of a table, read through a one-row query; the query is left closed.
+QVector<FieldDef> DefinicePoliTabulky(Connection &spojeni, Query &dotaz, const QString &tabulka);
+
+// Writes every record of the source into the table, column by column position, in one
+// transaction. All or nothing: on any failure the transaction is rolled back, the query closed
+// and ChybaImportu names the source record that failed. The source keeps its records.
+void ImportovatZaznamy(Connection &spojeni, Query &cil, Dataset &zdroj, const QString &tabulka);
+
+// Loads a file ("xml" or "tsv") for the table and writes its records, without a window.
+void ImportovatSoubor(Connection &spojeni, const QString &tabulka, const QString &soubor,
+                      const QString &format);
