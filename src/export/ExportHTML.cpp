@@ -183,15 +183,20 @@ QString RazitkoHTML(const QDateTime &cas, const RegionalSettings &rs)
 {
     const QDate d = cas.date();
     const QTime t = cas.time();
-    const QString sep(rs.timeSeparator());
-    return QStringLiteral("%1. %2. %3 %4%7%5%7%6")
-        .arg(d.day())
-        .arg(d.month())
-        .arg(d.year(), 4, 10, QLatin1Char('0'))
-        .arg(t.hour(), 2, 10, QLatin1Char('0'))
-        .arg(t.minute(), 2, 10, QLatin1Char('0'))
-        .arg(t.second(), 2, 10, QLatin1Char('0'))
-        .arg(sep);
+    const std::string sep = utf8(QString(rs.timeSeparator()));
+    std::string out;
+    pridatCislo(out, d.day(), 1);
+    out += ". ";
+    pridatCislo(out, d.month(), 1);
+    out += ". ";
+    pridatCislo(out, d.year(), 4);
+    out += ' ';
+    pridatCislo(out, t.hour(), 2);
+    out += sep;
+    pridatCislo(out, t.minute(), 2);
+    out += sep;
+    pridatCislo(out, t.second(), 2);
+    return QString::fromStdString(out);
 }
 
 QByteArray VytvoritHTML(Dataset &dataset, const QString &titul, bool hlavicka, const QDateTime &cas)

@@ -5,6 +5,7 @@
 #include "Vypisy.h"
 #include "Zpravy.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 
 namespace {

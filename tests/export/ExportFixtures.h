@@ -1,0 +1,41 @@
+#pragma once
+
+#include "MemoryDataset.h"
+#include "RegionalSettings.h"
+#include "Value.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <ostream>
+#include <string>
+
+// Lets test failures show texts instead of code units.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace ExportFixtures {
+
+FieldDef pole(const QString &name, FieldType type, int size = 0, int scale = 0);
+std::unique_ptr<MemoryDataset> dataset(const QVector<FieldDef> &defs, const QList<QList<Value>> &rows,
+                                       const RegionalSettings &rs);
+// ID, NAZEV, CENA, DATUM, CAS, ZMENA, AKTIVNI: one full record (7, "  Praha ", 12.5, 5 March 2024,
+// 14:07:09.800, both together, true) and one of nulls; the first record is current.
+std::unique_ptr<MemoryDataset> zakladni(const RegionalSettings &rs);
+// One integer column ID holding 1 .. count.
+std::unique_ptr<MemoryDataset> cisla(int count);
+
+Value datum(int y, int m, int d);
+Value cas(int h, int mi, int s, int ms);
+Value datumCas(int y, int m, int d, int h, int mi, int s, int ms);
+
+inline std::string s(const QByteArray &bytes)
+{
+    return bytes.toStdString();
+}
+QByteArray nacistSoubor(const QString &file);
+
+} // namespace ExportFixtures

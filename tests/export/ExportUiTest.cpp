@@ -1,0 +1,309 @@
+#include "ExportFixtures.h"
+#include "ExportovatDataset.h"
+#include "ScriptedPrompts.h"
+#include "TestSupport.h"
+#include "Tisk.h"
+#include "VypisyAkce.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ExportFixtures;
+
+namespace {
+
+Prompts::FileChoice volba(const QString &file, int typ)
+{
+    Prompts::FileChoice c;
+    c.accepted = true;
+    c.fileName = file;
+    c.filterIndex = typ;
+    return c;
+}
+
+void zapsatSoubor(const QString &file, const QByteArray &data)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// --- Extension rule and filter ---
+
+TEST(ExportDialog, ExtensionRule)
+{
+    const struct
+    {
+        const char *typed;
+        int typ;
+        const char *expected;
+    } cases[] = {
+        {"vysledek", 4, "vysledek.csv"},
+        {"vysledek.txt", 4, "vysledek.csv"},
+        {"vysledek.CSV", 4, "vysledek.CSV"},
+        {"vysledek.2024", 2, "vysledek.json"},
+        {"data.xml", 3, "data.sql"},
+        {"DATA.XML", 1, "DATA.XML"},
+        {"/home/u.x/data", 5, "/home/u.x/data.html"},
+        {"C:\\a.b\\data", 6, "C:\\a.b\\data.ds"},
+        {"/home/u/.data", 7, "/home/u/.data.dsz"},
+        {"data.ds", 7, "data.dsz"},
+        {"data.dsz", 6, "data.ds"},
+        {"data.", 1, "data.xml"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(UpravitPriponu(QString::fromUtf8(c.typed), c.typ), QString::fromUtf8(c.expected))
+            << c.typed;
+}
+
+TEST(ExportDialog, Filter)
+{
+    EXPECT_EQ(FiltrExportu(),
+              QStringLiteral("Dokument XML (*.xml)|*.xml|Format JSON (*.json)|*.json|Výpis SQL "
+                             "(*.sql)|*.sql|Database CSV (*.csv)|*.csv|Dokument HTML "
+                             "(*.html)|*.html|Formát Dataset Lazarus (*.ds)|*.ds|Formát Dataset "
+                             "Compress (*.dsz)|*.dsz"));
+}
+
+// --- Export ---
+
+TEST(ExportDialog, RefusesAClosedOrEmptyResult)
+{
+    ScriptedPrompts prompts;
+    MemoryDataset closed;
+    ExportovatDataset(prompts, nullptr, closed, QString());
+    auto empty = dataset({pole("ID", FieldType::ftInteger)}, {}, TestSupport::czech());
+    ExportovatDataset(prompts, nullptr, *empty, QString());
+    ASSERT_EQ(prompts.messages.size(), 2);
+    EXPECT_EQ(prompts.messages[0].heading, QStringLiteral("Export datasetu"));
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Databáze není aktivní ..."));
+    EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Information);
+    EXPECT_EQ(prompts.messages[1].heading, QStringLiteral("Export datasetu"));
+    EXPECT_EQ(prompts.messages[1].text, QStringLiteral("Databáze neobsahuje žádný záznam ..."));
+    EXPECT_TRUE(prompts.fileDialogs.isEmpty());
+}
+
+TEST(ExportDialog, DialogProposesTheTableNameAndCancelWritesNothing)
+{
+    QTemporaryDir dir;
+    auto ds = cisla(2);
+    for (const QString &navrh : {QString(), QStringLiteral("ZAKAZNICI")}) {
+        ScriptedPrompts prompts;
+        ExportovatDataset(prompts, nullptr, *ds, navrh);
+        ASSERT_EQ(prompts.fileDialogs.size(), 1);
+        const Prompts::FileDialog &d = prompts.fileDialogs[0];
+        EXPECT_EQ(d.fileName, navrh);
+        EXPECT_EQ(d.filter, FiltrExportu());
+        EXPECT_EQ(d.filterIndex, 1);
+        EXPECT_TRUE(d.defaultSuffix.isEmpty());
+        EXPECT_FALSE(d.overwritePrompt);
+        EXPECT_TRUE(d.title.isEmpty());
+        EXPECT_TRUE(d.directory.isEmpty());
+        EXPECT_TRUE(prompts.messages.isEmpty());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST(ExportDialog, WriterFollowsTheChosenType)
+{
+    QTemporaryDir dir;
+    auto ds = cisla(3);
+    ScriptedPrompts prompts;
+    prompts.fileChoices << volba(dir.filePath("data.xml"), 3);
+    ExportovatDataset(prompts, nullptr, *ds, QString());
+    EXPECT_FALSE(QFile::exists(dir.filePath("data.xml")));
+    EXPECT_TRUE(nacistSoubor(dir.filePath("data.sql")).startsWith("BEGIN TRANSACTION;\r\n"));
+    EXPECT_EQ(ds->recNo(), 3);
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST(ExportDialog, EveryTypeWritesItsFormat)
+{
+    QTemporaryDir dir;
+    auto ds = cisla(2);
+    const char *const starts[] = {
+        "\xEF\xBB\xBF<?xml",     "\xEF\xBB\xBF[{", "BEGIN",   "\xEF\xBB\xBFID\r\n1\r\n",
+        "\xEF\xBB\xBF<!DOCTYPE", "VLDS",           "\x78\x9C"};
+    for (int typ = 1; typ <= 7; ++typ) {
+        ScriptedPrompts prompts;
+        prompts.fileChoices << volba(dir.filePath("vystup"), typ);
+        ExportovatDataset(prompts, nullptr, *ds, QString());
+        const QString file = UpravitPriponu(dir.filePath("vystup"), typ);
+        EXPECT_TRUE(nacistSoubor(file).startsWith(starts[typ - 1])) << typ;
+    }
+}
+
+TEST(ExportDialog, OverwriteQuestionConcernsTheFinalName)
+{
+    QTemporaryDir dir;
+    auto ds = cisla(1);
+    // Only the typed name exists: no question.
+    zapsatSoubor(dir.filePath("a.txt"), "typed");
+    ScriptedPrompts p1;
+    p1.fileChoices << volba(dir.filePath("a.txt"), 4);
+    ExportovatDataset(p1, nullptr, *ds, QString());
+    EXPECT_TRUE(p1.messages.isEmpty());
+    EXPECT_EQ(nacistSoubor(dir.filePath("a.txt")), QByteArray("typed"));
+
+    // The final name exists: No leaves it.
+    zapsatSoubor(dir.filePath("a.csv"), "old");
+    ScriptedPrompts p2;
+    p2.fileChoices << volba(dir.filePath("a.txt"), 4);
+    p2.answers << Prompts::No;
+    ExportovatDataset(p2, nullptr, *ds, QString());
+    ASSERT_EQ(p2.messages.size(), 1);
+    EXPECT_EQ(p2.messages[0].caption, QStringLiteral("Export datasetu"));
+    EXPECT_EQ(p2.messages[0].heading, QStringLiteral("Pozor"));
+    EXPECT_EQ(p2.messages[0].text,
+              QStringLiteral("Soubor s tímto jménom na určené cestě už existuje. Chcete soubor přepsat?"));
+    EXPECT_TRUE(p2.messages[0].yesNo);
+    EXPECT_EQ(nacistSoubor(dir.filePath("a.csv")), QByteArray("old"));
+
+    // Yes replaces it.
+    ScriptedPrompts p3;
+    p3.fileChoices << volba(dir.filePath("a.txt"), 4);
+    p3.answers << Prompts::Yes;
+    ExportovatDataset(p3, nullptr, *ds, QString());
+    EXPECT_EQ(nacistSoubor(dir.filePath("a.csv")), QByteArray("\xEF\xBB\xBFID\r\n1\r\n"));
+}
+
+// --- Print ---
+
+TEST(Print, AcceptsUpToTheLimit)
+{
+    for (const int count : {1, kLimitTisku}) {
+        QTemporaryDir dir;
+        auto ds = cisla(count);
+        ScriptedPrompts prompts;
+        Tisk(prompts, nullptr, ds.get(), dir.path() + "/");
+        const QString report = dir.filePath("report.html");
+        EXPECT_TRUE(prompts.messages.isEmpty());
+        ASSERT_EQ(prompts.urls.size(), 1);
+        EXPECT_EQ(prompts.urls[0], QUrl::fromLocalFile(report));
+        const QByteArray page = nacistSoubor(report);
+        EXPECT_TRUE(page.contains("<title>tabulka</title>"));
+        EXPECT_TRUE(page.contains("<p><b>Celkem záznamů:</b> " + QByteArray::number(count) + "</p>"));
+    }
+}
+
+TEST(Print, Refusals)
+{
+    const QString limit =
+        QStringLiteral("Dataset obsahuje více záznamů než je povoleno pro výstup do HTML.\r\n"
+                       "Omezte výsledný dataset příkazem LIMIT případně ve spojení s úříkazem "
+                       "OFFSET.");
+    QTemporaryDir dir;
+    MemoryDataset closed;
+    auto empty = cisla(0);
+    auto many = cisla(kLimitTisku + 1);
+    const struct
+    {
+        Dataset *dataset;
+        QString text;
+    } cases[] = {
+        {nullptr, QStringLiteral("Dataset není otevřený.")},
+        {&closed, QStringLiteral("Dataset není otevřený.")},
+        {empty.get(), QStringLiteral("Dataset neobsahuje ani jeden záznam.")},
+        {many.get(), limit},
+    };
+    for (const auto &c : cases) {
+        ScriptedPrompts prompts;
+        Tisk(prompts, nullptr, c.dataset, dir.path() + "/");
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_EQ(prompts.messages[0].text, c.text);
+        EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::None);
+        EXPECT_TRUE(prompts.urls.isEmpty());
+        EXPECT_FALSE(QFile::exists(dir.filePath("report.html")));
+    }
+}
+
+TEST(Print, ReplacesAnOldReport)
+{
+    QTemporaryDir dir;
+    zapsatSoubor(dir.filePath("report.html"), "old");
+    auto ds = cisla(1);
+    ScriptedPrompts prompts;
+    Tisk(prompts, nullptr, ds.get(), dir.path());
+    EXPECT_TRUE(nacistSoubor(dir.filePath("report.html")).startsWith("\xEF\xBB\xBF<!DOCTYPE HTML>"));
+}
+
+// --- Listings ---
+
+void ocekavatProhlizec(const Prompts::TextViewer &v, const QString &title, int width, int height)
+{
+    EXPECT_EQ(v.title, title);
+    EXPECT_EQ(v.width, width);
+    EXPECT_EQ(v.height, height);
+    EXPECT_FALSE(v.wordWrap);
+    EXPECT_EQ(v.scrollBars, 3);
+    EXPECT_TRUE(v.fixedFont);
+    EXPECT_FALSE(v.readOnly);
+}
+
+TEST(ListingActions, ShowInTheViewer)
+{
+    auto ds =
+        dataset({pole("ID", FieldType::ftInteger), pole("POZN", FieldType::ftMemo)},
+                {{Value::fromInt(1), Value::fromText("a")}, {Value::fromInt(2), Value::fromText("b\r\nc")}},
+                TestSupport::czech());
+    ScriptedPrompts prompts;
+    VypisInfo(prompts, nullptr, ds.get());
+    ds->first();
+    VypisRadku(prompts, nullptr, ds.get());
+    VypisSloupce(prompts, nullptr, ds.get(), 1);
+    VypisMemo(prompts, nullptr, ds.get(), 1);
+    ASSERT_EQ(prompts.viewers.size(), 4);
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    ocekavatProhlizec(prompts.viewers[0], "Vlastnosti DataSetu", 600, 500);
+    EXPECT_EQ(prompts.viewers[0].text, QStringLiteral("1 ID ftInteger 0\r\n2 POZN ftMemo 0\r\n"));
+    ocekavatProhlizec(prompts.viewers[1], "Výpis aktuálního řádku - 1", 600, 600);
+    EXPECT_EQ(prompts.viewers[1].text, QStringLiteral("\r\nID: 1\r\nPOZN: a"));
+    ocekavatProhlizec(prompts.viewers[2], "Výpis aktuálního sloupce - POZN", 600, 600);
+    EXPECT_EQ(prompts.viewers[2].text, QStringLiteral("a\r\nb\r\nc\r\n"));
+    // The column listing left the result on its last record.
+    ocekavatProhlizec(prompts.viewers[3], "Výpis memo - POZN - 2", 600, 600);
+    EXPECT_EQ(prompts.viewers[3].text, QStringLiteral("b\r\nc"));
+}
+
+TEST(ListingActions, Preconditions)
+{
+    MemoryDataset closed;
+    auto empty = cisla(0);
+    const struct
+    {
+        Dataset *dataset;
+        const char *info, *others;
+    } cases[] = {
+        {nullptr, "Není otevřený žádný DataSet...", "Dataset není otevřený."},
+        {&closed, "Není otevřený žádný DataSet...", "Dataset není otevřený."},
+        {empty.get(), nullptr, "Dataset neobsahuje ani jeden záznam."},
+    };
+    for (const auto &c : cases) {
+        ScriptedPrompts prompts;
+        VypisInfo(prompts, nullptr, c.dataset);
+        VypisSloupce(prompts, nullptr, c.dataset, 0);
+        VypisRadku(prompts, nullptr, c.dataset);
+        VypisMemo(prompts, nullptr, c.dataset, 0);
+        QStringList texts;
+        for (const auto &m : prompts.messages)
+            texts << m.text;
+        QStringList expected;
+        if (c.info)
+            expected << QString::fromUtf8(c.info);
+        expected << QString::fromUtf8(c.others) << QString::fromUtf8(c.others) << QString::fromUtf8(c.others);
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(prompts.viewers.size(), c.info ? 0 : 1); // the empty result still has its properties
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

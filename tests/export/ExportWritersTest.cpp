@@ -1,0 +1,527 @@
+#include "ExportCSV.h"
+#include "ExportFixtures.h"
+#include "ExportHTML.h"
+#include "ExportJSON.h"
+#include "ExportSQL.h"
+#include "ExportXML.h"
+#include "TestSupport.h"
+#include "XmlNazvy.h"
+
+#include "DatabaseError.h"
+
+#include <functional>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+using namespace ExportFixtures;
+
+namespace {
+
+const QDateTime kCas(QDate(2024, 3, 5), QTime(14, 7, 9));
+
+// A result whose names and values carry every character the formats give a meaning to.
+std::unique_ptr<MemoryDataset> zaludny()
+{
+    return dataset(
+        {pole("$X", FieldType::ftString, 20), pole("A B", FieldType::ftInteger),
+         pole("1A", FieldType::ftMemo)},
+        {{Value::fromText("<b>&\"O'Brien\""), Value::fromInt(-3), Value::fromText("a|b\r\nc\td/e\\")}},
+        TestSupport::english());
+}
+
+// --- XML ---
+
+TEST(ExportXML, WritesTheRecordFile)
+{
+    auto ds = zakladni(TestSupport::czech());
+    EXPECT_EQ(s(VytvoritXML(*ds)), "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                   "<data>\r\n"
+                                   "  <zaznam>\r\n"
+                                   "    <ID>7</ID>\r\n"
+                                   "    <NAZEV>Praha</NAZEV>\r\n"
+                                   "    <CENA>12,5</CENA>\r\n"
+                                   "    <DATUM>2024-03-05</DATUM>\r\n"
+                                   "    <CAS>14:07:09</CAS>\r\n"
+                                   "    <ZMENA>2024-03-05 14:07:09</ZMENA>\r\n"
+                                   "    <AKTIVNI>True</AKTIVNI>\r\n"
+                                   "  </zaznam>\r\n"
+                                   "  <zaznam>\r\n"
+                                   "    <ID/>\r\n"
+                                   "    <NAZEV/>\r\n"
+                                   "    <CENA/>\r\n"
+                                   "    <DATUM/>\r\n"
+                                   "    <CAS/>\r\n"
+                                   "    <ZMENA/>\r\n"
+                                   "    <AKTIVNI/>\r\n"
+                                   "  </zaznam>\r\n"
+                                   "</data>");
+}
+
+TEST(ExportXML, EmptyResultHasOnlyTheRoot)
+{
+    auto ds = dataset({pole("ID", FieldType::ftInteger)}, {}, TestSupport::czech());
+    EXPECT_EQ(s(VytvoritXML(*ds)),
+              "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<data>\r\n</data>");
+}
+
+TEST(ExportXML, ElementTrimsAndEscapes)
+{
+    const struct
+    {
+        const char *name, *value, *expected;
+    } cases[] = {
+        {"N", " \t\r\nx y\r\n ", "<N>x y</N>"},
+        {"N", " \t\r\n", "<N/>"},
+        {"N", "", "<N/>"},
+        {"N", "a&b<c>\"d'", "<N>a&amp;b&lt;c&gt;&quot;d'</N>"},
+        {"RDB$X", "1", "<RDB_x0024_X>1</RDB_x0024_X>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PrvekXML(QString::fromUtf8(c.name), QString::fromUtf8(c.value)),
+                  QString::fromUtf8(c.expected))
+            << c.value;
+}
+
+TEST(ExportXML, NamesEncodeAndDecode)
+{
+    const struct
+    {
+        const char *name, *encoded;
+    } cases[] = {
+        {"ID", "ID"},
+        {"RDB$RELATION_NAME", "RDB_x0024_RELATION_NAME"},
+        {"moje pole", "moje_x0020_pole"},
+        {"1A", "_x0031_A"},
+        {"-A", "_x002D_A"},
+        {".A", "_x002E_A"},
+        {"A1-.", "A1-."},
+        {"a:b", "a_x003A_b"},
+        {"Cena_Kč", "Cena_Kč"},
+        {"_x0024_", "_x005F_x0024_"},
+        {"_xZZ", "_xZZ"},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(ZakodovatNazevXML(name), QString::fromUtf8(c.encoded)) << c.name;
+        EXPECT_EQ(DekodovatNazevXML(ZakodovatNazevXML(name)), name) << c.name;
+    }
+}
+
+TEST(ExportXML, AwkwardNamesAndValuesGiveWellFormedXml)
+{
+    auto ds = zaludny();
+    const QByteArray xml = VytvoritXML(*ds);
+    QXmlStreamReader reader(xml);
+    QStringList names, texts;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() != QLatin1String("data") &&
+            reader.name() != QLatin1String("zaznam")) {
+            names << DekodovatNazevXML(reader.name().toString());
+            texts << reader.readElementText();
+        }
+    }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(names, QStringList({"$X", "A B", "1A"}));
+    EXPECT_EQ(texts, QStringList({"<b>&\"O'Brien\"", "-3", "a|b\nc\td/e\\"}));
+}
+
+// --- JSON ---
+
+TEST(ExportJSON, WritesOneLineArray)
+{
+    auto ds = zakladni(TestSupport::czech());
+    EXPECT_EQ(s(VytvoritJSON(*ds)),
+              "\xEF\xBB\xBF[{ \"ID\" : 7, \"NAZEV\" : \"  Praha \", \"CENA\" : 1.2500000000000000E+001, "
+              "\"DATUM\" : \"2024-03-05\", \"CAS\" : \"14:07:09\", \"ZMENA\" : \"2024-03-05 14:07:09\", "
+              "\"AKTIVNI\" : true }, { \"ID\" : null, \"NAZEV\" : null, \"CENA\" : null, \"DATUM\" : null, "
+              "\"CAS\" : null, \"ZMENA\" : null, \"AKTIVNI\" : null }]");
+}
+
+TEST(ExportJSON, EmptyResultIsEmptyArray)
+{
+    auto ds = dataset({pole("ID", FieldType::ftInteger)}, {}, TestSupport::czech());
+    EXPECT_EQ(s(VytvoritJSON(*ds)), "\xEF\xBB\xBF[]");
+}
+
+TEST(ExportJSON, NumbersInExponentForm)
+{
+    const struct
+    {
+        double value;
+        const char *expected;
+    } cases[] = {
+        {12.5, "1.2500000000000000E+001"},  {0.0, "0.0000000000000000E+000"},
+        {0.1, "1.0000000000000001E-001"},   {-1234.5, "-1.2345000000000000E+003"},
+        {1e300, "1.0000000000000001E+300"}, {-0.5, "-5.0000000000000000E-001"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CisloJSON(c.value), QString::fromLatin1(c.expected)) << c.value;
+}
+
+TEST(ExportJSON, StringEscapes)
+{
+    EXPECT_EQ(RetezecJSON(QString::fromUtf8("a\"b\\c\bd\te\nf\fg\rh\x1B/ž")),
+              QString::fromUtf8("\"a\\\"b\\\\c\\bd\\te\\nf\\fg\\rh\\u001B/ž\""));
+}
+
+TEST(ExportJSON, IntegersDecimalsAndOtherTypes)
+{
+    auto ds = dataset({pole("V", FieldType::ftLargeint), pole("D", FieldType::ftBCD, 2, 2),
+                       pole("B", FieldType::ftBoolean), pole("T", FieldType::ftTimeStamp)},
+                      {{Value::fromInt(-9223372036854775807LL), Value::fromDecimal(1250, 2),
+                        Value::fromBool(false), datumCas(2024, 3, 5, 14, 7, 9, 0)}},
+                      TestSupport::czech());
+    EXPECT_EQ(s(VytvoritJSON(*ds)),
+              "\xEF\xBB\xBF[{ \"V\" : -9223372036854775807, \"D\" : 1.2500000000000000E+001, "
+              "\"B\" : false, \"T\" : \"05.03.2024 14:07:09\" }]");
+}
+
+// --- CSV ---
+
+TEST(ExportCSV, WritesHeaderAndRecords)
+{
+    auto ds = zakladni(TestSupport::czech());
+    EXPECT_EQ(s(VytvoritCSV(*ds, true, QLatin1Char('|'))),
+              "\xEF\xBB\xBFID|NAZEV|CENA|DATUM|CAS|ZMENA|AKTIVNI\r\n"
+              "7|  Praha |12,5|05.03.2024|14:07:09|05.03.2024 14:07:09|True\r\n"
+              "||||||\r\n");
+    EXPECT_EQ(s(VytvoritCSV(*ds, false, QLatin1Char(';'))),
+              "\xEF\xBB\xBF"
+              "7;  Praha ;12,5;05.03.2024;14:07:09;05.03.2024 14:07:09;True\r\n"
+              ";;;;;;\r\n");
+}
+
+TEST(ExportCSV, OneColumnHasNoDelimiter)
+{
+    auto ds = cisla(2);
+    EXPECT_EQ(s(VytvoritCSV(*ds, true, QLatin1Char('|'))), "\xEF\xBB\xBFID\r\n1\r\n2\r\n");
+}
+
+TEST(ExportCSV, QuotesOnlyWhatWouldBreakTheLine)
+{
+    const struct
+    {
+        const char *value, *expected;
+    } cases[] = {
+        {"Praha", "Praha"},   {" x ", " x "},         {"", ""},
+        {"a|b", "\"a|b\""},   {"a\"b", "\"a\"\"b\""}, {"a\r\nb", "\"a\r\nb\""},
+        {"a\nb", "\"a\nb\""}, {"a;b", "a;b"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HodnotaCSV(QString::fromUtf8(c.value), QLatin1Char('|')), QString::fromUtf8(c.expected))
+            << c.value;
+}
+
+// --- SQL ---
+
+TEST(ExportSQL, WritesTheScript)
+{
+    auto ds = zakladni(TestSupport::czech());
+    EXPECT_EQ(s(VytvoritSQL(*ds, QStringLiteral("/tmp/export/moje data.2024.sql"))),
+              "BEGIN TRANSACTION;\r\n"
+              "\r\n"
+              "-- Table: tabulka\r\n"
+              "INSERT INTO moje_data_2024 (ID, NAZEV, CENA, DATUM, CAS, ZMENA, AKTIVNI) VALUES \r\n"
+              "(7, 'Praha', 12.5, '05.03.2024', '14:07:09', '05.03.2024 14:07:09', 'True'),\r\n"
+              "(null, null, null, null, null, null, null);\r\n"
+              "\r\n"
+              "COMMIT TRANSACTION;\r\n");
+}
+
+TEST(ExportSQL, AutoIncrementIsNullAndOneRecordEndsTheStatement)
+{
+    auto ds = dataset({pole("ID", FieldType::ftAutoInc), pole("NAZEV", FieldType::ftString, 10),
+                       pole("CENA", FieldType::ftBCD, 2, 2)},
+                      {{Value::fromInt(5), Value::fromText("Praha"), Value::fromDecimal(1250, 2)}},
+                      TestSupport::czech());
+    EXPECT_EQ(
+        s(VytvoritSQL(*ds, QStringLiteral("tabulka.sql"))),
+        "BEGIN TRANSACTION;\r\n\r\n-- Table: tabulka\r\nINSERT INTO tabulka (ID, NAZEV, CENA) VALUES \r\n"
+        "(null, 'Praha', 12.5);\r\n\r\nCOMMIT TRANSACTION;\r\n");
+}
+
+TEST(ExportSQL, Literals)
+{
+    const struct
+    {
+        const char *text;
+        FieldType type;
+        bool null;
+        const char *expected;
+    } cases[] = {
+        {"42", FieldType::ftInteger, false, "42"},
+        {"", FieldType::ftInteger, true, "null"},
+        {"1 234,5", FieldType::ftFloat, false, "1234.5"},
+        {" 12,5 ", FieldType::ftBCD, false, "12.5"},
+        {"99", FieldType::ftAutoInc, false, "null"},
+        {"O'Brien", FieldType::ftString, false, "'O''Brien'"},
+        {"  Praha  ", FieldType::ftString, false, "'Praha'"},
+        {"", FieldType::ftString, false, "''"},
+        {"", FieldType::ftString, true, "null"},
+        {"", FieldType::ftDate, true, "null"},
+        {"12,5", FieldType::ftFMTBcd, false, "'12,5'"},
+        {"True", FieldType::ftBoolean, false, "'True'"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HodnotaSQL(QString::fromUtf8(c.text), c.type, c.null), QString::fromUtf8(c.expected))
+            << c.text;
+}
+
+TEST(ExportSQL, TableNameFromFileName)
+{
+    const struct
+    {
+        const char *file, *expected;
+    } cases[] = {
+        {"tabulka.sql", "tabulka"},
+        {"moje tabulka.sql", "moje_tabulka"},
+        {"C:\\export\\moje data.2024.sql", "moje_data_2024"},
+        {"/home/u/a,b.c.sql", "a_b_c"},
+        {"/home/u.x/Data", "Data"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NazevTabulkySQL(QString::fromUtf8(c.file)), QString::fromUtf8(c.expected)) << c.file;
+}
+
+// --- HTML ---
+
+const char *const kStyl[] = {"<style type=\"text/css\">",
+                             "body {",
+                             "  font-family:  Arial, sans-serif;",
+                             "  font-size: 10pt;",
+                             "  font-style: normal;",
+                             "  padding: 10px;",
+                             "  margin: 0;",
+                             "}",
+                             "h1 {",
+                             "  text-align: left;",
+                             "  font-weight: normal;",
+                             "  font-size: 18pt;",
+                             "  color: rgb(40,80,160);",
+                             "}",
+                             "h2 {",
+                             "  font-size: 11pt;",
+                             "  color: rgb(40,80,160);",
+                             "}",
+                             "caption {",
+                             "  text-align: left;",
+                             "  font-size: 10pt;",
+                             "  font-weight: bold;",
+                             "  color: rgb(40,80,160);",
+                             "  margin-bottom: 6px;",
+                             "}",
+                             "p {",
+                             "  font-size: 10pt;",
+                             "  color: rgb(40, 40, 40);",
+                             "}",
+                             "table, th, td {",
+                             "  border: 1px solid rgb(210, 210, 225);",
+                             "  border-collapse: collapse;",
+                             "}",
+                             "table {",
+                             "  margin-top: 15px;",
+                             "  margin-bottom: 10px;",
+                             "}",
+                             "th {",
+                             "  background: rgb(170, 170, 180);",
+                             "  color: rgb(245, 245, 245)",
+                             "}",
+                             "td {",
+                             "  vertical-align: top;",
+                             "  color: rgb(40, 40, 40);",
+                             "}",
+                             "th, td {",
+                             "  padding: 3px 5px;",
+                             "}",
+                             "  th.doprava, td.doprava {",
+                             "  text-align: right;",
+                             "}",
+                             "@media print {",
+                             "  @page {",
+                             "    margin: 7mm 7mm 10mm 7mm;",
+                             "  }",
+                             "  table thead th {",
+                             "    background: #ffffff !important;",
+                             "    font-weight: normal !important;",
+                             "    color: #000000 !important;",
+                             "  }",
+                             "  table, th, td {",
+                             "    border: 1px solid #000000 !important;",
+                             "  }",
+                             "  thead {",
+                             "    display: table-header-group;",
+                             "  }",
+                             "  body {",
+                             "    background: #ffffff !important;",
+                             "  }",
+                             "  .no-print {",
+                             "    display: none !important;",
+                             "  }",
+                             "}",
+                             "</style>"};
+static_assert(sizeof kStyl / sizeof kStyl[0] == 74, "the style block has 74 lines");
+
+std::string stranka(const std::string &titul, const std::string &hlavicka, const std::string &telo,
+                    const std::string &pocet)
+{
+    std::string out =
+        "\xEF\xBB\xBF<!DOCTYPE HTML>\r\n<html lang=\"cs-CZ\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
+        "<title>" +
+        titul + "</title>\r\n";
+    for (const char *line : kStyl)
+        out += std::string(line) + "\r\n";
+    out += "</head>\r\n<body>\r\n<h1>" + titul + "</h1>\r\n<table>\r\n<caption>" + titul +
+           "</caption>\r\n<thead>\r\n  <tr>\r\n" + hlavicka + "  </tr>\r\n</thead>\r\n  <tbody>\r\n" + telo +
+           "  </tbody>\r\n</table>\r\n<p><b>Celkem záznamů:</b> " + pocet +
+           "</p>\r\n<p>5. 3. 2024 14:07:09</p>\r\n</body>\r\n</html>";
+    return out;
+}
+
+TEST(ExportHTML, WritesThePage)
+{
+    auto ds = zakladni(TestSupport::czech());
+    const std::string hlavicka =
+        "    <th>ID</th>\r\n    <th>NAZEV</th>\r\n    <th>CENA</th>\r\n    <th>DATUM</th>\r\n"
+        "    <th>CAS</th>\r\n    <th>ZMENA</th>\r\n    <th>AKTIVNI</th>\r\n";
+    const std::string telo = "  <tr>\r\n"
+                             "    <td class=\"doprava\">7</td>\r\n"
+                             "    <td>  Praha </td>\r\n"
+                             "    <td class=\"doprava\">12,5</td>\r\n"
+                             "    <td>05.03.2024</td>\r\n"
+                             "    <td>14:07:09</td>\r\n"
+                             "    <td>05.03.2024 14:07:09</td>\r\n"
+                             "    <td>True</td>\r\n"
+                             "  </tr>\r\n"
+                             "  <tr>\r\n" +
+                             [] {
+                                 std::string cells;
+                                 for (int i = 0; i < 7; ++i)
+                                     cells += "    <td>&nbsp;</td>\r\n";
+                                 return cells;
+                             }() +
+                             "  </tr>\r\n";
+    EXPECT_EQ(s(VytvoritHTML(*ds, QStringLiteral("tabulka"), true, kCas)),
+              stranka("tabulka", hlavicka, telo, "2"));
+    EXPECT_EQ(s(VytvoritHTML(*ds, QStringLiteral("tabulka"), false, kCas)),
+              stranka("tabulka", "", telo, "2"));
+}
+
+TEST(ExportHTML, RightAlignsOnlyNormalIntegersAndDecimals)
+{
+    const FieldType types[] = {FieldType::ftInteger,  FieldType::ftAutoInc, FieldType::ftFloat,
+                               FieldType::ftCurrency, FieldType::ftBCD,     FieldType::ftSmallint,
+                               FieldType::ftLargeint, FieldType::ftFMTBcd,  FieldType::ftString};
+    for (const FieldType type : types) {
+        auto ds = dataset({pole("X", type, 10)}, {{Value::fromInt(3)}}, TestSupport::english());
+        const bool right = type == FieldType::ftInteger || type == FieldType::ftAutoInc ||
+                           type == FieldType::ftFloat || type == FieldType::ftCurrency ||
+                           type == FieldType::ftBCD;
+        EXPECT_EQ(s(VytvoritHTML(*ds, "t", true, kCas)).find("<td class=\"doprava\">3</td>") !=
+                      std::string::npos,
+                  right)
+            << fieldTypeName(type).toStdString();
+    }
+}
+
+TEST(ExportHTML, EscapesNamesValuesAndTitle)
+{
+    auto ds = dataset({pole("<A>", FieldType::ftString, 10), pole("B", FieldType::ftString, 10)},
+                      {{Value::fromText("<b>x & 'y'</b>"), Value::fromText(" ")}}, TestSupport::english());
+    const std::string page = s(VytvoritHTML(*ds, "a<b", true, kCas));
+    EXPECT_NE(page.find("<title>a&lt;b</title>"), std::string::npos);
+    EXPECT_NE(page.find("    <th>&lt;A&gt;</th>\r\n"), std::string::npos);
+    EXPECT_NE(page.find("    <td>&lt;b&gt;x &amp; &#39;y&#39;&lt;/b&gt;</td>\r\n"), std::string::npos);
+    EXPECT_NE(page.find("    <td> </td>\r\n"), std::string::npos);
+}
+
+TEST(ExportHTML, StampFollowsTheTimeSeparator)
+{
+    EXPECT_EQ(RazitkoHTML(QDateTime(QDate(2024, 12, 25), QTime(9, 5, 0)), TestSupport::czech()),
+              QStringLiteral("25. 12. 2024 09:05:00"));
+    // Finnish times are joined by points.
+    const RegionalSettings fi = RegionalSettings::fromLocale(QLocale(QStringLiteral("fi_FI")));
+    ASSERT_EQ(fi.timeSeparator(), QLatin1Char('.'));
+    EXPECT_EQ(RazitkoHTML(QDateTime(QDate(2024, 12, 25), QTime(9, 5, 0)), fi),
+              QStringLiteral("25. 12. 2024 09.05.00"));
+}
+
+// --- Files ---
+
+TEST(ExportFiles, WritersWriteTheBytesTheyBuild)
+{
+    QTemporaryDir dir;
+    auto ds = zakladni(TestSupport::czech());
+    const QString base = dir.filePath(QStringLiteral("vystup"));
+    UlozitXML(*ds, base + ".xml");
+    EXPECT_EQ(nacistSoubor(base + ".xml"), VytvoritXML(*ds));
+    UlozitJSON(*ds, base + ".json");
+    EXPECT_EQ(nacistSoubor(base + ".json"), VytvoritJSON(*ds));
+    UlozitCSV(*ds, base + ".csv", true, QLatin1Char('|'));
+    EXPECT_EQ(nacistSoubor(base + ".csv"), VytvoritCSV(*ds, true, QLatin1Char('|')));
+    UlozitSQL(*ds, base + ".sql");
+    EXPECT_EQ(nacistSoubor(base + ".sql"), VytvoritSQL(*ds, base + ".sql"));
+    UlozitHTML(*ds, base + ".html", "tabulka", true, kCas);
+    EXPECT_EQ(nacistSoubor(base + ".html"), VytvoritHTML(*ds, "tabulka", true, kCas));
+}
+
+TEST(ExportFiles, TextWritersLeaveTheLastRecordCurrent)
+{
+    auto ds = cisla(5);
+    const std::function<void()> writers[] = {
+        [&] { VytvoritXML(*ds); },
+        [&] { VytvoritJSON(*ds); },
+        [&] { VytvoritCSV(*ds, true, QLatin1Char('|')); },
+        [&] { VytvoritSQL(*ds, "t.sql"); },
+        [&] { VytvoritHTML(*ds, "t", true, kCas); },
+    };
+    for (const auto &write : writers) {
+        ds->first();
+        int refreshes = 0;
+        const auto connection = QObject::connect(ds.get(), &Dataset::dataChanged, [&] { ++refreshes; });
+        write();
+        QObject::disconnect(connection);
+        EXPECT_EQ(ds->recNo(), 5);
+        EXPECT_FALSE(ds->controlsDisabled());
+        EXPECT_EQ(refreshes, 1); // one refresh when the controls come back
+    }
+}
+
+TEST(ExportFiles, FailedWriteKeepsTheExistingFileAndNamesIt)
+{
+    QTemporaryDir dir;
+    auto ds = cisla(2);
+    // The folder does not exist.
+    const QString missing = dir.filePath(QStringLiteral("chybi/vystup.xml"));
+    try {
+        UlozitXML(*ds, missing);
+        FAIL() << "no error";
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(missing)) << e.what();
+    }
+    // A directory stands where the file should go: it must survive, and nothing is left beside it.
+    const QString blocked = dir.filePath(QStringLiteral("obsazeno.csv"));
+    ASSERT_TRUE(QDir().mkpath(blocked + "/uvnitr"));
+    EXPECT_THROW(UlozitCSV(*ds, blocked, true, QLatin1Char('|')), DatabaseError);
+    EXPECT_TRUE(QFileInfo(blocked + "/uvnitr").isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST(ExportFiles, ExistingFileIsReplacedWhole)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.csv"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1000, 'x'));
+    f.close();
+    auto ds = cisla(1);
+    UlozitCSV(*ds, file, false, QLatin1Char('|'));
+    EXPECT_EQ(s(nacistSoubor(file)), "\xEF\xBB\xBF"
+                                     "1\r\n");
+}
+
+} // namespace
