@@ -1,0 +1,175 @@
+#include "Timport.h"
+#include "ui_Timport.h"
+
+#include <exception>
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include "ChybaImportu.h"
+#include "ChybaNacteni.h"
+#include "DatabaseError.h"
+#include "DatasetModel.h"
+#include "NacitaniSouboru.h"
+#include "PozadiSloupce.h"
+#include "Prompts.h"
+#include "Query.h"
+#include "ZapisImportu.h"
+#include "Zpravy.h"
+
+namespace {
+
+// Hourglass for the length of a write; restored on every path.
+class KurzorCekani
+{
+public:
+    KurzorCekani() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~KurzorCekani() { QApplication::restoreOverrideCursor(); }
+    KurzorCekani(const KurzorCekani &) = delete;
+    KurzorCekani &operator=(const KurzorCekani &) = delete;
+};
+
+} // namespace
+
+Timport::Timport(Connection &conn, Query &dotaz, const QStringList &tabulky, Prompts &prompts,
+                 QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::Timport>()), m_spojeni(conn), m_dotaz(dotaz),
+      m_prompts(prompts), m_pozadi(new PozadiSloupce(QColor(230, 230, 230), this))
+{
+    m_ui->setupUi(this);
+    setWindowTitle(QStringLiteral("Import záznamů"));
+    m_ui->La_Pocitadlo->clear();
+    m_ui->La_Soubor->clear();
+    m_ui->CB_Tabulky->clear();
+    m_ui->CB_Tabulky->addItems(tabulky);
+    m_ui->CB_Tabulky->setCurrentIndex(-1);
+
+    m_ui->DBGrid1->setDataset(&m_tabulka);
+    m_ui->DBGrid1->datasetModel()->setEditable(true);
+    connect(m_ui->DBGrid1->datasetModel(), &DatasetModel::editFailed, this,
+            [this](const QString &zprava) { ZobrazitChybu(zprava); });
+
+    connect(&m_tabulka, &Dataset::dataChanged, this, &Timport::DataSource1DataChange);
+    connect(&m_tabulka, &Dataset::currentChanged, this, &Timport::DataSource1DataChange);
+    connect(m_ui->DBNavigator1_Prvni, &QToolButton::clicked, &m_tabulka, &Dataset::first);
+    connect(m_ui->DBNavigator1_Predchozi, &QToolButton::clicked, &m_tabulka, &Dataset::prior);
+    connect(m_ui->DBNavigator1_Nasledujici, &QToolButton::clicked, &m_tabulka, &Dataset::next);
+    connect(m_ui->DBNavigator1_Posledni, &QToolButton::clicked, &m_tabulka, &Dataset::last);
+    connect(m_ui->Tl_OtevritSoubor, &QPushButton::clicked, this, &Timport::Tl_OtevritSouborClick);
+    connect(m_ui->Tl_Import, &QPushButton::clicked, this, &Timport::Tl_ImportClick);
+    DataSource1DataChange();
+    m_ui->La_Pocitadlo->clear();
+}
+
+Timport::~Timport() = default;
+
+void Timport::done(int result)
+{
+    if (m_tabulka.isActive())
+        m_tabulka.close();
+    QDialog::done(result);
+}
+
+void Timport::DataSource1DataChange()
+{
+    const int k = m_tabulka.recNo();
+    const int n = m_tabulka.recordCount();
+    m_ui->La_Pocitadlo->setText(QStringLiteral("%1 z %2").arg(k).arg(n));
+    m_ui->DBNavigator1_Prvni->setEnabled(k > 1);
+    m_ui->DBNavigator1_Predchozi->setEnabled(k > 1);
+    m_ui->DBNavigator1_Nasledujici->setEnabled(k < n);
+    m_ui->DBNavigator1_Posledni->setEnabled(k < n);
+}
+
+void Timport::ZobrazitChybu(const QString &zprava)
+{
+    ZobrazitVarovani(m_prompts, QStringLiteral(" "), QStringLiteral("Chyba"), zprava, QString(), this);
+}
+
+void Timport::NastavitSloupceMrizky()
+{
+    DatasetGrid *mrizka = m_ui->DBGrid1;
+    const int sloupcu = mrizka->model()->columnCount();
+    for (int c = 0; c < sloupcu; ++c) {
+        mrizka->setColumnWidth(c, 60);
+        mrizka->setItemDelegateForColumn(c, nullptr);
+    }
+    if (sloupcu > 0) {
+        mrizka->setColumnWidth(0, 30);
+        mrizka->setItemDelegateForColumn(0, m_pozadi);
+    }
+}
+
+void Timport::PripravitTabulkuImportu(const QString &tabulka)
+{
+    if (m_tabulka.isActive())
+        m_tabulka.close();
+    m_tabulka.open(DefinicePoliTabulky(m_spojeni, m_dotaz, tabulka));
+    NastavitSloupceMrizky();
+}
+
+void Timport::Tl_OtevritSouborClick()
+{
+    if (m_ui->CB_Tabulky->currentIndex() < 0) {
+        ZobrazitZpravu(m_prompts, QStringLiteral("Není vybraná tabulka pro import dat."), this);
+        m_ui->CB_Tabulky->setFocus();
+        return;
+    }
+    m_ui->La_Soubor->clear();
+
+    Prompts::FileDialog dialog;
+    dialog.title = QStringLiteral("Vyberte soubor ...");
+    dialog.filter = QStringLiteral("Dokument XML|*.xml|Dokument CSV|*.csv");
+    dialog.filterIndex = 1;
+    dialog.mustExist = true;
+    const Prompts::FileChoice volba = m_prompts.openFile(this, dialog);
+    if (!volba.accepted || volba.fileName.isEmpty())
+        return;
+    try {
+        if (!QFileInfo(volba.fileName).isFile())
+            throw ChybaNacteni(QStringLiteral("Soubor nebyl nalezen."));
+        m_ui->La_Soubor->setText(volba.fileName);
+        PripravitTabulkuImportu(m_ui->CB_Tabulky->currentText());
+        // The filter chosen in the dialog decides the format, not the file's extension.
+        if (volba.filterIndex == 1) {
+            NacistXML(m_tabulka, volba.fileName);
+            ZobrazitInformaci(m_prompts, QStringLiteral("Import"),
+                              QStringLiteral("Dokument XMl je zpracován."), this);
+        } else if (volba.filterIndex == 2) {
+            NacistCSV(m_tabulka, volba.fileName);
+        }
+    } catch (const ChybaNacteni &e) {
+        ZobrazitChybu(e.zprava());
+    } catch (const DatabaseError &e) {
+        ZobrazitChybu(e.message());
+    } catch (const std::exception &e) {
+        ZobrazitChybu(QString::fromUtf8(e.what()));
+    }
+}
+
+void Timport::Tl_ImportClick()
+{
+    if (!m_tabulka.isActive() || m_tabulka.recordCount() == 0) {
+        ZobrazitInformaci(m_prompts, QStringLiteral("Import"), QStringLiteral("Tabulka není naplněná daty."),
+                          this);
+        return;
+    }
+    const QString tabulka = m_ui->CB_Tabulky->currentText();
+    if (PolozitOtazku(m_prompts, QStringLiteral(" "), QStringLiteral("Import do tabulky ") + tabulka,
+                      QStringLiteral("Opravdu chcete importovat záznamy v této tabulce do databáze?"),
+                      QString(), this) != Prompts::Yes)
+        return;
+    try {
+        {
+            KurzorCekani kurzor;
+            ImportovatZaznamy(m_spojeni, m_dotaz, m_tabulka, tabulka);
+        }
+        ZobrazitInformaci(m_prompts, QStringLiteral("Import"), QStringLiteral("Import je dokončen."), this);
+    } catch (const ChybaImportu &e) {
+        ZobrazitChybu(e.zprava());
+    } catch (const DatabaseError &e) {
+        ZobrazitChybu(e.message());
+    } catch (const std::exception &e) {
+        ZobrazitChybu(QString::fromUtf8(e.what()));
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <memory>
+
+#include "MemoryDataset.h"
+
+class Connection;
+class PozadiSloupce;
+class Prompts;
+class Query;
+
+namespace Ui {
+class Timport;
+}
+
+// The import window: loads records for a chosen table from a file into an editable in-memory
+// table and writes them into the database through the main window's query.
+class Timport : public QDialog
+{
+    Q_OBJECT
+
+public:
+    Timport(Connection &conn, Query &dotaz, const QStringList &tabulky, Prompts &prompts,
+            QWidget *parent = nullptr);
+    ~Timport() override;
+
+    MemoryDataset &MDataset1() { return m_tabulka; }
+
+    void Tl_OtevritSouborClick();
+    void Tl_ImportClick();
+    void PripravitTabulkuImportu(const QString &tabulka);
+    void NastavitSloupceMrizky();
+
+    // FormClose: the loaded records are dropped with the window.
+    void done(int result) override;
+
+private:
+    void DataSource1DataChange();
+    void ZobrazitChybu(const QString &zprava);
+
+    std::unique_ptr<Ui::Timport> m_ui;
+    Connection &m_spojeni;
+    Query &m_dotaz;
+    Prompts &m_prompts;
+    MemoryDataset m_tabulka;
+    PozadiSloupce *m_pozadi;
+};
