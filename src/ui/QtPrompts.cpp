@@ -65,6 +65,9 @@ std::unique_ptr<QMessageBox> QtPrompts::createMessageBox(QWidget *parent, const 
     box->setIcon(boxIcon(message.icon));
     if (message.yesNo) {
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        // The program speaks Czech even where no Qt translation is installed.
+        box->button(QMessageBox::Yes)->setText(QStringLiteral("&Ano"));
+        box->button(QMessageBox::No)->setText(QStringLiteral("&Ne"));
         box->setDefaultButton(QMessageBox::No);
         box->setEscapeButton(QMessageBox::No);
     } else {

@@ -92,7 +92,7 @@ SqlEditor::SqlEditor(QWidget *parent) : QsciScintilla(parent), m_lexer(new QsciL
 
     setAutoIndent(true);
     setIndentationsUseTabs(false);
-    setTabWidth(2);
+    setTabWidth(8);
     SendScintilla(SCI_SETENDATLASTLINE, 0L);
 }
 

@@ -128,16 +128,20 @@ TEST(MessageBoxResult, ButtonsGiveTheProgramsNumbers)
     EXPECT_EQ(QtPrompts::messageResult(*okBox), Prompts::Ok);
 }
 
-TEST(MessageBoxResult, EscapeOnAQuestionIsARefusal)
+TEST(MessageBoxResult, EnterAndEscapeOnAQuestionAreRefusals)
 {
-    Prompts::Message m;
-    m.yesNo = true;
-    auto box = QtPrompts::createMessageBox(nullptr, m);
-    box->show();
-    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(box.get(), &esc);
-    EXPECT_FALSE(box->isVisible());
-    EXPECT_NE(QtPrompts::messageResult(*box), Prompts::Yes);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        Prompts::Message m;
+        m.yesNo = true;
+        auto box = QtPrompts::createMessageBox(nullptr, m);
+        box->show();
+        QApplication::processEvents();
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : box.get();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        EXPECT_FALSE(box->isVisible()) << key;
+        EXPECT_EQ(QtPrompts::messageResult(*box), Prompts::No) << key;
+    }
 }
 
 TEST(FileFilter, ConvertsPairsToNameFilters)
