@@ -19,7 +19,9 @@
 #ifdef Q_OS_WIN
 #include <iterator>
 
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #endif
 
