@@ -1,0 +1,683 @@
+#include "THlavni.h"
+#include "ui_THlavni.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+
+#include "Adresy.h"
+#include "DatabaseError.h"
+#include "DatasetGrid.h"
+#include "ExportovatDataset.h"
+#include "Historie.h"
+#include "Komentare.h"
+#include "MenuHistorie.h"
+#include "OProgramu.h"
+#include "Prohlizec.h"
+#include "Prompts.h"
+#include "Query.h"
+#include "SpustitImport.h"
+#include "SqlEditor.h"
+#include "Struktura.h"
+#include "Tisk.h"
+#include "Transaction.h"
+#include "UsporadaniHistorie.h"
+#include "VypisyAkce.h"
+#include "VzorySQL.h"
+#include "Zpravy.h"
+
+namespace {
+const int kPosledni = 19;
+
+QString casovaZnacka()
+{
+    return QStringLiteral("-- ") +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd H:mm:ss.zzz"));
+}
+
+// The SQL-wait cursor for the life of one statement, restored on every path.
+class CekaciKurzor
+{
+public:
+    CekaciKurzor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CekaciKurzor() { QApplication::restoreOverrideCursor(); }
+    CekaciKurzor(const CekaciKurzor &) = delete;
+    CekaciKurzor &operator=(const CekaciKurzor &) = delete;
+};
+} // namespace
+
+THlavni::THlavni(Prompts &prompts, const QString &programFolder, QWidget *parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::THlavni>()), m_prompts(prompts)
+{
+    ui->setupUi(this);
+    m_SlozkaProgramu = programFolder;
+    FormCreate();
+}
+
+THlavni::~THlavni()
+{
+    // The grid's model must not read a dataset that is going away.
+    ui->DBGrid1->setDataset(nullptr);
+}
+
+QMenu *THlavni::menuHistorie() const
+{
+    return ui->HMenu_Historie;
+}
+
+QString THlavni::souborNastaveni() const
+{
+    return m_SlozkaProgramu + QStringLiteral("brizolan.ini");
+}
+
+void THlavni::FormCreate()
+{
+    if (m_SlozkaProgramu.isEmpty())
+        m_SlozkaProgramu = QCoreApplication::applicationDirPath();
+    if (!m_SlozkaProgramu.endsWith(QLatin1Char('/')) && !m_SlozkaProgramu.endsWith(QLatin1Char('\\')))
+        m_SlozkaProgramu += QLatin1Char('/');
+    // A client library placed in LibraryWin is found first; a missing folder is not an error.
+    QDir::setCurrent(m_SlozkaProgramu + QStringLiteral("LibraryWin"));
+
+    m_SQLQuery1 = new Query(m_IBConnection1, this);
+    ui->DBGrid1->setDataset(m_SQLQuery1);
+    connect(m_SQLQuery1, &Dataset::dataChanged, this, &THlavni::DataSource1DataChange);
+    connect(m_SQLQuery1, &Dataset::currentChanged, this, &THlavni::DataSource1DataChange);
+
+    ui->Splitter1->setSizes({300, 247});
+    ui->Splitter1->setStretchFactor(0, 1);
+    ui->Splitter1->setStretchFactor(1, 0);
+
+    // Icons: the desktop theme where it has them, the style's own otherwise.
+    struct Ikona
+    {
+        QAction *action;
+        const char *theme;
+        QStyle::StandardPixmap fallback;
+    };
+    const Ikona ikony[] = {
+        {ui->Akce_PripojitDatabazi, "network-connect", QStyle::SP_DialogOpenButton},
+        {ui->Akce_OdpojitDatabazi, "network-disconnect", QStyle::SP_DialogCloseButton},
+        {ui->Akce_NovaDatabaze, "document-new", QStyle::SP_FileIcon},
+        {ui->Akce_SpustitSQL, "media-playback-start", QStyle::SP_MediaPlay},
+        {ui->Akce_NaZacatek, "go-first", QStyle::SP_MediaSkipBackward},
+        {ui->Akce_Vzad, "go-previous", QStyle::SP_ArrowLeft},
+        {ui->Akce_Vpred, "go-next", QStyle::SP_ArrowRight},
+        {ui->Akce_NaKonec, "go-last", QStyle::SP_MediaSkipForward},
+        {ui->Akce_Export, "document-save-as", QStyle::SP_DialogSaveButton},
+        {ui->Akce_Tisk, "document-print", QStyle::SP_FileDialogDetailedView},
+        {ui->Akce_KonecProgramu, "application-exit", QStyle::SP_DialogCloseButton},
+        {ui->Akce_OProgramu, "help-about", QStyle::SP_MessageBoxInformation},
+        {ui->Akce_NapovedaOnLine, "help-contents", QStyle::SP_DialogHelpButton},
+        {ui->Akce_Import, "document-import", QStyle::SP_ArrowDown},
+        {ui->Akce_SirkaPoliMin, "format-justify-fill", QStyle::SP_ToolBarHorizontalExtensionButton},
+        {ui->Akce_SirkaPoliPodleZahlavi, "format-justify-left", QStyle::SP_ToolBarHorizontalExtensionButton},
+    };
+    for (const Ikona &i : ikony)
+        i.action->setIcon(QIcon::fromTheme(QString::fromLatin1(i.theme), style()->standardIcon(i.fallback)));
+    ui->Tl_VzorySQL->setIcon(QIcon::fromTheme(QStringLiteral("insert-text"),
+                                              style()->standardIcon(QStyle::SP_FileDialogContentsView)));
+    ui->Tl_VzorySQL->setAccessibleName(QStringLiteral("Základní SQL příkazy"));
+
+    // Buttons show their action's caption, hint and image.
+    const QPair<QToolButton *, QAction *> tlacitka[] = {
+        {ui->Tl_PripojitDatabazi, ui->Akce_PripojitDatabazi},
+        {ui->Tl_OdpojitDatabazi, ui->Akce_OdpojitDatabazi},
+        {ui->Tl_SpustitSQL, ui->Akce_SpustitSQL},
+        {ui->Tl_NaZacatek, ui->Akce_NaZacatek},
+        {ui->Tl_Vzad, ui->Akce_Vzad},
+        {ui->Tl_Vpred, ui->Akce_Vpred},
+        {ui->Tl_NaKonec, ui->Akce_NaKonec},
+        {ui->Tl_SirkaPoliMin, ui->Akce_SirkaPoliMin},
+        {ui->Tl_SirkaPoliPodleZahlavi, ui->Akce_SirkaPoliPodleZahlavi},
+        {ui->Tl_Export, ui->Akce_Export},
+        {ui->Tl_Tisk, ui->Akce_Tisk},
+    };
+    for (const auto &t : tlacitka)
+        t.first->setDefaultAction(t.second);
+
+    // The twenty history items; captions and visibility come from the history.
+    for (int n = 1; n <= 20; ++n) {
+        auto *item = ui->HMenu_Historie->addAction(QStringLiteral("Menu_Hist%1").arg(n));
+        item->setObjectName(QStringLiteral("Menu_Hist%1").arg(n));
+        item->setData(n);
+        connect(item, &QAction::triggered, this, [this, item] { bezpecne([&] { Menu_Hist1Click(item); }); });
+    }
+    ui->HMenu_Historie->setIcon(
+        QIcon::fromTheme(QStringLiteral("document-open-recent"), style()->standardIcon(QStyle::SP_DirIcon)));
+
+    m_PMenu_SQL = new QMenu(this);
+    m_PMenu_SQL->setObjectName(QStringLiteral("PMenu_SQL"));
+    for (int k = 1; k <= VzorySQL::kPocet; ++k) {
+        auto *item = m_PMenu_SQL->addAction(QStringLiteral("MI%1").arg(k));
+        item->setObjectName(QStringLiteral("MI%1").arg(k));
+        connect(item, &QAction::triggered, this, [this, item] { bezpecne([&] { MI1Click(item); }); });
+    }
+    m_PMenu_Vypis = new QMenu(this);
+    m_PMenu_Vypis->setObjectName(QStringLiteral("PMenu_Vypis"));
+    m_PMenu_Vypis->addAction(ui->Akce_Info);
+    m_PMenu_Vypis->addAction(ui->Akce_VypisSloupce);
+    m_PMenu_Vypis->addAction(ui->Akce_VypisRadku);
+    m_PMenu_Vypis->addAction(ui->Akce_VypisMemo);
+    m_PMenu_Vypis->setToolTipsVisible(true);
+
+    propojitAkce();
+
+    ui->CB_Tabulky->clear();
+    vyprazdnitEditory();
+
+    m_SeznamHistorie.clear();
+    for (int i = 0; i <= kPosledni; ++i)
+        m_SeznamHistorie << kVolnaPolozka;
+    bezpecne([&] {
+        NacistHistorii(souborNastaveni(), m_SeznamHistorie, kPosledni);
+        NacistUcet(souborNastaveni(), m_uzivatel, m_heslo);
+    });
+    if (m_uzivatel.isEmpty()) {
+        m_uzivatel = QStringLiteral("SYSDBA");
+        m_heslo = QStringLiteral("tulipwand");
+    }
+    ObnovitMenuHistorie(ui->HMenu_Historie, m_SeznamHistorie, kPosledni);
+    NastavitVzorySQL();
+    NastavitStavOvladani();
+    ui->PageControlSQL->setCurrentIndex(0);
+    ui->PageControlTAB->setCurrentIndex(0);
+    ui->La_Soubor->clear();
+}
+
+void THlavni::propojitAkce()
+{
+    const QPair<QAction *, void (THlavni::*)()> akce[] = {
+        {ui->Akce_KonecProgramu, &THlavni::Akce_KonecProgramuExecute},
+        {ui->Akce_NovaDatabaze, &THlavni::Akce_NovaDatabazeExecute},
+        {ui->Akce_PripojitDatabazi, &THlavni::Akce_PripojitDatabaziExecute},
+        {ui->Akce_UsporadatHistorii, &THlavni::Akce_UsporadatHistoriiExecute},
+        {ui->Akce_OdpojitDatabazi, &THlavni::Akce_OdpojitDatabaziExecute},
+        {ui->Akce_VypisTabulek, &THlavni::Akce_VypisTabulekExecute},
+        {ui->Akce_SpustitSQL, &THlavni::Akce_SpustitSQLExecute},
+        {ui->Akce_NaZacatek, &THlavni::Akce_NaZacatekExecute},
+        {ui->Akce_Vzad, &THlavni::Akce_VzadExecute},
+        {ui->Akce_Vpred, &THlavni::Akce_VpredExecute},
+        {ui->Akce_NaKonec, &THlavni::Akce_NaKonecExecute},
+        {ui->Akce_NapovedaOnLine, &THlavni::Akce_NapovedaOnLineExecute},
+        {ui->Akce_Dokum, &THlavni::Akce_DokumExecute},
+        {ui->Akce_Domu, &THlavni::Akce_DomuExecute},
+        {ui->Akce_OProgramu, &THlavni::Akce_OProgramuExecute},
+        {ui->Akce_SirkaPoliMin, &THlavni::Akce_SirkaPoliMinExecute},
+        {ui->Akce_SirkaPoliPodleZahlavi, &THlavni::Akce_SirkaPoliPodleZahlaviExecute},
+        {ui->Akce_Export, &THlavni::Akce_ExportExecute},
+        {ui->Akce_Import, &THlavni::Akce_ImportExecute},
+        {ui->Akce_Info, &THlavni::Akce_InfoExecute},
+        {ui->Akce_VypisSloupce, &THlavni::Akce_VypisSloupceExecute},
+        {ui->Akce_VypisRadku, &THlavni::Akce_VypisRadkuExecute},
+        {ui->Akce_VypisMemo, &THlavni::Akce_VypisMemoExecute},
+        {ui->Akce_Tisk, &THlavni::Akce_TiskExecute},
+    };
+    for (const auto &a : akce) {
+        auto handler = a.second;
+        connect(a.first, &QAction::triggered, this,
+                [this, handler] { bezpecne([&] { (this->*handler)(); }); });
+        // Shortcuts work wherever the focus is in the window.
+        a.first->setShortcutContext(Qt::WindowShortcut);
+        addAction(a.first);
+    }
+    connect(ui->Tl_VzorySQL, &QToolButton::clicked, this, [this] { bezpecne([&] { Tl_VzorySQLClick(); }); });
+    connect(ui->Tl_Vypis, &QToolButton::clicked, this, [this] { bezpecne([&] { Tl_VypisClick(); }); });
+}
+
+void THlavni::bezpecne(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const DatabaseError &e) {
+        ZobrazitChybu(e.message());
+    } catch (const std::exception &e) {
+        ZobrazitChybu(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ZobrazitChybu(QStringLiteral("Neznámá chyba."));
+    }
+}
+
+void THlavni::ZobrazitChybu(const QString &message)
+{
+    ZobrazitVarovani(m_prompts, QStringLiteral(" "), QStringLiteral("Chyba"), message, QString(), this);
+}
+
+SqlEditor *THlavni::aktivniEditor() const
+{
+    switch (ui->PageControlSQL->currentIndex()) {
+    case 0:
+        return ui->SynEdit1;
+    case 1:
+        return ui->SynEdit2;
+    case 2:
+        return ui->SynEdit3;
+    case 3:
+        return ui->SynEdit4;
+    default:
+        return nullptr;
+    }
+}
+
+void THlavni::vyprazdnitEditory()
+{
+    for (SqlEditor *e :
+         {ui->SynEdit1, ui->SynEdit2, ui->SynEdit3, ui->SynEdit4, ui->SynEdit_log, ui->SynEdit_tab})
+        e->clearLines();
+}
+
+void THlavni::NastavitVzorySQL()
+{
+    for (int k = 1; k <= VzorySQL::kPocet; ++k) {
+        auto *item = m_PMenu_SQL->findChild<QAction *>(QStringLiteral("MI%1").arg(k));
+        item->setText(VzorySQL::popisek(k - 1));
+        item->setData(k - 1);
+        item->setIcon(
+            m_PMenu_SQL->style()->standardIcon(QStyle::StandardPixmap(QStyle::SP_FileIcon + (k - 1) % 10)));
+    }
+}
+
+void THlavni::NastavitStavOvladani()
+{
+    const bool connected = m_IBConnection1.isOpen();
+    const bool open = m_SQLQuery1->isActive();
+    const int recNo = open ? m_SQLQuery1->recNo() : 0;
+    const int count = open ? m_SQLQuery1->recordCount() : 0;
+
+    ui->Akce_NovaDatabaze->setEnabled(!connected);
+    ui->Akce_PripojitDatabazi->setEnabled(!connected);
+    ui->HMenu_Historie->setEnabled(!connected);
+    ui->HMenu_Historie->menuAction()->setEnabled(!connected);
+    for (QAction *a : {ui->Akce_OdpojitDatabazi, ui->Akce_VypisTabulek, ui->Akce_SpustitSQL, ui->Akce_Import})
+        a->setEnabled(connected);
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->CB_Tabulky, ui->SynEdit1, ui->SynEdit2,
+                                                       ui->SynEdit3, ui->SynEdit4, ui->Tl_VzorySQL})
+        w->setEnabled(connected);
+    const bool back = open && recNo > 1;
+    ui->Akce_NaZacatek->setEnabled(back);
+    ui->Akce_Vzad->setEnabled(back);
+    const bool forward = open && recNo < count && count > 0;
+    ui->Akce_Vpred->setEnabled(forward);
+    ui->Akce_NaKonec->setEnabled(forward);
+    for (QAction *a : {ui->Akce_SirkaPoliPodleZahlavi, ui->Akce_SirkaPoliMin, ui->Akce_Export, ui->Akce_Tisk,
+                       ui->Akce_Info, ui->Akce_VypisSloupce, ui->Akce_VypisRadku, ui->Akce_VypisMemo})
+        a->setEnabled(open);
+    ui->Tl_Vypis->setEnabled(open);
+}
+
+void THlavni::DataSource1DataChange()
+{
+    int k = m_SQLQuery1->recNo();
+    if (k < 0)
+        k = 0;
+    ui->La_Pocitadlo->setText(QStringLiteral("%1 z %2").arg(k).arg(m_SQLQuery1->recordCount()));
+    NastavitStavOvladani();
+}
+
+void THlavni::OtevritDatabazi(const QString &file)
+{
+    if (m_IBConnection1.isOpen())
+        m_IBConnection1.close();
+    m_IBConnection1.setDatabaseName(file);
+    m_IBConnection1.setUserName(m_uzivatel);
+    m_IBConnection1.setPassword(m_heslo);
+    m_IBConnection1.setCharSet(QStringLiteral("UTF8"));
+    try {
+        m_IBConnection1.open();
+    } catch (const DatabaseError &e) {
+        ZobrazitZpravu(m_prompts, QStringLiteral("Chyba připojení k databázi.\r\n") + e.message(), this);
+        NastavitStavOvladani();
+        return;
+    }
+    ui->La_Soubor->setText(file);
+
+    // A failure after the attachment is reported, but the connection steps all finish.
+    QStringList chyby;
+    QStringList tabulky;
+    try {
+        tabulky = m_IBConnection1.tableNames();
+    } catch (const DatabaseError &e) {
+        chyby << e.message();
+    }
+    ui->SynEdit_log->appendLine(casovaZnacka() + QStringLiteral(" Připojeno k databázi - ") + file);
+    ui->SynEdit_log->appendLine(QString());
+    ui->SynEdit_log->appendLine(QString());
+    if (chyby.isEmpty()) {
+        try {
+            const QStringList lines = TextTabulek(m_IBConnection1, file, tabulky);
+            for (const QString &line : lines)
+                ui->SynEdit_tab->appendLine(line);
+        } catch (const DatabaseError &e) {
+            chyby << e.message();
+        }
+    }
+    ui->CB_Tabulky->clear();
+    ui->CB_Tabulky->addItems(tabulky);
+    try {
+        if (PridatDoHistorie(file, m_SeznamHistorie, kPosledni)) {
+            ObnovitMenuHistorie(ui->HMenu_Historie, m_SeznamHistorie, kPosledni);
+            UlozitHistorii(souborNastaveni(), m_SeznamHistorie, kPosledni);
+        }
+    } catch (const std::exception &e) {
+        chyby << QString::fromUtf8(e.what());
+    }
+    if (ui->CB_Tabulky->count() > 0)
+        ui->CB_Tabulky->setCurrentIndex(0);
+    NastavitStavOvladani();
+    ui->PageControlSQL->setCurrentIndex(0);
+    ui->PageControlTAB->setCurrentIndex(0);
+    ui->SynEdit1->setFocus();
+    for (const QString &chyba : chyby)
+        ZobrazitChybu(chyba);
+}
+
+void THlavni::OtevritZPrikazoveRadky(const QString &file)
+{
+    bezpecne([&] { OtevritDatabazi(file); });
+}
+
+void THlavni::Akce_PripojitDatabaziExecute()
+{
+    Prompts::FileDialog d;
+    d.title = QStringLiteral("Vyberte soubor databáze");
+    d.directory = m_SlozkaProgramu;
+    d.filter =
+        QStringLiteral("Soubor databáze Firebird (*.fdb)|*.fdb|Soubor databáze Firebird (*.FDB)|*.FDB");
+    d.filterIndex = 1;
+    d.mustExist = true;
+    const Prompts::FileChoice choice = m_prompts.openFile(this, d);
+    if (choice.accepted)
+        OtevritDatabazi(choice.fileName);
+}
+
+void THlavni::Menu_Hist1Click(QAction *item)
+{
+    const int n = item->data().toInt();
+    if (n < 1 || n > m_SeznamHistorie.size())
+        return;
+    const QString file = m_SeznamHistorie.at(n - 1);
+    if (QFileInfo::exists(file))
+        OtevritDatabazi(file);
+    else
+        ZobrazitInformaciPodrobne(m_prompts, QStringLiteral(" "), QStringLiteral("Upozornění"),
+                                  QStringLiteral("Soubor \"") + file +
+                                      QStringLiteral("\" neexistuje nebo je poškozený."),
+                                  QString(), this);
+}
+
+void THlavni::Akce_OdpojitDatabaziExecute()
+{
+    if (m_IBConnection1.isOpen())
+        m_IBConnection1.close();
+    ui->La_Soubor->clear();
+    vyprazdnitEditory();
+    ui->CB_Tabulky->clear();
+    ui->PageControlSQL->setCurrentIndex(0);
+    ui->PageControlTAB->setCurrentIndex(0);
+    NastavitStavOvladani();
+}
+
+void THlavni::Akce_NovaDatabazeExecute()
+{
+    Prompts::FileDialog d;
+    d.filter = QStringLiteral("Velurion|*.fdb");
+    d.fileName = QStringLiteral("nova_databaze");
+    d.defaultSuffix = QStringLiteral("fdb");
+    d.filterIndex = 1;
+    d.overwritePrompt = true;
+    const Prompts::FileChoice choice = m_prompts.saveFile(this, d);
+    if (!choice.accepted || choice.fileName.isEmpty())
+        return;
+    QString file = choice.fileName;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".fdb");
+
+    if (QFileInfo::exists(file) && !QFile::remove(file)) {
+        ZobrazitZpravu(m_prompts,
+                       QStringLiteral("Soubor \"") + QFileInfo(file).fileName() +
+                           QStringLiteral("\" existuje. Nový soubor databáze nelze založit.\r\n\r\n"
+                                          "Zvolte jiný název nebo stávající soubor odstraňte."),
+                       this);
+        return;
+    }
+    if (m_IBConnection1.isOpen())
+        m_IBConnection1.close();
+    m_IBConnection1.setDatabaseName(file);
+    m_IBConnection1.setUserName(m_uzivatel);
+    m_IBConnection1.setPassword(m_heslo);
+    try {
+        m_IBConnection1.createDatabase();
+        m_IBConnection1.open();
+        m_IBConnection1.transaction().commit();
+    } catch (const DatabaseError &e) {
+        ZobrazitVarovani(m_prompts, QStringLiteral(" "), QStringLiteral("Pozor"),
+                         QStringLiteral("Soubor databaze se nepodarilo zalozit.\r\n") + e.message(),
+                         QString(), this);
+    }
+    if (m_IBConnection1.isOpen())
+        m_IBConnection1.close();
+    if (QFileInfo::exists(file)) {
+        if (PolozitOtazku(m_prompts, ui->Akce_NovaDatabaze->text(),
+                          QStringLiteral("Soubor databáze byl vytvořen"),
+                          QStringLiteral("Chcete soubor otevřít?"), QString(), this) == Prompts::Yes)
+            OtevritDatabazi(file);
+    } else {
+        ZobrazitInformaci(m_prompts, QStringLiteral("Chyba"),
+                          QStringLiteral("Soubor databáze se nepodařilo vytvořit."), this);
+    }
+}
+
+void THlavni::Akce_UsporadatHistoriiExecute()
+{
+    if (SpustitUsporadaniHistorie(m_prompts, this, m_SeznamHistorie)) {
+        UlozitHistorii(souborNastaveni(), m_SeznamHistorie, kPosledni);
+        ObnovitMenuHistorie(ui->HMenu_Historie, m_SeznamHistorie, kPosledni);
+    }
+}
+
+void THlavni::Akce_VypisTabulekExecute()
+{
+    ZobrazitText(m_prompts, this, QStringLiteral("Výpis tabulek"), ui->CB_Tabulky->currentText(), false);
+}
+
+void THlavni::Akce_SpustitSQLExecute()
+{
+    QElapsedTimer timer;
+    timer.start();
+    QString sql;
+    if (SqlEditor *editor = aktivniEditor()) {
+        sql = editor->selectedTextCrLf();
+        if (sql.isEmpty())
+            sql = editor->textCrLf();
+    }
+    if (OrezatZnaky(sql).isEmpty()) {
+        ZobrazitZpravu(m_prompts, QStringLiteral("Není zadán SQL dotaz."), this);
+        return;
+    }
+    OdstranitKomentare(sql);
+
+    bool ok = true;
+    {
+        CekaciKurzor kurzor;
+        try {
+            m_SQLQuery1->close();
+            m_SQLQuery1->setSql(sql);
+            // The server's statement type decides: records are shown, anything else is run and committed.
+            m_SQLQuery1->prepare();
+            if (m_SQLQuery1->returnsRows()) {
+                m_SQLQuery1->open();
+            } else {
+                m_SQLQuery1->execSql();
+                m_IBConnection1.transaction().commit();
+            }
+        } catch (const DatabaseError &e) {
+            ok = false;
+            ZobrazitVarovani(m_prompts, QStringLiteral(" "), QStringLiteral("Chyba"),
+                             QStringLiteral("Chyba: ") + e.message(), QString(), this);
+            m_SQLQuery1->setSql(QString());
+            m_SQLQuery1->close();
+        }
+    }
+    ui->SynEdit_log->appendLine(QString());
+    if (ok) {
+        ui->SynEdit_log->appendLine(casovaZnacka() +
+                                    QStringLiteral(" ***  Zahájeno zpracování SQL dotazu  ***"));
+        ui->SynEdit_log->appendLine(sql);
+        ui->SynEdit_log->appendLine(QStringLiteral("-- ***  Celkový čas: %1 ms  ***").arg(timer.elapsed()));
+    }
+    if (m_SQLQuery1->isActive())
+        ui->DBGrid1->SirkaPoliVychozi();
+    if (m_SQLQuery1->recordCount() > 0)
+        m_SQLQuery1->last();
+    NastavitStavOvladani();
+}
+
+void THlavni::Akce_NaZacatekExecute()
+{
+    m_SQLQuery1->first();
+}
+
+void THlavni::Akce_VzadExecute()
+{
+    m_SQLQuery1->prior();
+}
+
+void THlavni::Akce_VpredExecute()
+{
+    m_SQLQuery1->next();
+    if (m_SQLQuery1->eof())
+        m_SQLQuery1->last();
+}
+
+void THlavni::Akce_NaKonecExecute()
+{
+    m_SQLQuery1->last();
+}
+
+void THlavni::Akce_NapovedaOnLineExecute()
+{
+    m_prompts.openUrl(QUrl(QString::fromLatin1(kDomovskaStranka)));
+}
+
+void THlavni::Akce_DokumExecute()
+{
+    m_prompts.openUrl(QUrl(QString::fromLatin1(kDokumentaceFirebird)));
+}
+
+void THlavni::Akce_DomuExecute()
+{
+    m_prompts.openUrl(QUrl(QString::fromLatin1(kDomovskaStranka)));
+}
+
+void THlavni::Akce_OProgramuExecute()
+{
+    ZobrazitOProgramu(m_prompts, this, QStringLiteral("Velurion"), VerzeProgramu(),
+                      QStringLiteral("freeware"));
+}
+
+void THlavni::Akce_SirkaPoliMinExecute()
+{
+    ui->DBGrid1->SirkaPoliVychozi();
+}
+
+void THlavni::Akce_SirkaPoliPodleZahlaviExecute()
+{
+    ui->DBGrid1->SirkaPoliPodleZahlavi();
+}
+
+void THlavni::Akce_ExportExecute()
+{
+    if (!m_SQLQuery1->isActive()) {
+        ZobrazitInformaci(m_prompts, ui->Akce_Export->text(), QStringLiteral("Není otevřený dataset..."),
+                          this);
+        return;
+    }
+    ExportovatDataset(m_prompts, this, *m_SQLQuery1, ui->CB_Tabulky->currentText());
+}
+
+void THlavni::Akce_ImportExecute()
+{
+    QStringList tabulky;
+    for (int i = 0; i < ui->CB_Tabulky->count(); ++i)
+        tabulky << ui->CB_Tabulky->itemText(i);
+    if (!tabulky.isEmpty())
+        ui->La_Pocitadlo->setText(QStringLiteral("0 z 0"));
+    SpustitImport(m_IBConnection1, *m_SQLQuery1, tabulky, m_prompts, this);
+    NastavitStavOvladani();
+}
+
+void THlavni::Akce_InfoExecute()
+{
+    VypisInfo(m_prompts, this, m_SQLQuery1);
+}
+
+void THlavni::Akce_VypisSloupceExecute()
+{
+    VypisSloupce(m_prompts, this, m_SQLQuery1, ui->DBGrid1->selectedColumn());
+}
+
+void THlavni::Akce_VypisRadkuExecute()
+{
+    VypisRadku(m_prompts, this, m_SQLQuery1);
+}
+
+void THlavni::Akce_VypisMemoExecute()
+{
+    VypisMemo(m_prompts, this, m_SQLQuery1, ui->DBGrid1->selectedColumn());
+}
+
+void THlavni::Akce_TiskExecute()
+{
+    Tisk(m_prompts, this, m_SQLQuery1, m_SlozkaProgramu);
+}
+
+void THlavni::MI1Click(QAction *item)
+{
+    const QString text =
+        VzorySQL::TextVzoru(item->data().toInt(), item->text(), ui->CB_Tabulky->currentText());
+    if (SqlEditor *editor = aktivniEditor())
+        editor->insertAtCaret(text);
+}
+
+void THlavni::Tl_VzorySQLClick()
+{
+    m_PMenu_SQL->popup(ui->Tl_VzorySQL->mapToGlobal(QPoint(0, ui->Tl_VzorySQL->height())));
+}
+
+void THlavni::Tl_VypisClick()
+{
+    m_PMenu_Vypis->popup(ui->Tl_Vypis->mapToGlobal(QPoint(0, ui->Tl_Vypis->height())));
+}
+
+void THlavni::FormClose()
+{
+    m_SQLQuery1->close();
+    try {
+        m_IBConnection1.transaction().commit();
+    } catch (const DatabaseError &e) {
+        ZobrazitChybu(e.message());
+    }
+    m_IBConnection1.close();
+}
+
+void THlavni::closeEvent(QCloseEvent *event)
+{
+    bezpecne([&] { FormClose(); });
+    event->accept();
+}
+
+void THlavni::Akce_KonecProgramuExecute()
+{
+    close();
+}

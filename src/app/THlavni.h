@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "Connection.h"
+
+class Prompts;
+class Query;
+class QAction;
+class QMenu;
+class SqlEditor;
+
+namespace Ui {
+class THlavni;
+}
+
+// The main window: one connection, one result, four SQL editors, the log and the table listing.
+class THlavni : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // programFolder: the folder of the settings file and the print report; the executable's by default.
+    explicit THlavni(Prompts &prompts, const QString &programFolder = QString(), QWidget *parent = nullptr);
+    ~THlavni() override;
+
+    Connection &pripojeni() { return m_IBConnection1; }
+    Query &dotaz() { return *m_SQLQuery1; }
+    const QStringList &seznamHistorie() const { return m_SeznamHistorie; }
+    QString slozkaProgramu() const { return m_SlozkaProgramu; }
+    QMenu *menuHistorie() const;
+    QMenu *menuVzoru() const { return m_PMenu_SQL; }
+    QMenu *menuVypisu() const { return m_PMenu_Vypis; }
+
+    void OtevritDatabazi(const QString &file);
+    // Connects at start-up to a file named on the command line, errors reported like any handler's.
+    void OtevritZPrikazoveRadky(const QString &file);
+    void NastavitStavOvladani();
+    // Shows an error that no handler expected; the program goes on.
+    void ZobrazitChybu(const QString &message);
+
+public slots:
+    void Akce_KonecProgramuExecute();
+    void Akce_NovaDatabazeExecute();
+    void Akce_PripojitDatabaziExecute();
+    void Akce_UsporadatHistoriiExecute();
+    void Akce_OdpojitDatabaziExecute();
+    void Akce_VypisTabulekExecute();
+    void Akce_SpustitSQLExecute();
+    void Akce_NaZacatekExecute();
+    void Akce_VzadExecute();
+    void Akce_VpredExecute();
+    void Akce_NaKonecExecute();
+    void Akce_NapovedaOnLineExecute();
+    void Akce_DokumExecute();
+    void Akce_DomuExecute();
+    void Akce_OProgramuExecute();
+    void Akce_SirkaPoliMinExecute();
+    void Akce_SirkaPoliPodleZahlaviExecute();
+    void Akce_ExportExecute();
+    void Akce_ImportExecute();
+    void Akce_InfoExecute();
+    void Akce_VypisSloupceExecute();
+    void Akce_VypisRadkuExecute();
+    void Akce_VypisMemoExecute();
+    void Akce_TiskExecute();
+    void Menu_Hist1Click(QAction *item);
+    void MI1Click(QAction *item);
+    void Tl_VzorySQLClick();
+    void Tl_VypisClick();
+    void DataSource1DataChange();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    void NastavitVzorySQL();
+    void propojitAkce();
+    void bezpecne(const std::function<void()> &handler);
+    SqlEditor *aktivniEditor() const;
+    QString souborNastaveni() const;
+    void vyprazdnitEditory();
+
+    std::unique_ptr<Ui::THlavni> ui;
+    Prompts &m_prompts;
+    QString m_SlozkaProgramu;
+    QStringList m_SeznamHistorie;
+    QString m_uzivatel;
+    QString m_heslo;
+    Connection m_IBConnection1;
+    Query *m_SQLQuery1 = nullptr;
+    QMenu *m_PMenu_SQL = nullptr;
+    QMenu *m_PMenu_Vypis = nullptr;
+};

@@ -1,0 +1,25 @@
+#include "Aplikace.h"
+#include "QtPrompts.h"
+#include "THlavni.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+int main(int argc, char **argv)
+{
+    Aplikace app(argc, argv);
+    QtPrompts prompts;
+    THlavni window(prompts);
+    app.setErrorHandler([&window](const QString &message) { window.ZobrazitChybu(message); });
+    window.show();
+
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() > 1) {
+        // A file given on the command line opens as if chosen in the open dialog.
+        QString file = args.at(1);
+        if (QFileInfo::exists(file))
+            file = QFileInfo(file).absoluteFilePath();
+        QTimer::singleShot(0, &window, [&window, file] { window.OtevritZPrikazoveRadky(file); });
+    }
+    return app.exec();
+}
