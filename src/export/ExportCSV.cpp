@@ -28,7 +28,10 @@ std::string sestavit(Dataset &dataset, bool hlavicka, QChar oddelovac)
         out += "\r\n";
     }
     std::string text;
+    const size_t zacatek = out.size();
     for (int r = 0; r < rows; ++r) {
+        if (r == kVzorek)
+            rezervovat(out, zacatek, r, rows);
         for (int c = 0; c < cols; ++c) {
             if (c > 0)
                 out += sep;

@@ -22,10 +22,12 @@ template <typename T> void zapsat(std::string &out, T value)
     // Little-endian whatever the machine.
     using U = std::make_unsigned_t<T>;
     U u = static_cast<U>(value);
+    char bytes[sizeof(T)];
     for (size_t i = 0; i < sizeof(T); ++i) {
-        out += char(u & 0xFF);
+        bytes[i] = char(u & 0xFF);
         u = static_cast<U>(u >> 8);
     }
+    out.append(bytes, sizeof(T));
 }
 
 void zapsatDouble(std::string &out, double value)
@@ -56,7 +58,10 @@ std::string sestavit(const Dataset &dataset)
         zapsat(out, std::int32_t(def.scale));
     }
     zapsat(out, std::uint32_t(rows));
+    const size_t zacatek = out.size();
     for (int r = 0; r < rows; ++r) {
+        if (r == kVzorek)
+            rezervovat(out, zacatek, r, rows);
         for (int c = 0; c < cols; ++c) {
             const ColumnTable::Column &column = table.column(c);
             if (column.isNull(r)) {

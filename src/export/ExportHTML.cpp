@@ -119,7 +119,10 @@ std::string sestavit(Dataset &dataset, const QString &titul, bool hlavicka, cons
         ControlsSuspension suspension(dataset);
         const ColumnTable &table = dataset.table();
         std::string text;
+        const size_t zacatek = out.size();
         for (int r = 0; r < rows; ++r) {
+            if (r == kVzorek)
+                rezervovat(out, zacatek, r, rows);
             out += "  <tr>\r\n";
             for (int c = 0; c < cols; ++c) {
                 text.clear();
@@ -148,28 +151,34 @@ std::string sestavit(Dataset &dataset, const QString &titul, bool hlavicka, cons
 
 void PridatTextHTML(std::string &out, std::string_view text)
 {
-    for (const char ch : text) {
-        switch (ch) {
+    // The runs between characters that need an entity are copied in one piece.
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char *entity = nullptr;
+        switch (text[i]) {
         case '&':
-            out += "&amp;";
+            entity = "&amp;";
             break;
         case '<':
-            out += "&lt;";
+            entity = "&lt;";
             break;
         case '>':
-            out += "&gt;";
+            entity = "&gt;";
             break;
         case '"':
-            out += "&quot;";
+            entity = "&quot;";
             break;
         case '\'':
-            out += "&#39;";
+            entity = "&#39;";
             break;
         default:
-            out += ch;
-            break;
+            continue;
         }
+        out.append(text.data() + start, i - start);
+        out += entity;
+        start = i + 1;
     }
+    out.append(text.data() + start, text.size() - start);
 }
 
 QString TextHTML(const QString &text)

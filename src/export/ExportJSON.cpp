@@ -31,7 +31,10 @@ std::string sestavit(Dataset &dataset)
     std::string out(kBom);
     out += '[';
     std::string hodnota;
+    const size_t zacatek = out.size();
     for (int r = 0; r < rows; ++r) {
+        if (r == kVzorek)
+            rezervovat(out, zacatek, r, rows);
         out += r == 0 ? "{ " : ", { ";
         for (int c = 0; c < cols; ++c) {
             if (c > 0)
@@ -88,9 +91,14 @@ void PridatRetezecJSON(std::string &out, std::string_view text)
 {
     static const char kHex[] = "0123456789ABCDEF";
     out += '"';
-    for (const char ch : text) {
-        const unsigned char u = static_cast<unsigned char>(ch);
-        switch (ch) {
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char u = static_cast<unsigned char>(text[i]);
+        if (u >= 0x20 && u != '"' && u != '\\')
+            continue;
+        out.append(text.data() + start, i - start);
+        start = i + 1;
+        switch (u) {
         case '"':
             out += "\\\"";
             break;
@@ -113,16 +121,13 @@ void PridatRetezecJSON(std::string &out, std::string_view text)
             out += "\\r";
             break;
         default:
-            if (u < 0x20) {
-                out += "\\u00";
-                out += kHex[u >> 4];
-                out += kHex[u & 15];
-            } else {
-                out += ch;
-            }
+            out += "\\u00";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
             break;
         }
     }
+    out.append(text.data() + start, text.size() - start);
     out += '"';
 }
 

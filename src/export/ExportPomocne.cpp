@@ -21,6 +21,14 @@ void ZapsatSoubor(const QString &file, const char *data, size_t size)
         throw DatabaseError(QStringLiteral("Soubor \"%1\" nelze uložit: %2").arg(file, out.errorString()));
 }
 
+void rezervovat(std::string &out, size_t zacatek, int hotovo, int celkem)
+{
+    if (hotovo <= 0 || celkem <= hotovo)
+        return;
+    const double naRadek = double(out.size() - zacatek) / hotovo;
+    out.reserve(out.size() + size_t(naRadek * (celkem - hotovo) * 1.1) + 4096);
+}
+
 std::string utf8(const QString &text)
 {
     const QByteArray b = text.toUtf8();

@@ -12,6 +12,8 @@
 namespace ExportPomocne {
 
 inline const char kBom[] = "\xEF\xBB\xBF";
+// Rows written before the size of the whole output is estimated.
+constexpr int kVzorek = 1000;
 
 // Replaces the file as a whole: a temporary file beside it, renamed over it only when complete.
 void ZapsatSoubor(const QString &file, const char *data, size_t size);
@@ -19,6 +21,9 @@ inline void ZapsatSoubor(const QString &file, const std::string &data)
 {
     ZapsatSoubor(file, data.data(), data.size());
 }
+
+// After a sample of rows, reserves room for all of them, so a large result is not copied on growth.
+void rezervovat(std::string &out, size_t zacatek, int hotovo, int celkem);
 
 std::string utf8(const QString &text);
 inline QByteArray naBajty(const std::string &data)

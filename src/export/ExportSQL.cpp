@@ -34,7 +34,10 @@ std::string sestavit(Dataset &dataset, const QString &file)
     }
     out += ") VALUES \r\n";
     std::string text;
+    const size_t zacatek = out.size();
     for (int r = 0; r < rows; ++r) {
+        if (r == kVzorek)
+            rezervovat(out, zacatek, r, rows);
         out += '(';
         for (int c = 0; c < cols; ++c) {
             if (c > 0)
@@ -90,11 +93,13 @@ void PridatHodnotuSQL(std::string &out, std::string_view text, FieldType type, b
         return;
     }
     out += '\'';
-    for (const char ch : v) {
-        if (ch == '\'')
-            out += '\'';
-        out += ch;
+    size_t start = 0;
+    for (size_t i = v.find('\''); i != std::string_view::npos; i = v.find('\'', i + 1)) {
+        out.append(v.data() + start, i + 1 - start);
+        out += '\'';
+        start = i + 1;
     }
+    out.append(v.data() + start, v.size() - start);
     out += '\'';
 }
 

@@ -43,7 +43,10 @@ std::string sestavit(Dataset &dataset)
     std::string out(kBom);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<data>";
     std::string hodnota;
+    const size_t zacatek = out.size();
     for (int r = 0; r < rows; ++r) {
+        if (r == kVzorek)
+            rezervovat(out, zacatek, r, rows);
         out += "\r\n  <zaznam>";
         for (int c = 0; c < cols; ++c) {
             hodnota.clear();
@@ -78,25 +81,31 @@ std::string sestavit(Dataset &dataset)
 
 void PridatTextXML(std::string &out, std::string_view text)
 {
-    for (const char ch : text) {
-        switch (ch) {
+    // The runs between characters that need an entity are copied in one piece.
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char *entity = nullptr;
+        switch (text[i]) {
         case '&':
-            out += "&amp;";
+            entity = "&amp;";
             break;
         case '<':
-            out += "&lt;";
+            entity = "&lt;";
             break;
         case '>':
-            out += "&gt;";
+            entity = "&gt;";
             break;
         case '"':
-            out += "&quot;";
+            entity = "&quot;";
             break;
         default:
-            out += ch;
-            break;
+            continue;
         }
+        out.append(text.data() + start, i - start);
+        out += entity;
+        start = i + 1;
     }
+    out.append(text.data() + start, text.size() - start);
 }
 
 QString PrvekXML(const QString &nazev, const QString &hodnota)
