@@ -1,0 +1,36 @@
+#include "PrikazovaRadka.h"
+#include "RegionalSettings.h"
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocale>
+#include <QTextStream>
+
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    RegionalSettings::setCurrent(RegionalSettings::fromLocale(QLocale::system()));
+#ifdef Q_OS_WIN
+    // The structure text carries its own CR LF; the C runtime must not add another CR.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    QFile vystup;
+    vystup.open(stdout, QIODevice::WriteOnly);
+    QFile chyby;
+    chyby.open(stderr, QIODevice::WriteOnly);
+    QTextStream out(&vystup);
+    QTextStream err(&chyby);
+    out.setEncoding(QStringConverter::Utf8);
+    err.setEncoding(QStringConverter::Utf8);
+    const int kod = spustitPrikaz(app.arguments().mid(1), out, err);
+    out.flush();
+    err.flush();
+    return kod;
+}
