@@ -77,13 +77,13 @@ TEST(ExportDialog, RefusesAClosedOrEmptyResult)
     ExportovatDataset(prompts, nullptr, closed, QString());
     auto empty = dataset({pole("ID", FieldType::ftInteger)}, {}, TestSupport::czech());
     ExportovatDataset(prompts, nullptr, *empty, QString());
-    ASSERT_EQ(prompts.messages.size(), 2);
+    ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(prompts.messages[0].heading, QStringLiteral("Export datasetu"));
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Databáze není aktivní ..."));
     EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Information);
     EXPECT_EQ(prompts.messages[1].heading, QStringLiteral("Export datasetu"));
     EXPECT_EQ(prompts.messages[1].text, QStringLiteral("Databáze neobsahuje žádný záznam ..."));
-    EXPECT_TRUE(prompts.fileDialogs.isEmpty());
+    EXPECT_TRUE(prompts.fileDialogs.empty());
 }
 
 TEST(ExportDialog, DialogProposesTheTableNameAndCancelWritesNothing)
@@ -93,8 +93,8 @@ TEST(ExportDialog, DialogProposesTheTableNameAndCancelWritesNothing)
     for (const QString &navrh : {QString(), QStringLiteral("ZAKAZNICI")}) {
         ScriptedPrompts prompts;
         ExportovatDataset(prompts, nullptr, *ds, navrh);
-        ASSERT_EQ(prompts.fileDialogs.size(), 1);
-        const Prompts::FileDialog &d = prompts.fileDialogs[0];
+        ASSERT_EQ(prompts.fileDialogs.size(), 1u);
+        const Prompts::FileDialog &d = prompts.fileDialogs[0].dialog;
         EXPECT_EQ(d.fileName, navrh);
         EXPECT_EQ(d.filter, FiltrExportu());
         EXPECT_EQ(d.filterIndex, 1);
@@ -102,7 +102,7 @@ TEST(ExportDialog, DialogProposesTheTableNameAndCancelWritesNothing)
         EXPECT_FALSE(d.overwritePrompt);
         EXPECT_TRUE(d.title.isEmpty());
         EXPECT_TRUE(d.directory.isEmpty());
-        EXPECT_TRUE(prompts.messages.isEmpty());
+        EXPECT_TRUE(prompts.messages.empty());
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
 }
@@ -112,12 +112,12 @@ TEST(ExportDialog, WriterFollowsTheChosenType)
     QTemporaryDir dir;
     auto ds = cisla(3);
     ScriptedPrompts prompts;
-    prompts.fileChoices << volba(dir.filePath("data.xml"), 3);
+    prompts.fileChoices.push_back(volba(dir.filePath("data.xml"), 3));
     ExportovatDataset(prompts, nullptr, *ds, QString());
     EXPECT_FALSE(QFile::exists(dir.filePath("data.xml")));
     EXPECT_TRUE(nacistSoubor(dir.filePath("data.sql")).startsWith("BEGIN TRANSACTION;\r\n"));
     EXPECT_EQ(ds->recNo(), 3);
-    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_TRUE(prompts.messages.empty());
 }
 
 TEST(ExportDialog, EveryTypeWritesItsFormat)
@@ -129,7 +129,7 @@ TEST(ExportDialog, EveryTypeWritesItsFormat)
         "\xEF\xBB\xBF<!DOCTYPE", "VLDS",           "\x78\x9C"};
     for (int typ = 1; typ <= 7; ++typ) {
         ScriptedPrompts prompts;
-        prompts.fileChoices << volba(dir.filePath("vystup"), typ);
+        prompts.fileChoices.push_back(volba(dir.filePath("vystup"), typ));
         ExportovatDataset(prompts, nullptr, *ds, QString());
         const QString file = UpravitPriponu(dir.filePath("vystup"), typ);
         EXPECT_TRUE(nacistSoubor(file).startsWith(starts[typ - 1])) << typ;
@@ -143,18 +143,18 @@ TEST(ExportDialog, OverwriteQuestionConcernsTheFinalName)
     // Only the typed name exists: no question.
     zapsatSoubor(dir.filePath("a.txt"), "typed");
     ScriptedPrompts p1;
-    p1.fileChoices << volba(dir.filePath("a.txt"), 4);
+    p1.fileChoices.push_back(volba(dir.filePath("a.txt"), 4));
     ExportovatDataset(p1, nullptr, *ds, QString());
-    EXPECT_TRUE(p1.messages.isEmpty());
+    EXPECT_TRUE(p1.messages.empty());
     EXPECT_EQ(nacistSoubor(dir.filePath("a.txt")), QByteArray("typed"));
 
     // The final name exists: No leaves it.
     zapsatSoubor(dir.filePath("a.csv"), "old");
     ScriptedPrompts p2;
-    p2.fileChoices << volba(dir.filePath("a.txt"), 4);
-    p2.answers << Prompts::No;
+    p2.fileChoices.push_back(volba(dir.filePath("a.txt"), 4));
+    p2.answerMessage(Prompts::No);
     ExportovatDataset(p2, nullptr, *ds, QString());
-    ASSERT_EQ(p2.messages.size(), 1);
+    ASSERT_EQ(p2.messages.size(), 1u);
     EXPECT_EQ(p2.messages[0].caption, QStringLiteral("Export datasetu"));
     EXPECT_EQ(p2.messages[0].heading, QStringLiteral("Pozor"));
     EXPECT_EQ(p2.messages[0].text,
@@ -164,8 +164,8 @@ TEST(ExportDialog, OverwriteQuestionConcernsTheFinalName)
 
     // Yes replaces it.
     ScriptedPrompts p3;
-    p3.fileChoices << volba(dir.filePath("a.txt"), 4);
-    p3.answers << Prompts::Yes;
+    p3.fileChoices.push_back(volba(dir.filePath("a.txt"), 4));
+    p3.answerMessage(Prompts::Yes);
     ExportovatDataset(p3, nullptr, *ds, QString());
     EXPECT_EQ(nacistSoubor(dir.filePath("a.csv")), QByteArray("\xEF\xBB\xBFID\r\n1\r\n"));
 }
@@ -180,8 +180,8 @@ TEST(Print, AcceptsUpToTheLimit)
         ScriptedPrompts prompts;
         Tisk(prompts, nullptr, ds.get(), dir.path() + "/");
         const QString report = dir.filePath("report.html");
-        EXPECT_TRUE(prompts.messages.isEmpty());
-        ASSERT_EQ(prompts.urls.size(), 1);
+        EXPECT_TRUE(prompts.messages.empty());
+        ASSERT_EQ(prompts.urls.size(), 1u);
         EXPECT_EQ(prompts.urls[0], QUrl::fromLocalFile(report));
         const QByteArray page = nacistSoubor(report);
         EXPECT_TRUE(page.contains("<title>tabulka</title>"));
@@ -212,10 +212,10 @@ TEST(Print, Refusals)
     for (const auto &c : cases) {
         ScriptedPrompts prompts;
         Tisk(prompts, nullptr, c.dataset, dir.path() + "/");
-        ASSERT_EQ(prompts.messages.size(), 1);
+        ASSERT_EQ(prompts.messages.size(), 1u);
         EXPECT_EQ(prompts.messages[0].text, c.text);
         EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::None);
-        EXPECT_TRUE(prompts.urls.isEmpty());
+        EXPECT_TRUE(prompts.urls.empty());
         EXPECT_FALSE(QFile::exists(dir.filePath("report.html")));
     }
 }
@@ -255,8 +255,8 @@ TEST(ListingActions, ShowInTheViewer)
     VypisRadku(prompts, nullptr, ds.get());
     VypisSloupce(prompts, nullptr, ds.get(), 1);
     VypisMemo(prompts, nullptr, ds.get(), 1);
-    ASSERT_EQ(prompts.viewers.size(), 4);
-    EXPECT_TRUE(prompts.messages.isEmpty());
+    ASSERT_EQ(prompts.viewers.size(), 4u);
+    EXPECT_TRUE(prompts.messages.empty());
     ocekavatProhlizec(prompts.viewers[0], "Vlastnosti DataSetu", 600, 500);
     EXPECT_EQ(prompts.viewers[0].text, QStringLiteral("1 ID ftInteger 0\r\n2 POZN ftMemo 0\r\n"));
     ocekavatProhlizec(prompts.viewers[1], "Výpis aktuálního řádku - 1", 600, 600);
