@@ -20,7 +20,7 @@ namespace {
 
 // A line longer than this is refused rather than exhausting memory.
 constexpr qint64 kMaxDelkaRadku = qint64(256) * 1024 * 1024;
-constexpr qint64 kBlok = 1 << 20;
+constexpr qint64 kBlok = 64 * 1024;
 
 QString VelkaPismenaAZ(const QString &s)
 {
