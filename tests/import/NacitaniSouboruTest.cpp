@@ -129,6 +129,13 @@ TEST_F(Nacitani, XmlCommentInRootIsARecordWithEveryColumnEmpty)
     EXPECT_EQ(radek(1), QStringList({"<null>", "<null>"}));
     EXPECT_EQ(radek(2), QStringList({"3", "b"}));
 
+    // So do a processing instruction and text directly inside the root; blank text does not.
+    otevrit({Pole("ID", FieldType::ftInteger), Pole("NAZEV", FieldType::ftString, 40)});
+    NacistXML(
+        m_tab,
+        soubor("<?xml version=\"1.0\"?><!-- mimo --><data>\n  <?pi x?>\n  text &amp; dal\n  <z/>\n</data>"));
+    EXPECT_EQ(m_tab.recordCount(), 3);
+
     // With a required id the comment's record cannot be stored: the load stops there.
     otevrit(Knihy());
     try {
@@ -236,6 +243,14 @@ TEST_F(Nacitani, HostileFilesEndInAClearMessage)
     for (int i = 0; i < 200000; ++i)
         dlouhyXml += "<z><NAZEV>x</NAZEV></z>";
     dlouhyXml += "</data>";
+    QByteArray smich = "<!DOCTYPE d [<!ENTITY a0 \"hahahahaha\">";
+    for (int i = 1; i < 10; ++i) {
+        smich += "<!ENTITY a" + QByteArray::number(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            smich += "&a" + QByteArray::number(i - 1) + ";";
+        smich += "\">";
+    }
+    smich += "]><d><r><NAZEV>&a9;</NAZEV></r></d>";
     QByteArray smeti;
     for (int i = 0; i < 4096; ++i)
         smeti += char((i * 7919 + 13) % 256);
@@ -252,6 +267,7 @@ TEST_F(Nacitani, HostileFilesEndInAClearMessage)
          "Soubor není platný XML dokument"},
         {"undeclared entity", Xml, "<data><z><NAZEV>&nbsp;</NAZEV></z></data>", true, 0,
          "Soubor není platný XML dokument"},
+        {"entity expansion", Xml, smich, true, 0, "Soubor není platný XML dokument"},
         {"one long line", Xml, dlouhyXml, false, 200000, ""},
         {"garbage text", Tsv, "h\n" + smeti, true, 0, "Soubor není text v kódování UTF-8"},
         {"latin2 text", Tsv, "h\n\xE8\xE1p\n", true, 0, "Soubor není text v kódování UTF-8 (řádek 2)"},
