@@ -26,18 +26,32 @@ ColumnTable::Column::Column(StorageKind kind) : m_kind(kind), m_width(widthOf(ki
 ColumnTable::Column::Chunk &ColumnTable::Column::chunkForAppend()
 {
     const size_t index = size_t(m_rows >> kChunkBits);
-    if (index == m_chunks.size()) {
-        if (!m_chunks.empty())
-            m_chunks.back()->data.shrink_to_fit();
-        auto c = std::make_unique<Chunk>();
-        c->nulls.assign(kChunkRows / 64, 0);
-        if (m_kind == StorageKind::Bytes)
-            c->ends.reserve(kChunkRows);
-        else
-            c->fixed.resize(size_t(kChunkRows) * size_t(m_width));
-        m_chunks.push_back(std::move(c));
-    }
+    if (index == m_chunks.size())
+        return newChunk();
     return *m_chunks[index];
+}
+
+ColumnTable::Column::Chunk &ColumnTable::Column::newChunk()
+{
+    size_t expected = 0;
+    if (!m_chunks.empty()) {
+        std::string &done = m_chunks.back()->data;
+        // A full chunk is trimmed only when much of it is spare: trimming copies it.
+        if (done.capacity() - done.size() > done.size() / 4)
+            done.shrink_to_fit();
+        // Rows of one result are alike: the next chunk takes about as much, so it never regrows.
+        expected = done.size() + done.size() / 16;
+    }
+    auto c = std::make_unique<Chunk>();
+    c->nulls.assign(kChunkRows / 64, 0);
+    if (m_kind == StorageKind::Bytes) {
+        c->ends.reserve(kChunkRows);
+        c->data.reserve(expected);
+    } else {
+        c->fixed.resize(size_t(kChunkRows) * size_t(m_width));
+    }
+    m_chunks.push_back(std::move(c));
+    return *m_chunks.back();
 }
 
 void ColumnTable::Column::markNull(Chunk &c, int r, bool null)
@@ -80,20 +94,41 @@ void ColumnTable::Column::appendNull()
     ++m_rows;
 }
 
+// A new row's null bit is already clear, so appends only write the value.
 void ColumnTable::Column::appendInt(std::int64_t v)
 {
     Chunk &c = chunkForAppend();
+    const size_t r = size_t(m_rows & (kChunkRows - 1));
+    char *p = c.fixed.data();
+    switch (m_kind) {
+    case StorageKind::Int16:
+        reinterpret_cast<std::int16_t *>(p)[r] = std::int16_t(v);
+        break;
+    case StorageKind::Int32:
+        reinterpret_cast<std::int32_t *>(p)[r] = std::int32_t(v);
+        break;
+    case StorageKind::Int64:
+        reinterpret_cast<std::int64_t *>(p)[r] = v;
+        break;
+    case StorageKind::Double:
+        reinterpret_cast<double *>(p)[r] = double(v);
+        break;
+    case StorageKind::Bytes:
+        c.ends.push_back(std::uint32_t(c.data.size()));
+        break;
+    }
     ++m_rows;
-    setInt(m_rows - 1, v);
-    (void)c;
 }
 
 void ColumnTable::Column::appendDouble(double v)
 {
+    if (m_kind != StorageKind::Double) {
+        appendInt(std::int64_t(v));
+        return;
+    }
     Chunk &c = chunkForAppend();
+    reinterpret_cast<double *>(c.fixed.data())[m_rows & (kChunkRows - 1)] = v;
     ++m_rows;
-    setDouble(m_rows - 1, v);
-    (void)c;
 }
 
 void ColumnTable::Column::appendBytes(const char *data, size_t size)

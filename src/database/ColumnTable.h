@@ -68,6 +68,7 @@ public:
             std::vector<std::uint32_t> ends; // end offset of each row's bytes in data
         };
         Chunk &chunkForAppend();
+        Chunk &newChunk();
         void markNull(Chunk &c, int r, bool null);
 
         StorageKind m_kind;

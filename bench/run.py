@@ -1,0 +1,245 @@
+#!/usr/bin/env python3
+"""Runs every benchmark case alternating with its reference and prints one table.
+
+Usage: run.py BUILD_DIR FIXTURE_DIR [--reps N] [--sizes 10k,100k,1m] [--markdown FILE]
+"""
+import argparse
+import datetime
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+SIZES = {"10k": 10_000, "100k": 100_000, "1m": 1_000_000}
+FORMATS = ["csv", "xml", "json", "sql", "html", "ds", "dsz"]
+SELECT = "SELECT * FROM BIG"
+WARMUP = "SELECT COUNT(*) FROM BIG"
+MB = 1024 * 1024
+
+
+def run_measured(cmd, stdout=None):
+    """Runs a process; returns (wall seconds, its own peak RSS in bytes from wait4, stdout)."""
+    t0 = time.perf_counter()
+    p = subprocess.Popen(cmd, stdout=stdout if stdout else subprocess.PIPE, stderr=subprocess.PIPE)
+    out = p.stdout.read() if p.stdout else b""
+    err = p.stderr.read()
+    _, status, usage = os.wait4(p.pid, 0)
+    wall = time.perf_counter() - t0
+    p.returncode = os.waitstatus_to_exitcode(status)
+    if p.returncode != 0:
+        sys.exit(f"failed ({p.returncode}): {' '.join(cmd)}\n{err.decode(errors='replace')}")
+    return wall, usage.ru_maxrss * 1024, out.decode(errors="replace")
+
+
+def fields(text):
+    line = [l for l in text.splitlines() if l.startswith("time=")][-1]
+    return {k: float(v) for k, v in (kv.split("=") for kv in line.split())}
+
+
+class Bench:
+    def __init__(self, build, fixtures, reps):
+        self.tool = os.path.join(build, "bench", "velurion_bench")
+        self.bare = os.path.join(build, "bench", "velurion_bench_bare")
+        cli = os.path.join(build, "src", "cli", "velurion-cli")
+        self.cli = cli if os.path.exists(cli) else None
+        self.fx = fixtures
+        self.reps = reps
+        self.work = os.path.join(fixtures, "work")
+        os.makedirs(self.work, exist_ok=True)
+        self.samples = {}  # key -> list of seconds
+        self.extra = {}  # key -> dict of the last run's fields
+        self.peaks = {}
+
+    def db(self, size):
+        return os.path.join(self.fx, f"big{size}.fdb")
+
+    def add(self, key, seconds, peak, extra=None):
+        self.samples.setdefault(key, []).append(seconds)
+        self.peaks[key] = max(self.peaks.get(key, 0), peak)
+        if extra:
+            self.extra[key] = extra
+
+    # References
+    def ref_bare(self, size):
+        _, peak, out = run_measured([self.bare, self.db(size), SELECT, WARMUP])
+        self.add(("bare", size), fields(out)["time"], peak)
+
+    def ref_isql_select(self, size):
+        out = os.path.join(self.work, "isql.txt")
+        script = os.path.join(self.work, "isql-select.sql")
+        with open(script, "w") as f:
+            f.write(f"OUTPUT {out};\n{SELECT};\nOUTPUT;\n")
+        wall, peak, _ = run_measured(["isql-fb", "-q", "-ch", "UTF8", "-i", script, self.db(size)])
+        self.add(("isql-select", size), wall, peak)
+
+    def fresh_import_target(self):
+        target = os.path.join(self.work, "imp.fdb")
+        shutil.copyfile(os.path.join(self.fx, "imp.fdb"), target)
+        return target
+
+    def ref_isql_insert(self):
+        target = self.fresh_import_target()
+        script = os.path.join(self.fx, "imp100k.sql")
+        wall, peak, _ = run_measured(["isql-fb", "-q", "-ch", "UTF8", "-i", script, target])
+        self.add(("isql-insert", "100k"), wall, peak)
+
+    def ref_isql_x(self):
+        with open(os.path.join(self.work, "wide.sql"), "wb") as f:
+            wall, peak, _ = run_measured(["isql-fb", "-x", "-ch", "UTF8", os.path.join(self.fx, "wide.fdb")], stdout=f)
+        self.add(("isql-x", "wide"), wall, peak)
+
+    # Cases
+    def case_open(self, size):
+        _, peak, out = run_measured([self.tool, "open", self.db(size), SELECT, WARMUP])
+        f = fields(out)
+        self.add(("open", size), f["time"], peak, f)
+
+    def case_export(self, size, fmt):
+        target = os.path.join(self.work, f"out.{fmt}")
+        _, peak, out = run_measured([self.tool, "export", self.db(size), SELECT, fmt, target])
+        self.add((f"export {fmt}", size), fields(out)["time"], peak)
+
+    def case_cli_export(self, size):
+        target = os.path.join(self.work, "cli.csv")
+        wall, peak, _ = run_measured([self.cli, "export", self.db(size), SELECT, target, "--format", "csv"])
+        self.add(("cli export csv", size), wall, peak)
+
+    def case_lib_import(self):
+        target = self.fresh_import_target()
+        _, peak, out = run_measured([self.tool, "import", target, "IMP", os.path.join(self.fx, "imp100k.xml")])
+        f = fields(out)
+        if int(f["rows"]) != 100_000:
+            sys.exit(f"import stored {f['rows']} records")
+        self.add(("import xml (library)", "100k"), f["time"], peak)
+
+    def case_cli_import(self):
+        target = self.fresh_import_target()
+        wall, peak, _ = run_measured([self.cli, "import", target, "IMP", os.path.join(self.fx, "imp100k.xml"),
+                                      "--format", "xml"])
+        self.add(("cli import xml", "100k"), wall, peak)
+
+    def case_lib_structure(self):
+        wall, peak, _ = run_measured([self.tool, "structure", os.path.join(self.fx, "wide.fdb")])
+        self.add(("structure (library)", "wide"), wall, peak)
+
+    def case_cli_structure(self):
+        with open(os.path.join(self.work, "cli-structure.txt"), "wb") as f:
+            wall, peak, _ = run_measured([self.cli, "structure", os.path.join(self.fx, "wide.fdb")], stdout=f)
+        self.add(("cli structure", "wide"), wall, peak)
+
+    def median(self, key):
+        return statistics.median(self.samples[key])
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("fixtures")
+    ap.add_argument("--reps", type=int, default=5)
+    ap.add_argument("--sizes", default="10k,100k,1m")
+    ap.add_argument("--markdown")
+    args = ap.parse_args()
+    sizes = args.sizes.split(",")
+    b = Bench(args.build, args.fixtures, args.reps)
+
+    # Each case runs right before its reference, so drifts of a shared machine hit both alike.
+    for rep in range(args.reps):
+        for size in sizes:
+            b.case_open(size)
+            b.ref_bare(size)
+            for fmt in FORMATS:
+                b.case_export(size, fmt)
+                b.ref_bare(size)
+            if b.cli:
+                b.case_cli_export(size)
+                b.ref_isql_select(size)
+                b.ref_bare(size)
+        b.case_lib_import()
+        b.ref_isql_insert()
+        if b.cli:
+            b.case_cli_import()
+            b.ref_isql_insert()
+        b.case_lib_structure()
+        b.ref_isql_x()
+        if b.cli:
+            b.case_cli_structure()
+            b.ref_isql_x()
+        print(f"round {rep + 1}/{args.reps} done", file=sys.stderr)
+
+    rows = []
+
+    def row(case, size, key, ref, target, ok_ratio, growth_key=None):
+        t = b.median(key)
+        r = b.median(ref)
+        ratio = t / r
+        growth = None
+        if growth_key and size == "1m" and ("100k" in sizes):
+            small = (growth_key[0], "100k")
+            if small in b.samples:
+                growth = t / b.median(small)
+        ok = ratio <= ok_ratio and (growth is None or growth <= 11)
+        rows.append([case, SIZES.get(size, size) if size in SIZES else size, f"{t:.3f} s",
+                     f"{r:.3f} s ({ref[0]})", f"{ratio:.2f}", f"{b.peaks[key] / MB:.0f} MB",
+                     f"{target}" + ("" if growth is None else f"; growth {growth:.1f} ≤ 11"),
+                     "PASS" if ok else "FAIL"])
+
+    for size in sizes:
+        row("open SELECT * (Query::open)", size, ("open", size), ("bare", size), "≤ 1.25", 1.25, ("open", size))
+        e = b.extra[("open", size)]
+        added, values = e["peakadded"], e["values"]
+        limit = 1.5 * values + 16 * MB
+        rows.append(["open: memory added", SIZES[size], f"{added / MB:.1f} MB", f"{values / MB:.1f} MB (values)",
+                     f"{added / values:.2f}", f"{e['peak'] / MB:.0f} MB", "≤ 1.5 × values + 16 MB",
+                     "PASS" if added <= limit else "FAIL"])
+        for fmt in FORMATS:
+            lim = 2.0 if fmt == "dsz" else 1.0
+            row(f"export {fmt} (writer)", size, (f"export {fmt}", size), ("bare", size), f"≤ {lim}", lim,
+                (f"export {fmt}", size))
+        if b.cli:
+            row("velurion-cli export csv", size, ("cli export csv", size), ("bare", size), "≤ 2.5", 2.5,
+                ("cli export csv", size))
+            row("velurion-cli export csv", size, ("cli export csv", size), ("isql-select", size), "≤ 0.3", 0.3,
+                ("cli export csv", size))
+    row("import xml (ImportovatSoubor)", "100k", ("import xml (library)", "100k"), ("isql-insert", "100k"), "< 1.0",
+        0.999)
+    if b.cli:
+        row("velurion-cli import xml", "100k", ("cli import xml", "100k"), ("isql-insert", "100k"), "< 1.0", 0.999)
+    row("structure (library, process)", "500 tables", ("structure (library)", "wide"), ("isql-x", "wide"), "≤ 1.0",
+        1.0)
+    if b.cli:
+        row("velurion-cli structure", "500 tables", ("cli structure", "wide"), ("isql-x", "wide"), "≤ 1.0", 1.0)
+    else:
+        rows.append(["velurion-cli (all cases)", "-", "-", "-", "-", "-", "not built", "SKIP"])
+
+    head = ["case", "rows", "median", "reference median", "ratio", "peak memory", "target", "result"]
+    widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
+    lines = [" | ".join(str(c).ljust(w) for c, w in zip(head, widths))]
+    lines.append("-+-".join("-" * w for w in widths))
+    for r in rows:
+        lines.append(" | ".join(str(c).ljust(w) for c, w in zip(r, widths)))
+    print("\n".join(lines))
+
+    if args.markdown:
+        cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
+        mem = next((int(l.split()[1]) for l in open("/proc/meminfo") if l.startswith("MemTotal")), 0)
+        with open(args.markdown, "w") as f:
+            f.write("# Benchmark results\n\n")
+            f.write(f"Machine: {cpu}, {os.cpu_count()} cores, {mem / 1024 / 1024:.1f} GB memory, "
+                    f"{platform.system()} {platform.release()}; {datetime.date.today().isoformat()}; "
+                    f"{args.reps} runs per case, medians.\n\n")
+            f.write("Made by `bench/run.sh`. The bare fetch loop prepares, opens a cursor and fetches every "
+                    "record into one buffer through the client library, storing nothing: the floor for any "
+                    "reader of the engine. In-process cases time the step itself; `velurion-cli` and `isql-fb` "
+                    "are timed end to end as processes. Growth is the 1,000,000-row time over the "
+                    "100,000-row time.\n\n")
+            f.write("| " + " | ".join(head) + " |\n|" + "---|" * len(head) + "\n")
+            for r in rows:
+                f.write("| " + " | ".join(str(c) for c in r) + " |\n")
+    return 0 if all(r[-1] != "FAIL" for r in rows) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
