@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTest>
 #include <QToolButton>
 
 using TestSupport::TempDatabase;
@@ -345,4 +346,19 @@ TEST_F(HlavniOkno, UnwritableSettingsStillFinishTheConnection)
     EXPECT_TRUE(window->pripojeni().isOpen());
     EXPECT_TRUE(editor("SynEdit1")->isEnabled());
     EXPECT_EQ(child<QComboBox>("CB_Tabulky")->currentText(), QStringLiteral("KNIHY"));
+}
+
+TEST_F(HlavniOkno, F9InTheEditorRunsTheStatement)
+{
+    TempDatabase db(kKnihy);
+    db.connection().close();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    connectTo(db.path());
+    SqlEditor *e = editor("SynEdit1");
+    e->setTextCrLf(QStringLiteral("select * from KNIHY"));
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_F9);
+    EXPECT_TRUE(window->dotaz().isActive());
+    EXPECT_EQ(label("La_Pocitadlo"), QStringLiteral("3 z 3"));
 }
