@@ -6,7 +6,7 @@ VELURION_PACKAGES=(
     qt6-base-dev libqscintilla2-qt6-dev
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
     zlib1g-dev libgtest-dev libsimpleini-dev
-    fonts-liberation2 fonts-dejavu-core
+    fonts-liberation2 fonts-dejavu-core qt6-translations-l10n
 )
 
 velurion_install_deps() {

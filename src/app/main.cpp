@@ -3,11 +3,19 @@
 #include "THlavni.h"
 
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 
 int main(int argc, char **argv)
 {
     Aplikace app(argc, argv);
+    // Qt's own buttons and dialogs speak Czech like the rest of the program.
+    QTranslator qtCzech;
+    if (qtCzech.load(QLocale(QLocale::Czech), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtCzech);
     QtPrompts prompts;
     THlavni window(prompts);
     app.setErrorHandler([&window](const QString &message) { window.ZobrazitChybu(message); });
