@@ -169,6 +169,8 @@ int vypsatStrukturu(const Parametry &p, QTextStream &out)
     }
     out << text;
     out.flush();
+    if (out.status() != QTextStream::Ok)
+        throw DatabaseError(QStringLiteral("Výpis nelze zapsat na výstup."));
     return kKodUspech;
 }
 
