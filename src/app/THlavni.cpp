@@ -35,6 +35,7 @@
 #include "UsporadaniHistorie.h"
 #include "VypisyAkce.h"
 #include "VzorySQL.h"
+#include "WaitCursor.h"
 #include "Zpravy.h"
 
 namespace {
@@ -46,15 +47,6 @@ QString casovaZnacka()
            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd H:mm:ss.zzz"));
 }
 
-// The SQL-wait cursor for the life of one statement, restored on every path.
-class CekaciKurzor
-{
-public:
-    CekaciKurzor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CekaciKurzor() { QApplication::restoreOverrideCursor(); }
-    CekaciKurzor(const CekaciKurzor &) = delete;
-    CekaciKurzor &operator=(const CekaciKurzor &) = delete;
-};
 } // namespace
 
 THlavni::THlavni(Prompts &prompts, const QString &programFolder, QWidget *parent)
@@ -509,7 +501,7 @@ void THlavni::Akce_SpustitSQLExecute()
 
     bool ok = true;
     {
-        CekaciKurzor kurzor;
+        WaitCursor kurzor;
         try {
             m_SQLQuery1->close();
             m_SQLQuery1->setSql(sql);

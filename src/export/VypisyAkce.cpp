@@ -3,6 +3,7 @@
 #include "Dataset.h"
 #include "Prompts.h"
 #include "Vypisy.h"
+#include "WaitCursor.h"
 #include "Zpravy.h"
 
 #include <QCursor>
@@ -38,15 +39,6 @@ bool maZaznamy(Prompts &prompts, QWidget *owner, Dataset *dataset)
     }
     return true;
 }
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 } // namespace
 

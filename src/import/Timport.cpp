@@ -15,21 +15,8 @@
 #include "Prompts.h"
 #include "Query.h"
 #include "ZapisImportu.h"
+#include "WaitCursor.h"
 #include "Zpravy.h"
-
-namespace {
-
-// Hourglass for the length of a write; restored on every path.
-class KurzorCekani
-{
-public:
-    KurzorCekani() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~KurzorCekani() { QApplication::restoreOverrideCursor(); }
-    KurzorCekani(const KurzorCekani &) = delete;
-    KurzorCekani &operator=(const KurzorCekani &) = delete;
-};
-
-} // namespace
 
 Timport::Timport(Connection &conn, Query &dotaz, const QStringList &tabulky, Prompts &prompts,
                  QWidget *parent)
@@ -161,7 +148,7 @@ void Timport::Tl_ImportClick()
         return;
     try {
         {
-            KurzorCekani kurzor;
+            WaitCursor kurzor;
             ImportovatZaznamy(m_spojeni, m_dotaz, m_tabulka, tabulka);
         }
         ZobrazitInformaci(m_prompts, QStringLiteral("Import"), QStringLiteral("Import je dokončen."), this);
