@@ -28,7 +28,11 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 // Every record of the statement, fetched into one buffer; returns the record count.
 long fetchAll(IAttachment *att, CheckStatusWrapper &st, const char *sql)
 {
-    ITransaction *tra = att->startTransaction(&st, 0, nullptr);
+    // The program's own transaction: read committed, record versions, no waiting.
+    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                        isc_tpb_rec_version, isc_tpb_nowait};
+    const bool snapshot = std::getenv("VELURION_BENCH_SNAPSHOT") != nullptr;
+    ITransaction *tra = att->startTransaction(&st, snapshot ? 0 : sizeof tpb, snapshot ? nullptr : tpb);
     check(st, "startTransaction");
     IStatement *stmt = att->prepare(&st, tra, 0, sql, 3, IStatement::PREPARE_PREFETCH_METADATA);
     check(st, "prepare");
