@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QStyle>
+#include <QToolButton>
 
 #include "ChybaImportu.h"
 #include "ChybaNacteni.h"
@@ -24,6 +26,17 @@ Timport::Timport(Connection &conn, Query &dotaz, const QStringList &tabulky, Pro
       m_prompts(prompts), m_pozadi(new PozadiSloupce(QColor(230, 230, 230), this))
 {
     m_ui->setupUi(this);
+    // The navigator shows the same pictures as the main window's record buttons.
+    const QPair<QToolButton *, QStyle::StandardPixmap> navigator[] = {
+        {m_ui->DBNavigator1_Prvni, QStyle::SP_MediaSkipBackward},
+        {m_ui->DBNavigator1_Predchozi, QStyle::SP_ArrowLeft},
+        {m_ui->DBNavigator1_Nasledujici, QStyle::SP_ArrowRight},
+        {m_ui->DBNavigator1_Posledni, QStyle::SP_MediaSkipForward},
+    };
+    for (const auto &n : navigator) {
+        n.first->setArrowType(Qt::NoArrow);
+        n.first->setIcon(style()->standardIcon(n.second));
+    }
     setWindowTitle(QStringLiteral("Import záznamů"));
     m_ui->La_Pocitadlo->clear();
     m_ui->La_Soubor->clear();
