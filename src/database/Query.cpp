@@ -548,6 +548,20 @@ void Query::execSql()
     if (isActive())
         close();
     prepare();
+    // Transaction statements act on the connection's own transaction, which keeps track of it.
+    switch (m_prepared->type) {
+    case isc_info_sql_stmt_commit:
+        m_connection.transaction().commit();
+        return;
+    case isc_info_sql_stmt_rollback:
+        m_connection.transaction().rollback();
+        return;
+    case isc_info_sql_stmt_start_trans:
+        throw DatabaseError(QStringLiteral("Příkaz SET TRANSACTION se nepoužívá: transakce se zahajuje "
+                                           "sama a končí příkazem COMMIT nebo ROLLBACK."));
+    default:
+        break;
+    }
     bindParams();
     Prepared &p = *m_prepared;
     FbStatus st;

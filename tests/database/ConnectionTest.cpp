@@ -219,3 +219,21 @@ TEST(Query, RequiredFieldIsCheckedOnPost)
     q.append();
     EXPECT_THROW(q.post(), DatabaseError);
 }
+
+TEST(Query, CommitAndRollbackStatementsEndOurTransaction)
+{
+    TempDatabase db({QStringLiteral("create table T (id integer)")});
+    Query q(db.connection());
+    q.setSql(QStringLiteral("insert into T values (1)"));
+    q.execSql();
+    q.setSql(QStringLiteral("commit"));
+    q.execSql();
+    EXPECT_FALSE(db.connection().transaction().isActive());
+    q.setSql(QStringLiteral("insert into T values (2)"));
+    q.execSql();
+    q.setSql(QStringLiteral("rollback"));
+    q.execSql();
+    EXPECT_FALSE(db.connection().transaction().isActive());
+    EXPECT_EQ(count(db.connection(), QStringLiteral("T")), 1);
+    db.connection().transaction().commit();
+}
