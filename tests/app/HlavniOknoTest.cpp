@@ -362,3 +362,34 @@ TEST_F(HlavniOkno, F9InTheEditorRunsTheStatement)
     EXPECT_TRUE(window->dotaz().isActive());
     EXPECT_EQ(label("La_Pocitadlo"), QStringLiteral("3 z 3"));
 }
+
+TEST_F(HlavniOkno, HistorySurvivesARestartAndAboutShowsTheVersion)
+{
+    TempDatabase db(kKnihy);
+    db.connection().close();
+    connectTo(db.path());
+    window->close();
+    window = std::make_unique<THlavni>(prompts, programFolder.path());
+    QAction *first = window->menuHistorie()->findChild<QAction *>(QStringLiteral("Menu_Hist1"));
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->text(), QStringLiteral("1. ") + db.path());
+    EXPECT_FALSE(window->menuHistorie()->findChild<QAction *>(QStringLiteral("Menu_Hist2"))->isVisible());
+    first->trigger();
+    EXPECT_TRUE(window->pripojeni().isOpen());
+
+    QString title;
+    prompts.handleDialog([&](QDialog &d) {
+        title = d.findChild<QLabel *>(QStringLiteral("La_Titul"))->text() + QLatin1Char(' ') +
+                d.findChild<QLabel *>(QStringLiteral("La_CisloVerze"))->text() + QLatin1Char(' ') +
+                d.findChild<QLabel *>(QStringLiteral("La_StavLicence"))->text();
+        return 2;
+    });
+    action("Akce_OProgramu")->trigger();
+    EXPECT_EQ(title, QStringLiteral("Velurion 1.0.0 freeware"));
+
+    action("Akce_NapovedaOnLine")->trigger();
+    action("Akce_Dokum")->trigger();
+    ASSERT_EQ(prompts.urls.size(), 2u);
+    EXPECT_EQ(prompts.urls[0].scheme(), QStringLiteral("https"));
+    EXPECT_NE(prompts.urls[0], prompts.urls[1]);
+}
