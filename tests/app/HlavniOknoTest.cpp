@@ -393,3 +393,35 @@ TEST_F(HlavniOkno, HistorySurvivesARestartAndAboutShowsTheVersion)
     EXPECT_EQ(prompts.urls[0].scheme(), QStringLiteral("https"));
     EXPECT_NE(prompts.urls[0], prompts.urls[1]);
 }
+
+TEST_F(HlavniOkno, ResultLeavesTheWindowThroughListingsExportAndPrint)
+{
+    TempDatabase db(kKnihy);
+    db.connection().close();
+    connectTo(db.path());
+    action("Akce_Export")->setEnabled(true); // the handler checks for itself as well
+    action("Akce_Export")->trigger();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].heading, QStringLiteral("Export"));
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Není otevřený dataset..."));
+
+    run(QStringLiteral("select ID, NAZEV from KNIHY order by ID"));
+    action("Akce_Info")->trigger();
+    ASSERT_EQ(prompts.viewers.size(), 1u);
+    EXPECT_EQ(prompts.viewers[0].title, QStringLiteral("Vlastnosti DataSetu"));
+    EXPECT_EQ(prompts.viewers[0].text, QStringLiteral("1 ID ftInteger 0\r\n2 NAZEV ftString 20\r\n"));
+
+    prompts.chooseFile(programFolder.filePath(QStringLiteral("vysledek")), 4);
+    action("Akce_Export")->trigger();
+    ASSERT_EQ(prompts.fileDialogs.back().dialog.fileName, QStringLiteral("KNIHY"));
+    QFile csv(programFolder.filePath(QStringLiteral("vysledek.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll(), QByteArray("\xEF\xBB\xBFID|NAZEV\r\n1|Babi\xC4\x8D"
+                                        "ka\r\n2|Krakatit\r\n3|R.U.R.\r\n"));
+
+    action("Akce_Tisk")->trigger();
+    ASSERT_EQ(prompts.urls.size(), 1u);
+    EXPECT_EQ(prompts.urls[0], QUrl::fromLocalFile(window->slozkaProgramu() + QStringLiteral("report.html")));
+    EXPECT_TRUE(QFile::exists(window->slozkaProgramu() + QStringLiteral("report.html")));
+    EXPECT_EQ(label("La_Pocitadlo"), QStringLiteral("3 z 3"));
+}
