@@ -48,7 +48,7 @@ ColumnTable::Column::Chunk &ColumnTable::Column::newChunk()
         c->ends.reserve(kChunkRows);
         c->data.reserve(expected);
     } else {
-        c->fixed.resize(size_t(kChunkRows) * size_t(m_width));
+        c->fixed.allocate(size_t(kChunkRows) * size_t(m_width));
     }
     m_chunks.push_back(std::move(c));
     return *m_chunks.back();

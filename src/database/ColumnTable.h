@@ -9,6 +9,25 @@
 #include <string_view>
 #include <vector>
 
+// Memory handed out uninitialised: a chunk's numbers are written before they are read, so
+// nothing is zero-filled and untouched pages of a partly used chunk cost nothing.
+class RawBuffer
+{
+public:
+    char *data() { return m_data.get(); }
+    const char *data() const { return m_data.get(); }
+    size_t capacity() const { return m_size; }
+    void allocate(size_t size)
+    {
+        m_data.reset(new char[size]);
+        m_size = size;
+    }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    size_t m_size = 0;
+};
+
 // Records held column by column in fixed-size chunks: numbers at their native width, text and
 // blobs packed into one byte run per chunk, nulls as bits. No per-cell objects, and growth never
 // copies more than one chunk.
@@ -63,7 +82,7 @@ public:
         struct Chunk
         {
             std::vector<std::uint64_t> nulls;
-            std::vector<char> fixed;         // numbers
+            RawBuffer fixed;                 // numbers
             std::string data;                // text and blobs
             std::vector<std::uint32_t> ends; // end offset of each row's bytes in data
         };

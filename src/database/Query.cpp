@@ -377,7 +377,7 @@ void Query::open()
     bindParams();
     m_table.clearRows();
     try {
-        fetchAll();
+        fetchRows(m_table, 0, nullptr);
     } catch (...) {
         m_table.clearRows();
         throw;
@@ -387,7 +387,19 @@ void Query::open()
     setActive(true);
 }
 
-void Query::fetchAll()
+void Query::stream(int rowsPerChunk, const ChunkSink &sink)
+{
+    if (isActive())
+        close();
+    prepare();
+    if (!returnsRows())
+        throw DatabaseError(QStringLiteral("Příkaz nevrací žádná data."));
+    bindParams();
+    ColumnTable chunk(m_table.defs());
+    fetchRows(chunk, qMax(1, rowsPerChunk), &sink);
+}
+
+void Query::fetchRows(ColumnTable &table, int chunkRows, const ChunkSink *sink)
 {
     Prepared &p = *m_prepared;
     Firebird::ITransaction *tra = m_connection.transaction().handle();
@@ -401,7 +413,7 @@ void Query::fetchAll()
     auto readRow = [&]() {
         for (size_t i = 0; i < ncols; ++i) {
             const OutColumn &c = p.columns[i];
-            ColumnTable::Column &col = m_table.column(int(i));
+            ColumnTable::Column &col = table.column(int(i));
             std::int16_t nullFlag;
             std::memcpy(&nullFlag, buf + c.nullOffset, 2);
             if (nullFlag || c.sqlType == SQL_NULL) {
@@ -515,7 +527,12 @@ void Query::fetchAll()
                 break;
             }
         }
-        m_table.commitRow();
+        table.commitRow();
+        if (sink && table.rowCount() >= chunkRows) {
+            table.finish();
+            (*sink)(std::move(table));
+            table.reset(m_table.defs());
+        }
     };
 
     if (p.flags & Firebird::IStatement::FLAG_HAS_CURSOR) {
@@ -540,7 +557,9 @@ void Query::fetchAll()
         st.check();
         readRow();
     }
-    m_table.finish();
+    table.finish();
+    if (sink && table.rowCount() > 0)
+        (*sink)(std::move(table));
 }
 
 void Query::execSql()

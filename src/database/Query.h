@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 class Connection;
@@ -37,6 +38,12 @@ public:
     void execSql();
     void close();
 
+    // Fetches the records in chunks of at most rowsPerChunk and hands each chunk over as a table of
+    // its own, keeping nothing: for writing a result as it comes. The query stays closed. The sink
+    // may be called from whichever thread calls stream().
+    using ChunkSink = std::function<void(ColumnTable &&chunk)>;
+    void stream(int rowsPerChunk, const ChunkSink &sink);
+
     // Sends the appended records as one insert each, with the values as parameters.
     void applyUpdates();
     int pendingInserts() const { return recordCount() - m_fetched; }
@@ -47,7 +54,7 @@ public:
 
 private:
     struct Prepared;
-    void fetchAll();
+    void fetchRows(ColumnTable &table, int chunkRows, const ChunkSink *sink);
     void bindParams();
     void releaseStatement();
 

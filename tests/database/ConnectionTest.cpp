@@ -1,5 +1,6 @@
 #include "Connection.h"
 #include "DatabaseError.h"
+#include "FieldText.h"
 #include "Query.h"
 #include "TestSupport.h"
 #include "Transaction.h"
@@ -236,4 +237,29 @@ TEST(Query, CommitAndRollbackStatementsEndOurTransaction)
     EXPECT_FALSE(db.connection().transaction().isActive());
     EXPECT_EQ(count(db.connection(), QStringLiteral("T")), 1);
     db.connection().transaction().commit();
+}
+
+TEST(Query, StreamHandsOverChunksAndKeepsNothing)
+{
+    TempDatabase db({QStringLiteral("create table T (id integer, name varchar(10))")});
+    QStringList inserts;
+    for (int i = 1; i <= 5; ++i)
+        inserts << QStringLiteral("insert into T values (%1, 'n%1')").arg(i);
+    db.exec(inserts);
+    Query q(db.connection());
+    q.setSql(QStringLiteral("select id, name from T order by id"));
+    std::vector<int> sizes;
+    QStringList names;
+    q.stream(2, [&](ColumnTable &&chunk) {
+        sizes.push_back(chunk.rowCount());
+        for (int row = 0; row < chunk.rowCount(); ++row)
+            names << FieldText::text(chunk, row, 1, RegionalSettings());
+    });
+    EXPECT_EQ(sizes, (std::vector<int>{2, 2, 1}));
+    EXPECT_EQ(names.join(QLatin1Char(',')), QStringLiteral("n1,n2,n3,n4,n5"));
+    EXPECT_FALSE(q.isActive());
+    EXPECT_EQ(q.recordCount(), 0);
+
+    q.setSql(QStringLiteral("delete from T"));
+    EXPECT_THROW(q.stream(2, [](ColumnTable &&) {}), DatabaseError);
 }
