@@ -4,46 +4,64 @@
 #include "Dataset.h"
 #include "ExportPomocne.h"
 #include "FieldText.h"
+#include "ZapisovacExportu.h"
 
 using namespace ExportPomocne;
 
 namespace {
 
-std::string sestavit(Dataset &dataset, bool hlavicka, QChar oddelovac)
+class ZapisovacCSVImpl : public ZapisovacExportu
 {
-    ControlsSuspension suspension(dataset);
-    const ColumnTable &table = dataset.table();
-    const RegionalSettings &rs = dataset.settings();
-    const std::string sep = utf8(QString(oddelovac));
-    const int cols = dataset.fieldCount();
-    const int rows = dataset.recordCount();
+public:
+    ZapisovacCSVImpl(Vystup &vystup, const RegionalSettings &rs, bool hlavicka, QChar oddelovac)
+        : ZapisovacExportu(vystup), m_rs(rs), m_hlavicka(hlavicka), m_sep(utf8(QString(oddelovac))),
+          m_uvozovky(m_sep.size() == 1 ? "\"\r\n" + m_sep : std::string("\"\r\n"))
+    {
+    }
 
-    std::string out(kBom);
-    if (hlavicka) {
-        for (int c = 0; c < cols; ++c) {
+    void zacatek(const QVector<FieldDef> &pole) override
+    {
+        m_out += kBom;
+        if (!m_hlavicka)
+            return;
+        for (int c = 0; c < pole.size(); ++c) {
             if (c > 0)
-                out += sep;
-            PridatHodnotuCSV(out, utf8(dataset.field(c).name), sep);
+                m_out += m_sep;
+            PridatHodnotuCSV(m_out, utf8(pole[c].name), m_sep);
         }
-        out += "\r\n";
+        m_out += "\r\n";
     }
-    std::string text;
-    const size_t zacatek = out.size();
-    for (int r = 0; r < rows; ++r) {
-        if (r == kVzorek)
-            rezervovat(out, zacatek, r, rows);
-        for (int c = 0; c < cols; ++c) {
-            if (c > 0)
-                out += sep;
-            text.clear();
-            FieldText::append(text, table, r, c, rs);
-            PridatHodnotuCSV(out, text, sep);
+
+    void radky(const ColumnTable &tabulka, int od, int po) override
+    {
+        const int cols = tabulka.columnCount();
+        const bool dlouhySep = m_sep.size() > 1;
+        for (int r = od; r < po; ++r) {
+            for (int c = 0; c < cols; ++c) {
+                if (c > 0)
+                    m_out += m_sep;
+                const size_t p = m_out.size();
+                FieldText::append(m_out, tabulka, r, c, m_rs);
+                if (m_uvozovky.najit(m_out, p) != std::string::npos ||
+                    (dlouhySep && m_out.find(m_sep, p) != std::string::npos)) {
+                    m_pomocny.assign(m_out, p, std::string::npos);
+                    m_out.resize(p);
+                    PridatHodnotuCSV(m_out, m_pomocny, m_sep);
+                }
+            }
+            m_out += "\r\n";
+            odeslatPlny();
         }
-        out += "\r\n";
     }
-    dataset.last();
-    return out;
-}
+
+    void konec() override { odeslat(); }
+
+private:
+    const RegionalSettings m_rs;
+    const bool m_hlavicka;
+    const std::string m_sep;
+    const Znaky m_uvozovky; // what puts a value in quotation marks; a longer delimiter is looked for apart
+};
 
 } // namespace
 
@@ -71,12 +89,22 @@ QString HodnotaCSV(const QString &text, QChar oddelovac)
     return QString::fromStdString(out);
 }
 
+std::unique_ptr<ZapisovacExportu> ZapisovacCSV(Vystup &vystup, const RegionalSettings &rs, bool hlavicka,
+                                               QChar oddelovac)
+{
+    return std::make_unique<ZapisovacCSVImpl>(vystup, rs, hlavicka, oddelovac);
+}
+
 QByteArray VytvoritCSV(Dataset &dataset, bool hlavicka, QChar oddelovac)
 {
-    return naBajty(sestavit(dataset, hlavicka, oddelovac));
+    PametovyVystup vystup;
+    ZapsatDataset(dataset, *ZapisovacCSV(vystup, dataset.settings(), hlavicka, oddelovac));
+    return std::move(vystup.data);
 }
 
 void UlozitCSV(Dataset &dataset, const QString &file, bool hlavicka, QChar oddelovac)
 {
-    ZapsatSoubor(file, sestavit(dataset, hlavicka, oddelovac));
+    SouborovyVystup vystup(file);
+    ZapsatDataset(dataset, *ZapisovacCSV(vystup, dataset.settings(), hlavicka, oddelovac));
+    vystup.commit();
 }

@@ -4,6 +4,7 @@
 #include "Dataset.h"
 #include "ExportPomocne.h"
 #include "FieldText.h"
+#include "ZapisovacExportu.h"
 
 using namespace ExportPomocne;
 
@@ -90,62 +91,85 @@ bool doprava(FieldType type)
            type == FieldType::ftCurrency || type == FieldType::ftBCD;
 }
 
-std::string sestavit(Dataset &dataset, const QString &titul, bool hlavicka, const QDateTime &cas)
-{
-    const RegionalSettings &rs = dataset.settings();
-    const std::string t = utf8(TextHTML(titul));
-    const int cols = dataset.fieldCount();
-    const int rows = dataset.recordCount();
+const Znaky kEntity("&<>\"'");
 
-    std::string out(kBom);
-    out += "<!DOCTYPE HTML>\r\n<html lang=\"cs-CZ\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>";
-    out += t;
-    out += "</title>\r\n";
-    out += kStyl;
-    out += "</head>\r\n<body>\r\n<h1>";
-    out += t;
-    out += "</h1>\r\n<table>\r\n<caption>";
-    out += t;
-    out += "</caption>\r\n<thead>\r\n  <tr>\r\n";
-    if (hlavicka) {
-        for (int c = 0; c < cols; ++c) {
-            out += "    <th>";
-            PridatTextHTML(out, utf8(dataset.field(c).name));
-            out += "</th>\r\n";
-        }
-    }
-    out += "  </tr>\r\n</thead>\r\n  <tbody>\r\n";
+class ZapisovacHTMLImpl : public ZapisovacExportu
+{
+public:
+    ZapisovacHTMLImpl(Vystup &vystup, const RegionalSettings &rs, const QString &titul, bool hlavicka,
+                      const QDateTime &cas)
+        : ZapisovacExportu(vystup), m_rs(rs), m_titul(utf8(TextHTML(titul))), m_hlavicka(hlavicka), m_cas(cas)
     {
-        ControlsSuspension suspension(dataset);
-        const ColumnTable &table = dataset.table();
-        std::string text;
-        const size_t zacatek = out.size();
-        for (int r = 0; r < rows; ++r) {
-            if (r == kVzorek)
-                rezervovat(out, zacatek, r, rows);
-            out += "  <tr>\r\n";
+    }
+
+    void zacatek(const QVector<FieldDef> &pole) override
+    {
+        m_out += kBom;
+        m_out += "<!DOCTYPE HTML>\r\n<html lang=\"cs-CZ\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>";
+        m_out += m_titul;
+        m_out += "</title>\r\n";
+        m_out += kStyl;
+        m_out += "</head>\r\n<body>\r\n<h1>";
+        m_out += m_titul;
+        m_out += "</h1>\r\n<table>\r\n<caption>";
+        m_out += m_titul;
+        m_out += "</caption>\r\n<thead>\r\n  <tr>\r\n";
+        if (m_hlavicka) {
+            for (const FieldDef &def : pole) {
+                m_out += "    <th>";
+                PridatTextHTML(m_out, utf8(def.name));
+                m_out += "</th>\r\n";
+            }
+        }
+        m_out += "  </tr>\r\n</thead>\r\n  <tbody>\r\n";
+    }
+
+    void radky(const ColumnTable &tabulka, int od, int po) override
+    {
+        const int cols = tabulka.columnCount();
+        for (int r = od; r < po; ++r) {
+            m_out += "  <tr>\r\n";
             for (int c = 0; c < cols; ++c) {
-                text.clear();
-                FieldText::append(text, table, r, c, rs);
-                if (text.empty()) {
-                    out += "    <td>&nbsp;</td>\r\n";
+                const size_t bunka = m_out.size();
+                m_out += doprava(tabulka.def(c).type) ? "    <td class=\"doprava\">" : "    <td>";
+                const size_t p = m_out.size();
+                FieldText::append(m_out, tabulka, r, c, m_rs);
+                if (m_out.size() == p) {
+                    m_out.resize(bunka);
+                    m_out += "    <td>&nbsp;</td>\r\n";
                     continue;
                 }
-                out += doprava(table.def(c).type) ? "    <td class=\"doprava\">" : "    <td>";
-                PridatTextHTML(out, text);
-                out += "</td>\r\n";
+                const size_t i = kEntity.najit(m_out, p);
+                if (i != std::string::npos) {
+                    m_pomocny.assign(m_out, i, std::string::npos);
+                    m_out.resize(i);
+                    PridatTextHTML(m_out, m_pomocny);
+                }
+                m_out += "</td>\r\n";
             }
-            out += "  </tr>\r\n";
+            m_out += "  </tr>\r\n";
+            ++m_radku;
+            odeslatPlny();
         }
-        dataset.last();
     }
-    out += "  </tbody>\r\n</table>\r\n<p><b>Celkem záznamů:</b> ";
-    FieldText::appendInt(out, rows);
-    out += "</p>\r\n<p>";
-    out += utf8(RazitkoHTML(cas, rs));
-    out += "</p>\r\n</body>\r\n</html>";
-    return out;
-}
+
+    void konec() override
+    {
+        m_out += "  </tbody>\r\n</table>\r\n<p><b>Celkem záznamů:</b> ";
+        FieldText::appendInt(m_out, m_radku);
+        m_out += "</p>\r\n<p>";
+        m_out += utf8(RazitkoHTML(m_cas.isValid() ? m_cas : QDateTime::currentDateTime(), m_rs));
+        m_out += "</p>\r\n</body>\r\n</html>";
+        odeslat();
+    }
+
+private:
+    const RegionalSettings m_rs;
+    const std::string m_titul;
+    const bool m_hlavicka;
+    const QDateTime m_cas;
+    long long m_radku = 0;
+};
 
 } // namespace
 
@@ -208,13 +232,23 @@ QString RazitkoHTML(const QDateTime &cas, const RegionalSettings &rs)
     return QString::fromStdString(out);
 }
 
+std::unique_ptr<ZapisovacExportu> ZapisovacHTML(Vystup &vystup, const RegionalSettings &rs,
+                                                const QString &titul, bool hlavicka, const QDateTime &cas)
+{
+    return std::make_unique<ZapisovacHTMLImpl>(vystup, rs, titul, hlavicka, cas);
+}
+
 QByteArray VytvoritHTML(Dataset &dataset, const QString &titul, bool hlavicka, const QDateTime &cas)
 {
-    return naBajty(sestavit(dataset, titul, hlavicka, cas));
+    PametovyVystup vystup;
+    ZapsatDataset(dataset, *ZapisovacHTML(vystup, dataset.settings(), titul, hlavicka, cas));
+    return std::move(vystup.data);
 }
 
 void UlozitHTML(Dataset &dataset, const QString &file, const QString &titul, bool hlavicka,
                 const QDateTime &cas)
 {
-    ZapsatSoubor(file, sestavit(dataset, titul, hlavicka, cas));
+    SouborovyVystup vystup(file);
+    ZapsatDataset(dataset, *ZapisovacHTML(vystup, dataset.settings(), titul, hlavicka, cas));
+    vystup.commit();
 }

@@ -3,12 +3,19 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class Dataset;
 class RegionalSettings;
+class Vystup;
+class ZapisovacExportu;
 
+// The HTML writer; an invalid stamp means the time the page is finished.
+std::unique_ptr<ZapisovacExportu> ZapisovacHTML(Vystup &vystup, const RegionalSettings &rs,
+                                                const QString &titul, bool hlavicka,
+                                                const QDateTime &cas = QDateTime());
 // A self-contained HTML page with one table of the records, printable from a browser.
 // The stamp is the time of writing; tests pass their own.
 void UlozitHTML(Dataset &dataset, const QString &file, const QString &titul, bool hlavicka,

@@ -4,6 +4,7 @@
 #include "Dataset.h"
 #include "ExportPomocne.h"
 #include "FieldText.h"
+#include "ZapisovacExportu.h"
 
 #include <cmath>
 #include <charconv>
@@ -13,84 +14,111 @@ using namespace ExportPomocne;
 
 namespace {
 
-std::string sestavit(Dataset &dataset)
+void pridatEscapovane(std::string &out, std::string_view text);
+
+// The control characters, the quotation mark and the backslash.
+const Znaky kEscapy(std::string_view("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F"
+                                     "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\"\\",
+                                     34));
+
+class ZapisovacJSONImpl : public ZapisovacExportu
 {
-    ControlsSuspension suspension(dataset);
-    const ColumnTable &table = dataset.table();
-    const RegionalSettings &rs = dataset.settings();
-    const std::string casSep = utf8(QString(rs.timeSeparator()));
-    const int cols = dataset.fieldCount();
-    const int rows = dataset.recordCount();
-    std::vector<std::string> nazvy;
-    for (int c = 0; c < cols; ++c) {
-        std::string n;
-        PridatRetezecJSON(n, utf8(dataset.field(c).name));
-        nazvy.push_back(n + " : ");
+public:
+    ZapisovacJSONImpl(Vystup &vystup, const RegionalSettings &rs)
+        : ZapisovacExportu(vystup), m_rs(rs), m_casSep(utf8(QString(rs.timeSeparator())))
+    {
     }
 
-    std::string out(kBom);
-    out += '[';
-    std::string hodnota;
-    const size_t zacatek = out.size();
-    for (int r = 0; r < rows; ++r) {
-        if (r == kVzorek)
-            rezervovat(out, zacatek, r, rows);
-        out += r == 0 ? "{ " : ", { ";
-        for (int c = 0; c < cols; ++c) {
-            if (c > 0)
-                out += ", ";
-            out += nazvy[size_t(c)];
-            const ColumnTable::Column &column = table.column(c);
-            if (column.isNull(r)) {
-                out += "null";
-                continue;
-            }
-            const FieldType type = table.def(c).type;
-            if (isIntegerType(type)) {
-                FieldText::appendInt(out, column.intAt(r));
-            } else if (type == FieldType::ftBoolean) {
-                out += column.intAt(r) ? "true" : "false";
-            } else if (isFloatType(type)) {
-                PridatCisloJSON(out, column.doubleAt(r));
-            } else if (isDecimalType(type)) {
-                // Through the decimal text, so the double is the one nearest to the exact value.
-                hodnota.clear();
-                FieldText::appendDecimal(hodnota, column.intAt(r), table.def(c).scale, ".");
-                double d = 0;
-                std::from_chars(hodnota.data(), hodnota.data() + hodnota.size(), d);
-                PridatCisloJSON(out, d);
-            } else {
-                hodnota.clear();
-                switch (type) {
-                case FieldType::ftDate:
-                    pridatDatumISO(hodnota, std::int32_t(column.intAt(r)));
-                    break;
-                case FieldType::ftTime:
-                    pridatCasISO(hodnota, std::int32_t(column.intAt(r)), casSep);
-                    break;
-                case FieldType::ftDateTime:
-                    pridatDatumCasISO(hodnota, column.intAt(r), casSep);
-                    break;
-                default:
-                    FieldText::append(hodnota, table, r, c, rs);
-                    break;
-                }
-                PridatRetezecJSON(out, hodnota);
-            }
+    void zacatek(const QVector<FieldDef> &pole) override
+    {
+        for (int c = 0; c < pole.size(); ++c) {
+            std::string n = c > 0 ? ", " : "";
+            PridatRetezecJSON(n, utf8(pole[c].name));
+            m_nazvy.push_back(n + " : ");
         }
-        out += " }";
+        m_out += kBom;
+        m_out += '[';
     }
-    out += ']';
-    dataset.last();
-    return out;
-}
+
+    void radky(const ColumnTable &tabulka, int od, int po) override
+    {
+        const int cols = tabulka.columnCount();
+        for (int r = od; r < po; ++r) {
+            m_out += m_radku++ == 0 ? "{ " : ", { ";
+            for (int c = 0; c < cols; ++c) {
+                m_out += m_nazvy[size_t(c)];
+                const ColumnTable::Column &column = tabulka.column(c);
+                if (column.isNull(r)) {
+                    m_out += "null";
+                    continue;
+                }
+                const FieldType type = tabulka.def(c).type;
+                if (isIntegerType(type)) {
+                    FieldText::appendInt(m_out, column.intAt(r));
+                } else if (type == FieldType::ftBoolean) {
+                    m_out += column.intAt(r) ? "true" : "false";
+                } else if (isFloatType(type)) {
+                    PridatCisloJSON(m_out, column.doubleAt(r));
+                } else if (isDecimalType(type)) {
+                    // Through the decimal text, so the double is the one nearest to the exact value.
+                    const size_t p = m_out.size();
+                    FieldText::appendDecimal(m_out, column.intAt(r), tabulka.def(c).scale, m_tecka);
+                    double d = 0;
+                    std::from_chars(m_out.data() + p, m_out.data() + m_out.size(), d);
+                    m_out.resize(p);
+                    PridatCisloJSON(m_out, d);
+                } else {
+                    m_out += '"';
+                    const size_t p = m_out.size();
+                    switch (type) {
+                    case FieldType::ftDate:
+                        pridatDatumISO(m_out, std::int32_t(column.intAt(r)));
+                        break;
+                    case FieldType::ftTime:
+                        pridatCasISO(m_out, std::int32_t(column.intAt(r)), m_casSep);
+                        break;
+                    case FieldType::ftDateTime:
+                        pridatDatumCasISO(m_out, column.intAt(r), m_casSep);
+                        break;
+                    default:
+                        FieldText::append(m_out, tabulka, r, c, m_rs);
+                        break;
+                    }
+                    const size_t i = kEscapy.najit(m_out, p);
+                    if (i != std::string::npos) {
+                        m_pomocny.assign(m_out, i, std::string::npos);
+                        m_out.resize(i);
+                        pridatEscapovane(m_out, m_pomocny);
+                    }
+                    m_out += '"';
+                }
+            }
+            m_out += " }";
+            odeslatPlny();
+        }
+    }
+
+    void konec() override
+    {
+        m_out += ']';
+        odeslat();
+    }
+
+private:
+    const RegionalSettings m_rs;
+    const std::string m_casSep;
+    const std::string m_tecka = ".";
+    std::vector<std::string> m_nazvy; // separator, quoted name and colon of each field
+    long long m_radku = 0;
+};
 
 } // namespace
 
-void PridatRetezecJSON(std::string &out, std::string_view text)
+namespace {
+
+void pridatEscapovane(std::string &out, std::string_view text)
 {
     static const char kHex[] = "0123456789ABCDEF";
-    out += '"';
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char u = static_cast<unsigned char>(text[i]);
@@ -128,6 +156,14 @@ void PridatRetezecJSON(std::string &out, std::string_view text)
         }
     }
     out.append(text.data() + start, text.size() - start);
+}
+
+} // namespace
+
+void PridatRetezecJSON(std::string &out, std::string_view text)
+{
+    out += '"';
+    pridatEscapovane(out, text);
     out += '"';
 }
 
@@ -165,12 +201,21 @@ QString CisloJSON(double value)
     return QString::fromStdString(out);
 }
 
+std::unique_ptr<ZapisovacExportu> ZapisovacJSON(Vystup &vystup, const RegionalSettings &rs)
+{
+    return std::make_unique<ZapisovacJSONImpl>(vystup, rs);
+}
+
 QByteArray VytvoritJSON(Dataset &dataset)
 {
-    return naBajty(sestavit(dataset));
+    PametovyVystup vystup;
+    ZapsatDataset(dataset, *ZapisovacJSON(vystup, dataset.settings()));
+    return std::move(vystup.data);
 }
 
 void UlozitJSON(Dataset &dataset, const QString &file)
 {
-    ZapsatSoubor(file, sestavit(dataset));
+    SouborovyVystup vystup(file);
+    ZapsatDataset(dataset, *ZapisovacJSON(vystup, dataset.settings()));
+    vystup.commit();
 }

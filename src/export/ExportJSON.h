@@ -2,11 +2,17 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class Dataset;
+class RegionalSettings;
+class Vystup;
+class ZapisovacExportu;
 
+// The JSON writer; the settings give the text of values and the time separator.
+std::unique_ptr<ZapisovacExportu> ZapisovacJSON(Vystup &vystup, const RegionalSettings &rs);
 // One JSON array of record objects, on one line.
 void UlozitJSON(Dataset &dataset, const QString &file);
 // The file's bytes, byte-order mark included.

@@ -46,6 +46,20 @@ std::string_view oriznout(std::string_view text)
     return text.substr(begin, end - begin);
 }
 
+bool oriznoutOd(std::string &out, size_t od)
+{
+    size_t begin = od;
+    size_t end = out.size();
+    while (begin < end && static_cast<unsigned char>(out[begin]) <= 32)
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(out[end - 1]) <= 32)
+        --end;
+    out.resize(end);
+    if (begin > od)
+        out.erase(od, begin - od);
+    return end > begin;
+}
+
 void pridatCislo(std::string &out, int value, int digits)
 {
     char buf[16];

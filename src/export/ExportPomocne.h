@@ -25,6 +25,34 @@ inline void ZapsatSoubor(const QString &file, const std::string &data)
 // After a sample of rows, reserves room for all of them, so a large result is not copied on growth.
 void rezervovat(std::string &out, size_t zacatek, int hotovo, int celkem);
 
+// The bytes a format has to rewrite, for finding the first one in a value just appended.
+class Znaky
+{
+public:
+    explicit Znaky(std::string_view bytes)
+    {
+        for (const char ch : bytes)
+            m_mark[static_cast<unsigned char>(ch)] = true;
+    }
+    bool operator[](char ch) const { return m_mark[static_cast<unsigned char>(ch)]; }
+    // The position of the first marked byte at or after od, npos if none.
+    size_t najit(const std::string &text, size_t od) const
+    {
+        for (size_t i = od; i < text.size(); ++i) {
+            if (m_mark[static_cast<unsigned char>(text[i])])
+                return i;
+        }
+        return std::string::npos;
+    }
+
+private:
+    bool m_mark[256] = {};
+};
+
+// Drops the characters of code 0 to 32 at both ends of the text from od to the end of out.
+// Returns false when nothing is left.
+bool oriznoutOd(std::string &out, size_t od);
+
 std::string utf8(const QString &text);
 inline QByteArray naBajty(const std::string &data)
 {

@@ -4,6 +4,7 @@
 #include "Dataset.h"
 #include "ExportPomocne.h"
 #include "FieldText.h"
+#include "ZapisovacExportu.h"
 
 using namespace ExportPomocne;
 
@@ -16,42 +17,101 @@ bool jeCiselny(FieldType type)
            type == FieldType::ftBCD;
 }
 
-std::string sestavit(Dataset &dataset, const QString &file)
+class ZapisovacSQLImpl : public ZapisovacExportu
 {
-    ControlsSuspension suspension(dataset);
-    const ColumnTable &table = dataset.table();
-    const RegionalSettings &rs = dataset.settings();
-    const int cols = dataset.fieldCount();
-    const int rows = dataset.recordCount();
+public:
+    ZapisovacSQLImpl(Vystup &vystup, const RegionalSettings &rs, const QString &tabulka)
+        : ZapisovacExportu(vystup), m_rs(rs), m_tabulka(utf8(tabulka))
+    {
+    }
 
-    std::string out = "BEGIN TRANSACTION;\r\n\r\n-- Table: tabulka\r\nINSERT INTO ";
-    out += utf8(NazevTabulkySQL(file));
-    out += " (";
-    for (int c = 0; c < cols; ++c) {
-        if (c > 0)
-            out += ", ";
-        out += utf8(dataset.field(c).name);
-    }
-    out += ") VALUES \r\n";
-    std::string text;
-    const size_t zacatek = out.size();
-    for (int r = 0; r < rows; ++r) {
-        if (r == kVzorek)
-            rezervovat(out, zacatek, r, rows);
-        out += '(';
-        for (int c = 0; c < cols; ++c) {
+    void zacatek(const QVector<FieldDef> &pole) override
+    {
+        m_out += "BEGIN TRANSACTION;\r\n\r\n-- Table: tabulka\r\nINSERT INTO ";
+        m_out += m_tabulka;
+        m_out += " (";
+        for (int c = 0; c < pole.size(); ++c) {
             if (c > 0)
-                out += ", ";
-            text.clear();
-            FieldText::append(text, table, r, c, rs);
-            PridatHodnotuSQL(out, text, table.def(c).type, table.column(c).isNull(r));
+                m_out += ", ";
+            m_out += utf8(pole[c].name);
         }
-        out += r + 1 < rows ? "),\r\n" : ");\r\n";
+        m_out += ") VALUES \r\n";
     }
-    out += "\r\nCOMMIT TRANSACTION;\r\n";
-    dataset.last();
-    return out;
-}
+
+    void radky(const ColumnTable &tabulka, int od, int po) override
+    {
+        const int cols = tabulka.columnCount();
+        for (int r = od; r < po; ++r) {
+            // The row before ends only now: the last one ends the statement.
+            m_out += m_radku++ == 0 ? "(" : "),\r\n(";
+            for (int c = 0; c < cols; ++c) {
+                if (c > 0)
+                    m_out += ", ";
+                const FieldType type = tabulka.def(c).type;
+                if (type == FieldType::ftAutoInc) {
+                    m_out += "null";
+                    continue;
+                }
+                if (jeCiselny(type)) {
+                    pridatCislo(tabulka, r, c);
+                    continue;
+                }
+                if (tabulka.column(c).isNull(r)) {
+                    m_out += "null";
+                    continue;
+                }
+                m_out += '\'';
+                const size_t p = m_out.size();
+                FieldText::append(m_out, tabulka, r, c, m_rs);
+                oriznoutOd(m_out, p);
+                const size_t i = m_out.find('\'', p);
+                if (i != std::string::npos) {
+                    m_pomocny.assign(m_out, i, std::string::npos);
+                    m_out.resize(i);
+                    for (const char ch : m_pomocny) {
+                        if (ch == '\'')
+                            m_out += '\'';
+                        m_out += ch;
+                    }
+                }
+                m_out += '\'';
+            }
+            odeslatPlny();
+        }
+    }
+
+    void konec() override
+    {
+        if (m_radku > 0)
+            m_out += ");\r\n";
+        m_out += "\r\nCOMMIT TRANSACTION;\r\n";
+        odeslat();
+    }
+
+private:
+    // The field text without blanks and with a decimal point; null when nothing is left.
+    void pridatCislo(const ColumnTable &tabulka, int r, int c)
+    {
+        const size_t p = m_out.size();
+        FieldText::append(m_out, tabulka, r, c, m_rs);
+        oriznoutOd(m_out, p);
+        size_t w = p;
+        for (size_t i = p; i < m_out.size(); ++i) {
+            const char ch = m_out[i];
+            if (ch == ',')
+                m_out[w++] = '.';
+            else if (ch != ' ')
+                m_out[w++] = ch;
+        }
+        m_out.resize(w);
+        if (w == p)
+            m_out += "null";
+    }
+
+    const RegionalSettings m_rs;
+    const std::string m_tabulka;
+    long long m_radku = 0;
+};
 
 } // namespace
 
@@ -110,12 +170,22 @@ QString HodnotaSQL(const QString &text, FieldType type, bool isNull)
     return QString::fromStdString(out);
 }
 
+std::unique_ptr<ZapisovacExportu> ZapisovacSQL(Vystup &vystup, const RegionalSettings &rs,
+                                               const QString &tabulka)
+{
+    return std::make_unique<ZapisovacSQLImpl>(vystup, rs, tabulka);
+}
+
 QByteArray VytvoritSQL(Dataset &dataset, const QString &file)
 {
-    return naBajty(sestavit(dataset, file));
+    PametovyVystup vystup;
+    ZapsatDataset(dataset, *ZapisovacSQL(vystup, dataset.settings(), NazevTabulkySQL(file)));
+    return std::move(vystup.data);
 }
 
 void UlozitSQL(Dataset &dataset, const QString &file)
 {
-    ZapsatSoubor(file, sestavit(dataset, file));
+    SouborovyVystup vystup(file);
+    ZapsatDataset(dataset, *ZapisovacSQL(vystup, dataset.settings(), NazevTabulkySQL(file)));
+    vystup.commit();
 }

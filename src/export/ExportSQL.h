@@ -4,11 +4,18 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class Dataset;
+class RegionalSettings;
+class Vystup;
+class ZapisovacExportu;
 
+// The SQL writer inserting into the named table.
+std::unique_ptr<ZapisovacExportu> ZapisovacSQL(Vystup &vystup, const RegionalSettings &rs,
+                                               const QString &tabulka);
 // An SQL script inserting every record into a table named after the file, in one transaction.
 void UlozitSQL(Dataset &dataset, const QString &file);
 // The script's bytes (no byte-order mark); the table name comes from the file name.
