@@ -1,6 +1,14 @@
 #include "ColumnTable.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 #include <cstring>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 int widthOf(StorageKind kind)
@@ -19,9 +27,64 @@ int widthOf(StorageKind kind)
     }
     return 0;
 }
+
+constexpr size_t kSmallBlock = size_t(256) << 10;
+constexpr size_t kLargeBlock = size_t(4) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
 } // namespace
 
-ColumnTable::Column::Column(StorageKind kind) : m_kind(kind), m_width(widthOf(kind)) {}
+ChunkArena::~ChunkArena()
+{
+    for (const Block &b : m_blocks) {
+#if defined(__linux__)
+        if (b.mapped) {
+            munmap(b.base, b.size);
+            continue;
+        }
+#endif
+        ::operator delete(b.base);
+    }
+}
+
+char *ChunkArena::allocate(size_t size)
+{
+    size = (size + 15) & ~size_t(15);
+    if (size > m_left) {
+        // A small result stays small; once it grows, blocks are large and huge-page aligned.
+        const size_t want = std::max(size, m_blocks.empty() ? kSmallBlock : kLargeBlock);
+        Block b{nullptr, want, false};
+        char *start = nullptr;
+#if defined(__linux__)
+        if (want >= kLargeBlock) {
+            const size_t mapped = want + kHugePage;
+            void *p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+            b = {static_cast<char *>(p), mapped, true};
+            start = reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) &
+                                             ~std::uintptr_t(kHugePage - 1));
+            madvise(start, want, MADV_HUGEPAGE);
+        }
+#endif
+        if (!start) {
+            b.base = static_cast<char *>(::operator new(want));
+            start = b.base;
+        }
+        m_blocks.push_back(b);
+        m_reserved += want;
+        m_next = start;
+        m_left = want;
+    }
+    char *p = m_next;
+    m_next += size;
+    m_left -= size;
+    return p;
+}
+
+ColumnTable::Column::Column(StorageKind kind, ChunkArena *arena)
+    : m_kind(kind), m_width(widthOf(kind)), m_arena(arena)
+{
+}
 
 ColumnTable::Column::Chunk &ColumnTable::Column::chunkForAppend()
 {
@@ -33,25 +96,35 @@ ColumnTable::Column::Chunk &ColumnTable::Column::chunkForAppend()
 
 ColumnTable::Column::Chunk &ColumnTable::Column::newChunk()
 {
-    size_t expected = 0;
-    if (!m_chunks.empty()) {
-        std::string &done = m_chunks.back()->data;
-        // A full chunk is trimmed only when much of it is spare: trimming copies it.
-        if (done.capacity() - done.size() > done.size() / 4)
-            done.shrink_to_fit();
-        // Rows of one result are alike: the next chunk takes about as much, so it never regrows.
-        expected = done.size() + done.size() / 16;
-    }
     auto c = std::make_unique<Chunk>();
-    c->nulls.assign(kChunkRows / 64, 0);
+    c->nulls = reinterpret_cast<std::uint64_t *>(m_arena->allocate(kChunkRows / 8));
+    std::memset(c->nulls, 0, kChunkRows / 8);
     if (m_kind == StorageKind::Bytes) {
-        c->ends.reserve(kChunkRows);
-        c->data.reserve(expected);
+        c->ends = reinterpret_cast<std::uint32_t *>(m_arena->allocate(sizeof(std::uint32_t) * kChunkRows));
+        // Rows of one result are alike: the next chunk takes about as much as the last one did.
+        size_t expected = 256;
+        if (!m_chunks.empty())
+            expected = std::max<size_t>(expected, m_chunks.back()->size + m_chunks.back()->size / 16);
+        c->data = m_arena->allocate(expected);
+        c->capacity = std::uint32_t(expected);
     } else {
-        c->fixed.allocate(size_t(kChunkRows) * size_t(m_width));
+        c->fixed = m_arena->allocate(size_t(kChunkRows) * size_t(m_width));
     }
     m_chunks.push_back(std::move(c));
     return *m_chunks.back();
+}
+
+void ColumnTable::Column::growData(Chunk &c, size_t needed)
+{
+    // The old run stays in the arena until the table goes: growth is rare after the first chunk.
+    size_t capacity = std::max<size_t>(size_t(c.capacity) * 2, needed);
+    capacity = std::min<size_t>(std::max(capacity, needed), size_t(UINT32_MAX));
+    if (needed > capacity)
+        throw std::length_error("chunk of text too large");
+    char *data = m_arena->allocate(capacity);
+    std::memcpy(data, c.data, c.size);
+    c.data = data;
+    c.capacity = std::uint32_t(capacity);
 }
 
 void ColumnTable::Column::markNull(Chunk &c, int r, bool null)
@@ -69,13 +142,13 @@ std::int64_t ColumnTable::Column::intAt(int row) const
     const int r = row & (kChunkRows - 1);
     switch (m_kind) {
     case StorageKind::Int16:
-        return reinterpret_cast<const std::int16_t *>(c.fixed.data())[r];
+        return reinterpret_cast<const std::int16_t *>(c.fixed)[r];
     case StorageKind::Int32:
-        return reinterpret_cast<const std::int32_t *>(c.fixed.data())[r];
+        return reinterpret_cast<const std::int32_t *>(c.fixed)[r];
     case StorageKind::Int64:
-        return reinterpret_cast<const std::int64_t *>(c.fixed.data())[r];
+        return reinterpret_cast<const std::int64_t *>(c.fixed)[r];
     case StorageKind::Double:
-        return std::int64_t(reinterpret_cast<const double *>(c.fixed.data())[r]);
+        return std::int64_t(reinterpret_cast<const double *>(c.fixed)[r]);
     case StorageKind::Bytes:
         return 0;
     }
@@ -88,9 +161,9 @@ void ColumnTable::Column::appendNull()
     const int r = m_rows & (kChunkRows - 1);
     markNull(c, r, true);
     if (m_kind == StorageKind::Bytes)
-        c.ends.push_back(std::uint32_t(c.data.size()));
+        c.ends[r] = c.size;
     else
-        std::memset(c.fixed.data() + size_t(r) * size_t(m_width), 0, size_t(m_width));
+        std::memset(c.fixed + size_t(r) * size_t(m_width), 0, size_t(m_width));
     ++m_rows;
 }
 
@@ -99,7 +172,7 @@ void ColumnTable::Column::appendInt(std::int64_t v)
 {
     Chunk &c = chunkForAppend();
     const size_t r = size_t(m_rows & (kChunkRows - 1));
-    char *p = c.fixed.data();
+    char *p = c.fixed;
     switch (m_kind) {
     case StorageKind::Int16:
         reinterpret_cast<std::int16_t *>(p)[r] = std::int16_t(v);
@@ -114,7 +187,7 @@ void ColumnTable::Column::appendInt(std::int64_t v)
         reinterpret_cast<double *>(p)[r] = double(v);
         break;
     case StorageKind::Bytes:
-        c.ends.push_back(std::uint32_t(c.data.size()));
+        c.ends[r] = c.size;
         break;
     }
     ++m_rows;
@@ -127,15 +200,18 @@ void ColumnTable::Column::appendDouble(double v)
         return;
     }
     Chunk &c = chunkForAppend();
-    reinterpret_cast<double *>(c.fixed.data())[m_rows & (kChunkRows - 1)] = v;
+    reinterpret_cast<double *>(c.fixed)[m_rows & (kChunkRows - 1)] = v;
     ++m_rows;
 }
 
 void ColumnTable::Column::appendBytes(const char *data, size_t size)
 {
     Chunk &c = chunkForAppend();
-    c.data.append(data, size);
-    c.ends.push_back(std::uint32_t(c.data.size()));
+    if (c.size + size > c.capacity)
+        growData(c, size_t(c.size) + size);
+    std::memcpy(c.data + c.size, data, size);
+    c.size += std::uint32_t(size);
+    c.ends[m_rows & (kChunkRows - 1)] = c.size;
     ++m_rows;
 }
 
@@ -154,7 +230,7 @@ void ColumnTable::Column::setInt(int row, std::int64_t v)
     Chunk &c = *m_chunks[size_t(row >> kChunkBits)];
     const int r = row & (kChunkRows - 1);
     markNull(c, r, false);
-    char *p = c.fixed.data();
+    char *p = c.fixed;
     switch (m_kind) {
     case StorageKind::Int16:
         reinterpret_cast<std::int16_t *>(p)[r] = std::int16_t(v);
@@ -179,7 +255,7 @@ void ColumnTable::Column::setDouble(int row, double v)
     const int r = row & (kChunkRows - 1);
     markNull(c, r, false);
     if (m_kind == StorageKind::Double)
-        reinterpret_cast<double *>(c.fixed.data())[r] = v;
+        reinterpret_cast<double *>(c.fixed)[r] = v;
     else
         setInt(row, std::int64_t(v));
 }
@@ -189,37 +265,45 @@ void ColumnTable::Column::setBytes(int row, const char *data, size_t size)
     Chunk &c = *m_chunks[size_t(row >> kChunkBits)];
     const int r = row & (kChunkRows - 1);
     markNull(c, r, false);
-    const std::uint32_t begin = r == 0 ? 0 : c.ends[size_t(r - 1)];
-    const std::uint32_t end = c.ends[size_t(r)];
-    c.data.replace(begin, end - begin, data ? data : "", size);
+    const std::uint32_t begin = r == 0 ? 0 : c.ends[r - 1];
+    const std::uint32_t end = c.ends[r];
+    const int rowsInChunk =
+        (row >> kChunkBits) + 1 < int(m_chunks.size()) ? kChunkRows : ((m_rows - 1) & (kChunkRows - 1)) + 1;
+    const size_t newSize = size_t(c.size) - (end - begin) + size;
+    // The rest of the chunk moves behind the new value; edits are rare and chunks small.
+    std::string tail(c.data + end, c.size - end);
+    if (newSize > c.capacity)
+        growData(c, newSize);
+    if (size)
+        std::memcpy(c.data + begin, data, size);
+    std::memcpy(c.data + begin + size, tail.data(), tail.size());
+    c.size = std::uint32_t(newSize);
     const std::int64_t delta = std::int64_t(size) - std::int64_t(end - begin);
-    for (size_t k = size_t(r); k < c.ends.size(); ++k)
+    for (int k = r; k < rowsInChunk; ++k)
         c.ends[k] = std::uint32_t(std::int64_t(c.ends[k]) + delta);
 }
 
 size_t ColumnTable::Column::memoryUsed() const
 {
     size_t total = 0;
-    for (const auto &c : m_chunks)
-        total += c->nulls.capacity() * 8 + c->fixed.capacity() + c->data.capacity() + c->ends.capacity() * 4;
+    for (const auto &c : m_chunks) {
+        total += kChunkRows / 8 + c->capacity;
+        total += m_kind == StorageKind::Bytes ? sizeof(std::uint32_t) * kChunkRows
+                                              : size_t(kChunkRows) * size_t(m_width);
+    }
     return total;
 }
 
-void ColumnTable::Column::finish()
-{
-    if (!m_chunks.empty()) {
-        m_chunks.back()->data.shrink_to_fit();
-        m_chunks.back()->ends.shrink_to_fit();
-    }
-}
+void ColumnTable::Column::finish() {}
 
 void ColumnTable::reset(const QVector<FieldDef> &defs)
 {
     m_defs = defs;
     m_columns.clear();
+    m_arena = std::make_unique<ChunkArena>();
     m_columns.reserve(size_t(defs.size()));
     for (const FieldDef &d : defs)
-        m_columns.emplace_back(storageKind(d.type));
+        m_columns.emplace_back(storageKind(d.type), m_arena.get());
     m_rows = 0;
 }
 
@@ -243,8 +327,5 @@ void ColumnTable::finish()
 
 size_t ColumnTable::memoryUsed() const
 {
-    size_t total = 0;
-    for (const Column &c : m_columns)
-        total += c.memoryUsed();
-    return total;
+    return m_arena ? m_arena->reserved() : 0;
 }

@@ -9,23 +9,30 @@
 #include <string_view>
 #include <vector>
 
-// Memory handed out uninitialised: a chunk's numbers are written before they are read, so
-// nothing is zero-filled and untouched pages of a partly used chunk cost nothing.
-class RawBuffer
+// Hands out the chunks' memory in large blocks that the table frees together; big blocks are
+// backed by huge pages where the system offers them, so storing a large result costs few page faults.
+class ChunkArena
 {
 public:
-    char *data() { return m_data.get(); }
-    const char *data() const { return m_data.get(); }
-    size_t capacity() const { return m_size; }
-    void allocate(size_t size)
-    {
-        m_data.reset(new char[size]);
-        m_size = size;
-    }
+    ChunkArena() = default;
+    ~ChunkArena();
+    ChunkArena(const ChunkArena &) = delete;
+    ChunkArena &operator=(const ChunkArena &) = delete;
+
+    char *allocate(size_t size); // uninitialised, 16-byte aligned
+    size_t reserved() const { return m_reserved; }
 
 private:
-    std::unique_ptr<char[]> m_data;
-    size_t m_size = 0;
+    struct Block
+    {
+        char *base;
+        size_t size;
+        bool mapped;
+    };
+    std::vector<Block> m_blocks;
+    char *m_next = nullptr;
+    size_t m_left = 0;
+    size_t m_reserved = 0;
 };
 
 // Records held column by column in fixed-size chunks: numbers at their native width, text and
@@ -40,7 +47,7 @@ public:
     class Column
     {
     public:
-        explicit Column(StorageKind kind);
+        Column(StorageKind kind, ChunkArena *arena);
 
         StorageKind kind() const { return m_kind; }
         bool isNull(int row) const
@@ -53,14 +60,14 @@ public:
         double doubleAt(int row) const
         {
             const Chunk &c = *m_chunks[size_t(row >> kChunkBits)];
-            return reinterpret_cast<const double *>(c.fixed.data())[row & (kChunkRows - 1)];
+            return reinterpret_cast<const double *>(c.fixed)[row & (kChunkRows - 1)];
         }
         std::string_view bytesAt(int row) const
         {
             const Chunk &c = *m_chunks[size_t(row >> kChunkBits)];
             const int r = row & (kChunkRows - 1);
             const std::uint32_t begin = r == 0 ? 0 : c.ends[size_t(r - 1)];
-            return std::string_view(c.data.data() + begin, c.ends[size_t(r)] - begin);
+            return std::string_view(c.data + begin, c.ends[size_t(r)] - begin);
         }
 
         // Appending (the row being appended is the next one).
@@ -76,22 +83,26 @@ public:
         void setBytes(int row, const char *data, size_t size);
 
         size_t memoryUsed() const;
-        void finish(); // trims spare capacity after the last append
+        void finish(); // nothing to trim: the arena holds the spare room
 
     private:
         struct Chunk
         {
-            std::vector<std::uint64_t> nulls;
-            RawBuffer fixed;                 // numbers
-            std::string data;                // text and blobs
-            std::vector<std::uint32_t> ends; // end offset of each row's bytes in data
+            std::uint64_t *nulls = nullptr;
+            char *fixed = nullptr;         // numbers
+            char *data = nullptr;          // text and blobs
+            std::uint32_t size = 0;        // bytes used in data
+            std::uint32_t capacity = 0;    // bytes available in data
+            std::uint32_t *ends = nullptr; // end offset of each row's bytes in data
         };
         Chunk &chunkForAppend();
         Chunk &newChunk();
         void markNull(Chunk &c, int r, bool null);
+        void growData(Chunk &c, size_t needed);
 
         StorageKind m_kind;
         int m_width;
+        ChunkArena *m_arena;
         int m_rows = 0;
         std::vector<std::unique_ptr<Chunk>> m_chunks;
     };
@@ -118,6 +129,7 @@ public:
 
 private:
     QVector<FieldDef> m_defs;
+    std::unique_ptr<ChunkArena> m_arena;
     std::vector<Column> m_columns;
     int m_rows = 0;
 };
