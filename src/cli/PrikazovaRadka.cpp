@@ -7,16 +7,14 @@
 #include "ChybaNacteni.h"
 #include "Connection.h"
 #include "DatabaseError.h"
-#include "ExportCSV.h"
 #include "ExportDataset.h"
-#include "ExportHTML.h"
-#include "ExportJSON.h"
-#include "ExportSQL.h"
-#include "ExportXML.h"
 #include "Historie.h"
+#include "ProudZaznamu.h"
 #include "Query.h"
+#include "RegionalSettings.h"
 #include "Struktura.h"
 #include "ZapisImportu.h"
+#include "ZapisovacExportu.h"
 
 namespace {
 
@@ -117,19 +115,9 @@ void pripojit(Connection &spojeni, const QString &databaze)
     }
 }
 
-void ulozit(Dataset &vysledek, const QString &format, const QString &soubor)
+void ulozitDataset(Dataset &vysledek, const QString &format, const QString &soubor)
 {
-    if (format == QLatin1String("xml"))
-        UlozitXML(vysledek, soubor);
-    else if (format == QLatin1String("json"))
-        UlozitJSON(vysledek, soubor);
-    else if (format == QLatin1String("sql"))
-        UlozitSQL(vysledek, soubor);
-    else if (format == QLatin1String("csv"))
-        UlozitCSV(vysledek, soubor, true, QLatin1Char('|'));
-    else if (format == QLatin1String("html"))
-        UlozitHTML(vysledek, soubor, QStringLiteral("tabulka"), true);
-    else if (format == QLatin1String("ds"))
+    if (format == QLatin1String("ds"))
         UlozitDataset(vysledek, soubor);
     else
         UlozitDatasetKomprimovany(vysledek, soubor);
@@ -147,8 +135,22 @@ int exportovat(const Parametry &p)
     dotaz.prepare();
     if (!dotaz.returnsRows())
         throw DatabaseError(QStringLiteral("Příkaz nevrací žádná data."));
-    dotaz.open();
-    ulozit(dotaz, format, p.pozicni.at(3));
+    const QString soubor = p.pozicni.at(3);
+    const int typ = kFormatyExportu.indexOf(format) + 1;
+    if (typ < TypXML || typ > TypHTML) {
+        dotaz.open();
+        ulozitDataset(dotaz, format, soubor);
+        return kKodUspech;
+    }
+    // Text formats are written while the engine still fetches: nothing waits for the whole result.
+    SouborovyVystup vystup(soubor);
+    const std::unique_ptr<ZapisovacExportu> zapisovac =
+        VytvoritZapisovac(typ, vystup, soubor, RegionalSettings::current());
+    zapisovac->zacatek(dotaz.fieldDefs());
+    ProudZaznamu(dotaz, ColumnTable::kChunkRows,
+                 [&](const ColumnTable &blok) { zapisovac->radky(blok, 0, blok.rowCount()); });
+    zapisovac->konec();
+    vystup.commit();
     return kKodUspech;
 }
 

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <functional>
@@ -318,6 +319,29 @@ TEST_F(VelurionCli, FailingExportLeavesNoFileAndKeepsAnExistingOne)
     const Vysledek v = spustit({"export", m_db.path(), kVyber, cesta("neni/slozka.xml"), "--format", "xml"});
     EXPECT_EQ(v.kod, 1);
     EXPECT_TRUE(v.err.startsWith("Chyba: ")) << v.err.toStdString();
+}
+
+TEST_F(VelurionCli, LargeResultStreamsInChunksAndAFailureMidwayLeavesNoFile)
+{
+    m_db.exec({QStringLiteral("CREATE TABLE VELKA (ID INTEGER, NAZEV VARCHAR(30), CENA NUMERIC(18,2))"),
+               QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 40000) DO BEGIN "
+                              "INSERT INTO VELKA VALUES (:I, 'Žluťoučký kůň ' || :I, :I / 7.0); I = I + 1; "
+                              "END END")});
+    const QString sql = QStringLiteral("SELECT * FROM VELKA ORDER BY ID");
+    for (const QString format : {"csv", "sql", "json"}) {
+        const QString out = cesta(QStringLiteral("velka.") + format);
+        const Vysledek v = spustit({"export", m_db.path(), sql, out, "--format", format});
+        ASSERT_EQ(v.kod, 0) << v.err.toStdString();
+        EXPECT_TRUE(nacist(out) == ocekavanyExport(format, sql, out)) << format.toStdString();
+    }
+    const QString out = cesta(QStringLiteral("preruseny.csv"));
+    const Vysledek v = spustit({"export", m_db.path(), "SELECT ID, 1 / (ID - 30000) FROM VELKA ORDER BY ID",
+                                out, "--format", "csv"});
+    EXPECT_EQ(v.kod, 1);
+    EXPECT_TRUE(v.err.startsWith("Chyba: ")) << v.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out));
+    EXPECT_TRUE(
+        QDir(m_db.folder()).entryList({QStringLiteral("preruseny*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(VelurionCli, WrongUsageIsRefusedBeforeConnecting)

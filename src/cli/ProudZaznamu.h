@@ -1,0 +1,12 @@
+#pragma once
+
+#include "ColumnTable.h"
+
+#include <functional>
+
+class Query;
+
+// Fetches a query's records on a second thread while the caller's thread consumes them chunk by
+// chunk, so the engine and the writer work at the same time. Errors of either side end both and
+// are rethrown to the caller.
+void ProudZaznamu(Query &dotaz, int radkuVBloku, const std::function<void(const ColumnTable &)> &spotrebitel);
