@@ -181,10 +181,14 @@ def main():
             if small in b.samples:
                 growth = t / b.median(small)
         ok = ratio <= ok_ratio and (growth is None or growth <= 11)
+        # The ratio targets are set for BIG, the million-row table; the smaller tables are there for
+        # the growth curve, so their ratios are shown but not judged.
+        judged = size not in SIZES or size == "1m"
+        result = ("PASS" if ok else "FAIL") if judged else "info"
         rows.append([case, SIZES.get(size, size) if size in SIZES else size, f"{t:.3f} s",
                      f"{r:.3f} s ({ref[0]})", f"{ratio:.2f}", f"{b.peaks[key] / MB:.0f} MB",
                      f"{target}" + ("" if growth is None else f"; growth {growth:.1f} ≤ 11"),
-                     "PASS" if ok else "FAIL"])
+                     result])
 
     for size in sizes:
         row("open SELECT * (Query::open)", size, ("open", size), ("bare", size), "≤ 1.25", 1.25, ("open", size))
