@@ -62,20 +62,20 @@ bool oriznoutOd(std::string &out, size_t od)
 
 void pridatCislo(std::string &out, int value, int digits)
 {
-    char buf[16];
-    int n = 0;
+    // Filled from the end, then appended in one piece.
+    char buf[24];
+    char *p = buf + sizeof buf;
     const bool negative = value < 0;
     unsigned v = negative ? 0u - unsigned(value) : unsigned(value);
     do {
-        buf[n++] = char('0' + v % 10);
+        *--p = char('0' + v % 10);
         v /= 10;
     } while (v != 0);
-    while (n < digits)
-        buf[n++] = '0';
+    while (buf + sizeof buf - p < digits && p > buf + 1)
+        *--p = '0';
     if (negative)
-        out += '-';
-    while (n > 0)
-        out += buf[--n];
+        *--p = '-';
+    out.append(p, size_t(buf + sizeof buf - p));
 }
 
 void pridatDatumISO(std::string &out, std::int32_t days)

@@ -53,7 +53,7 @@ public:
                     continue;
                 }
                 if (jeCiselny(type)) {
-                    pridatCislo(tabulka, r, c);
+                    pridatCiselnyLiteral(tabulka, r, c);
                     continue;
                 }
                 if (tabulka.column(c).isNull(r)) {
@@ -90,7 +90,7 @@ public:
 
 private:
     // The field text without blanks and with a decimal point; null when nothing is left.
-    void pridatCislo(const ColumnTable &tabulka, int r, int c)
+    void pridatCiselnyLiteral(const ColumnTable &tabulka, int r, int c)
     {
         const size_t p = m_out.size();
         FieldText::append(m_out, tabulka, r, c, m_rs);
