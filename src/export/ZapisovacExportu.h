@@ -99,7 +99,8 @@ struct MoznostiExportu
     QDateTime cas;                             // html stamp; invalid: the time konec() runs
 };
 
-// The writer of one text format; the SQL table name is derived from souborProNazev.
+// The writer of one text format; the SQL table name is derived from souborProNazev. The writer
+// keeps its own copy of the settings and options; the output must outlive it.
 // Throws DatabaseError for a type that is not a text format.
 std::unique_ptr<ZapisovacExportu> VytvoritZapisovac(int typ, Vystup &vystup, const QString &souborProNazev,
                                                     const RegionalSettings &rs,
