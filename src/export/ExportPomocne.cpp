@@ -1,24 +1,15 @@
 #include "ExportPomocne.h"
 
-#include "DatabaseError.h"
 #include "Value.h"
-
-#include <QSaveFile>
+#include "ZapisovacExportu.h"
 
 namespace ExportPomocne {
 
 void ZapsatSoubor(const QString &file, const char *data, size_t size)
 {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        throw DatabaseError(QStringLiteral("Soubor \"%1\" nelze vytvořit: %2").arg(file, out.errorString()));
-    if (out.write(data, qint64(size)) != qint64(size)) {
-        const QString why = out.errorString();
-        out.cancelWriting();
-        throw DatabaseError(QStringLiteral("Do souboru \"%1\" nelze zapisovat: %2").arg(file, why));
-    }
-    if (!out.commit())
-        throw DatabaseError(QStringLiteral("Soubor \"%1\" nelze uložit: %2").arg(file, out.errorString()));
+    SouborovyVystup out(file);
+    out.zapsat(data, size);
+    out.commit();
 }
 
 void rezervovat(std::string &out, size_t zacatek, int hotovo, int celkem)

@@ -24,9 +24,10 @@ public:
     virtual void zapsat(const char *data, size_t size) = 0;
 };
 
-// Writes into a temporary file beside the target; commit() renames it over the target. Destroyed
-// without commit() (an error on the way), it removes the temporary and leaves the old file alone.
-// Every failure throws DatabaseError naming the file.
+// Writes into a temporary file beside the target; commit(), called after the writer's konec(),
+// syncs it and renames it over the target. Destroyed without commit() (an error on the way), it
+// removes the temporary and leaves the old file alone. Every failure throws DatabaseError naming
+// the file.
 class SouborovyVystup : public Vystup
 {
 public:
@@ -43,6 +44,7 @@ private:
     std::string m_buffer; // small writes gather here; big blocks go straight through
 };
 
+// Collects the bytes in memory, for the functions that return them and for tests.
 class PametovyVystup : public Vystup
 {
 public:
