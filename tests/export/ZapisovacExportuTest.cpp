@@ -61,6 +61,20 @@ std::unique_ptr<ColumnTable> cast(const ColumnTable &zdroj, int od, int po, cons
     return chunk;
 }
 
+// Long outputs: only the first difference and its surroundings, not a diff of megabytes.
+::testing::AssertionResult stejne(const QByteArray &vysledek, const QByteArray &ocekavano)
+{
+    if (vysledek == ocekavano)
+        return ::testing::AssertionSuccess();
+    qsizetype i = 0;
+    while (i < vysledek.size() && i < ocekavano.size() && vysledek[i] == ocekavano[i])
+        ++i;
+    const qsizetype od = std::max<qsizetype>(0, i - 40);
+    return ::testing::AssertionFailure()
+           << "first difference at byte " << i << " (sizes " << vysledek.size() << " and " << ocekavano.size()
+           << ")\n  got:      " << s(vysledek.mid(od, 80)) << "\n  expected: " << s(ocekavano.mid(od, 80));
+}
+
 struct Format
 {
     int typ;
@@ -113,7 +127,7 @@ TEST(ZapisovacExportu, ChunksGiveTheBytesOfOneShot)
             for (size_t i = 1; i < hranice.size(); ++i)
                 z->radky(table, hranice[i - 1], hranice[i]);
             z->konec();
-            EXPECT_EQ(s(rozsahy.data), s(ocekavano)) << "typ " << f.typ << ", " << pocet << " records";
+            EXPECT_TRUE(stejne(rozsahy.data, ocekavano)) << "typ " << f.typ << ", " << pocet << " records";
 
             // A new table for every chunk.
             PametovyVystup casti;
@@ -124,7 +138,7 @@ TEST(ZapisovacExportu, ChunksGiveTheBytesOfOneShot)
                 z->radky(*chunk, 0, chunk->rowCount());
             }
             z->konec();
-            EXPECT_EQ(s(casti.data), s(ocekavano)) << "typ " << f.typ << ", " << pocet << " records";
+            EXPECT_TRUE(stejne(casti.data, ocekavano)) << "typ " << f.typ << ", " << pocet << " records";
         }
     }
 }
