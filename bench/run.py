@@ -68,7 +68,7 @@ class Bench:
         self.add(("bare", size), fields(out)["time"], peak)
 
     def ref_isql_select(self, size):
-        out = os.path.join(self.work, "isql.txt")
+        out = self.fresh_output("isql.txt")
         script = os.path.join(self.work, "isql-select.sql")
         with open(script, "w") as f:
             f.write(f"OUTPUT {out};\n{SELECT};\nOUTPUT;\n")
@@ -97,13 +97,20 @@ class Bench:
         f = fields(out)
         self.add(("open", size), f["time"], peak, f)
 
+    def fresh_output(self, name):
+        # Each case writes a new file: replacing a large one left by another size would time freeing it.
+        target = os.path.join(self.work, name)
+        if os.path.exists(target):
+            os.remove(target)
+        return target
+
     def case_export(self, size, fmt):
-        target = os.path.join(self.work, f"out.{fmt}")
+        target = self.fresh_output(f"out.{fmt}")
         _, peak, out = run_measured([self.tool, "export", self.db(size), SELECT, fmt, target])
         self.add((f"export {fmt}", size), fields(out)["time"], peak)
 
     def case_cli_export(self, size):
-        target = os.path.join(self.work, "cli.csv")
+        target = self.fresh_output("cli.csv")
         wall, peak, _ = run_measured([self.cli, "export", self.db(size), SELECT, target, "--format", "csv"])
         self.add(("cli export csv", size), wall, peak)
 
