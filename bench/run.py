@@ -178,7 +178,7 @@ def main():
 
     rows = []
 
-    def row(case, size, key, ref, target, ok_ratio, growth_key=None):
+    def row(case, size, key, ref, target, ok_ratio, growth_key=None, curve=False):
         t = b.median(key)
         r = b.median(ref)
         ratio = t / r
@@ -190,7 +190,7 @@ def main():
         ok = ratio <= ok_ratio and (growth is None or growth <= 11)
         # The ratio targets are set for BIG, the million-row table; the smaller tables are there for
         # the growth curve, so their ratios are shown but not judged.
-        judged = size not in SIZES or size == "1m"
+        judged = not curve or size == "1m"
         result = ("PASS" if ok else "FAIL") if judged else "info"
         rows.append([case, SIZES.get(size, size) if size in SIZES else size, f"{t:.3f} s",
                      f"{r:.3f} s ({ref[0]})", f"{ratio:.2f}", f"{b.peaks[key] / MB:.0f} MB",
@@ -198,7 +198,8 @@ def main():
                      result])
 
     for size in sizes:
-        row("open SELECT * (Query::open)", size, ("open", size), ("bare", size), "≤ 1.25", 1.25, ("open", size))
+        row("open SELECT * (Query::open)", size, ("open", size), ("bare", size), "≤ 1.25", 1.25, ("open", size),
+            True)
         e = b.extra[("open", size)]
         added, values = e["peakadded"], e["values"]
         limit = 1.5 * values + 16 * MB
@@ -208,12 +209,12 @@ def main():
         for fmt in FORMATS:
             lim = 2.0 if fmt == "dsz" else 1.0
             row(f"export {fmt} (writer)", size, (f"export {fmt}", size), ("bare", size), f"≤ {lim}", lim,
-                (f"export {fmt}", size))
+                (f"export {fmt}", size), True)
         if b.cli:
             row("velurion-cli export csv", size, ("cli export csv", size), ("bare", size), "≤ 2.5", 2.5,
-                ("cli export csv", size))
+                ("cli export csv", size), True)
             row("velurion-cli export csv", size, ("cli export csv", size), ("isql-select", size), "≤ 0.3", 0.3,
-                ("cli export csv", size))
+                ("cli export csv", size), True)
     row("import xml (ImportovatSoubor)", "100k", ("import xml (library)", "100k"), ("isql-insert", "100k"), "< 1.0",
         0.999)
     if b.cli:
