@@ -155,6 +155,27 @@ std::int64_t ColumnTable::Column::intAt(int row) const
     return 0;
 }
 
+void ColumnTable::Column::writeFixed(Chunk &c, size_t r, std::int64_t v)
+{
+    char *p = c.fixed;
+    switch (m_kind) {
+    case StorageKind::Int16:
+        reinterpret_cast<std::int16_t *>(p)[r] = std::int16_t(v);
+        break;
+    case StorageKind::Int32:
+        reinterpret_cast<std::int32_t *>(p)[r] = std::int32_t(v);
+        break;
+    case StorageKind::Int64:
+        reinterpret_cast<std::int64_t *>(p)[r] = v;
+        break;
+    case StorageKind::Double:
+        reinterpret_cast<double *>(p)[r] = double(v);
+        break;
+    case StorageKind::Bytes:
+        break;
+    }
+}
+
 void ColumnTable::Column::appendNull()
 {
     Chunk &c = chunkForAppend();
@@ -172,24 +193,10 @@ void ColumnTable::Column::appendInt(std::int64_t v)
 {
     Chunk &c = chunkForAppend();
     const size_t r = size_t(m_rows & (kChunkRows - 1));
-    char *p = c.fixed;
-    switch (m_kind) {
-    case StorageKind::Int16:
-        reinterpret_cast<std::int16_t *>(p)[r] = std::int16_t(v);
-        break;
-    case StorageKind::Int32:
-        reinterpret_cast<std::int32_t *>(p)[r] = std::int32_t(v);
-        break;
-    case StorageKind::Int64:
-        reinterpret_cast<std::int64_t *>(p)[r] = v;
-        break;
-    case StorageKind::Double:
-        reinterpret_cast<double *>(p)[r] = double(v);
-        break;
-    case StorageKind::Bytes:
+    if (m_kind == StorageKind::Bytes)
         c.ends[r] = c.size;
-        break;
-    }
+    else
+        writeFixed(c, r, v);
     ++m_rows;
 }
 
@@ -230,23 +237,8 @@ void ColumnTable::Column::setInt(int row, std::int64_t v)
     Chunk &c = *m_chunks[size_t(row >> kChunkBits)];
     const int r = row & (kChunkRows - 1);
     markNull(c, r, false);
-    char *p = c.fixed;
-    switch (m_kind) {
-    case StorageKind::Int16:
-        reinterpret_cast<std::int16_t *>(p)[r] = std::int16_t(v);
-        break;
-    case StorageKind::Int32:
-        reinterpret_cast<std::int32_t *>(p)[r] = std::int32_t(v);
-        break;
-    case StorageKind::Int64:
-        reinterpret_cast<std::int64_t *>(p)[r] = v;
-        break;
-    case StorageKind::Double:
-        reinterpret_cast<double *>(p)[r] = double(v);
-        break;
-    case StorageKind::Bytes:
-        break;
-    }
+    if (m_kind != StorageKind::Bytes)
+        writeFixed(c, size_t(r), v);
 }
 
 void ColumnTable::Column::setDouble(int row, double v)

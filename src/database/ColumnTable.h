@@ -99,6 +99,7 @@ public:
         Chunk &newChunk();
         void markNull(Chunk &c, int r, bool null);
         void growData(Chunk &c, size_t needed);
+        void writeFixed(Chunk &c, size_t r, std::int64_t v);
 
         StorageKind m_kind;
         int m_width;

@@ -58,29 +58,10 @@ const std::int64_t kPow10[] = {1LL,
                                100000000000000000LL,
                                1000000000000000000LL};
 
-std::int64_t pow10(int n)
-{
-    return n >= 0 && n <= 18 ? kPow10[n] : 0;
-}
-
 [[noreturn]] void refuse(const QString &text, const FieldDef &def)
 {
     throw DatabaseError(QStringLiteral("Hodnotu \"%1\" nelze uložit do pole %2 (%3).")
                             .arg(text, def.name, fieldTypeName(def.type)));
-}
-
-std::int64_t rescale(std::int64_t unscaled, int from, int to)
-{
-    if (from == to)
-        return unscaled;
-    if (to > from)
-        return unscaled * pow10(to - from);
-    const std::int64_t div = pow10(from - to);
-    std::int64_t q = unscaled / div;
-    const std::int64_t r = unscaled % div;
-    if (2 * (r < 0 ? -r : r) >= div)
-        q += unscaled < 0 ? -1 : 1;
-    return q;
 }
 
 bool parseDecimal(QString text, const RegionalSettings &rs, std::int64_t &unscaled, int &scale)
@@ -223,6 +204,25 @@ bool parseDateTime(const QString &raw, const RegionalSettings &rs, std::int64_t 
 
 } // namespace
 
+std::int64_t powerOfTen(int n)
+{
+    return n >= 0 && n <= 18 ? kPow10[n] : 0;
+}
+
+std::int64_t rescaleDecimal(std::int64_t unscaled, int from, int to)
+{
+    if (from == to)
+        return unscaled;
+    if (to > from)
+        return unscaled * powerOfTen(to - from);
+    const std::int64_t div = powerOfTen(from - to);
+    std::int64_t q = unscaled / div;
+    const std::int64_t r = unscaled % div;
+    if (2 * (r < 0 ? -r : r) >= div)
+        q += unscaled < 0 ? -1 : 1;
+    return q;
+}
+
 void appendInt(std::string &out, std::int64_t v)
 {
     char buf[24];
@@ -238,7 +238,7 @@ void appendDecimal(std::string &out, std::int64_t unscaled, int scale, const std
     }
     const bool negative = unscaled < 0;
     const std::uint64_t magnitude = negative ? 0 - std::uint64_t(unscaled) : std::uint64_t(unscaled);
-    const std::uint64_t div = std::uint64_t(pow10(scale));
+    const std::uint64_t div = std::uint64_t(powerOfTen(scale));
     std::uint64_t whole = magnitude / div;
     std::uint64_t frac = magnitude % div;
     if (negative)
@@ -538,7 +538,7 @@ void store(ColumnTable &table, int row, int col, const Value &v, const RegionalS
             c.setInt(row, checkRange(v.i));
             return;
         case Value::Kind::Decimal:
-            c.setInt(row, checkRange(rescale(v.i, v.scale, 0)));
+            c.setInt(row, checkRange(rescaleDecimal(v.i, v.scale, 0)));
             return;
         case Value::Kind::Double:
             if (!std::isfinite(v.d) || std::fabs(v.d) > 9.2e18)
@@ -553,15 +553,15 @@ void store(ColumnTable &table, int row, int col, const Value &v, const RegionalS
         switch (v.kind) {
         case Value::Kind::Int:
         case Value::Kind::Bool:
-            c.setInt(row, rescale(v.i, 0, def.scale));
+            c.setInt(row, rescaleDecimal(v.i, 0, def.scale));
             return;
         case Value::Kind::Decimal:
-            c.setInt(row, rescale(v.i, v.scale, def.scale));
+            c.setInt(row, rescaleDecimal(v.i, v.scale, def.scale));
             return;
         case Value::Kind::Double:
             if (!std::isfinite(v.d))
                 refuse(shown(), def);
-            c.setInt(row, std::llround(v.d * double(pow10(def.scale))));
+            c.setInt(row, std::llround(v.d * double(powerOfTen(def.scale))));
             return;
         default:
             refuse(shown(), def);
@@ -574,7 +574,7 @@ void store(ColumnTable &table, int row, int col, const Value &v, const RegionalS
             c.setDouble(row, double(v.i));
             return;
         case Value::Kind::Decimal:
-            c.setDouble(row, double(v.i) / double(pow10(v.scale)));
+            c.setDouble(row, double(v.i) / double(powerOfTen(v.scale)));
             return;
         case Value::Kind::Double:
             c.setDouble(row, v.d);

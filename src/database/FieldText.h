@@ -16,6 +16,11 @@ void append(std::string &out, const ColumnTable &table, int row, int col, const 
 QString text(const ColumnTable &table, int row, int col, const RegionalSettings &rs);
 QString text(const Value &value, const FieldDef &def, const RegionalSettings &rs);
 
+// 10^n for n from 0 to 18; 0 outside.
+std::int64_t powerOfTen(int n);
+// A scaled integer moved to another number of decimals, rounded half away from zero.
+std::int64_t rescaleDecimal(std::int64_t unscaled, int from, int to);
+
 // Building blocks, also used by the writers.
 void appendInt(std::string &out, std::int64_t v);
 void appendDecimal(std::string &out, std::int64_t unscaled, int scale, const std::string &separator);

@@ -134,26 +134,6 @@ QString translateParams(const QString &sql, QStringList &names)
     return out;
 }
 
-std::int64_t pow10i(int n)
-{
-    std::int64_t r = 1;
-    while (n-- > 0)
-        r *= 10;
-    return r;
-}
-
-std::int64_t rescaleRounded(std::int64_t v, int from, int to)
-{
-    if (to >= from)
-        return v * pow10i(to - from);
-    const std::int64_t div = pow10i(from - to);
-    std::int64_t q = v / div;
-    const std::int64_t r = v % div;
-    if (2 * (r < 0 ? -r : r) >= div)
-        q += v < 0 ? -1 : 1;
-    return q;
-}
-
 } // namespace
 
 struct Query::Prepared
@@ -711,11 +691,11 @@ void Query::applyUpdates()
                 switch (v.kind) {
                 case Value::Kind::Int:
                 case Value::Kind::Bool:
-                    return rescaleRounded(v.i, 0, decimals);
+                    return FieldText::rescaleDecimal(v.i, 0, decimals);
                 case Value::Kind::Decimal:
-                    return rescaleRounded(v.i, v.scale, decimals);
+                    return FieldText::rescaleDecimal(v.i, v.scale, decimals);
                 case Value::Kind::Double:
-                    return std::llround(v.d * double(pow10i(decimals)));
+                    return std::llround(v.d * double(FieldText::powerOfTen(decimals)));
                 default:
                     refuse();
                 }
@@ -727,7 +707,7 @@ void Query::applyUpdates()
                 case Value::Kind::Bool:
                     return double(v.i);
                 case Value::Kind::Decimal:
-                    return double(v.i) / double(pow10i(v.scale));
+                    return double(v.i) / double(FieldText::powerOfTen(v.scale));
                 case Value::Kind::Double:
                     return v.d;
                 default:

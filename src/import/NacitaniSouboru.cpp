@@ -10,6 +10,7 @@
 #include <QXmlStreamReader>
 
 #include "ChybaNacteni.h"
+#include "ControlsSuspension.h"
 #include "DatabaseError.h"
 #include "FieldText.h"
 #include "MemoryDataset.h"
@@ -93,19 +94,6 @@ private:
     MemoryDataset &m_tabulka;
     const RegionalSettings &m_rs;
     ColumnTable m_pomocna;
-};
-
-// Keeps the grid still while records are added; resumes it on every path.
-class PozastaveniOvladacu
-{
-public:
-    explicit PozastaveniOvladacu(Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
-    ~PozastaveniOvladacu() { m_ds.enableControls(); }
-    PozastaveniOvladacu(const PozastaveniOvladacu &) = delete;
-    PozastaveniOvladacu &operator=(const PozastaveniOvladacu &) = delete;
-
-private:
-    Dataset &m_ds;
 };
 
 QString ChybaZaznamu(int zaznam, qint64 radek, const DatabaseError &e)
@@ -374,7 +362,7 @@ void NacistXML(MemoryDataset &tabulka, const QString &path)
         if (JeSloupecId(tabulka.field(c).name))
             idSloupec = c;
 
-    PozastaveniOvladacu pozastaveni(tabulka);
+    ControlsSuspension pozastaveni(tabulka);
     PripravaZaznamu priprava(tabulka);
     int n = 1;
     for (const ZaznamXML &z : zaznamy) {
@@ -408,7 +396,7 @@ void NacistCSV(MemoryDataset &tabulka, const QString &path)
     for (int c = 0; c < pocet; ++c)
         jeId[size_t(c)] = JeSloupecId(tabulka.field(c).name);
 
-    PozastaveniOvladacu pozastaveni(tabulka);
+    ControlsSuspension pozastaveni(tabulka);
     PripravaZaznamu priprava(tabulka);
     int n = 0;
     while (cteni.dalsi(radek)) {

@@ -4,6 +4,7 @@
 
 #include "ChybaImportu.h"
 #include "Connection.h"
+#include "ControlsSuspension.h"
 #include "DatabaseError.h"
 #include "MemoryDataset.h"
 #include "NacitaniSouboru.h"
@@ -11,18 +12,6 @@
 #include "Transaction.h"
 
 namespace {
-
-class PozastaveniOvladacu
-{
-public:
-    explicit PozastaveniOvladacu(Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
-    ~PozastaveniOvladacu() { m_ds.enableControls(); }
-    PozastaveniOvladacu(const PozastaveniOvladacu &) = delete;
-    PozastaveniOvladacu &operator=(const PozastaveniOvladacu &) = delete;
-
-private:
-    Dataset &m_ds;
-};
 
 // Undoes a failed import; a second failure must not hide the first one.
 void Vratit(Connection &spojeni, Query &cil)
@@ -58,13 +47,13 @@ QVector<FieldDef> DefinicePoliTabulky(Connection &, Query &dotaz, const QString 
 
 void ImportovatZaznamy(Connection &spojeni, Query &cil, Dataset &zdroj, const QString &tabulka)
 {
-    PozastaveniOvladacu zdrojStoji(zdroj);
+    ControlsSuspension zdrojStoji(zdroj);
     int cislo = 0; // the source record being written, 1-based; 0 before and after the copy
     try {
         cil.close();
         cil.setSql(QStringLiteral("SELECT * FROM ") + quoteIdentifier(tabulka));
         cil.open();
-        PozastaveniOvladacu cilStoji(cil);
+        ControlsSuspension cilStoji(cil);
         const int predtim = cil.recordCount();
         const int sloupcu = std::min(zdroj.fieldCount(), cil.fieldCount());
         const int zaznamu = zdroj.recordCount();

@@ -2,7 +2,7 @@
 
 #include "Dataset.h"
 
-// Keeps the controls bound to a dataset still while a writer walks it, also when the walk throws.
+// Keeps the controls bound to a dataset still while it is walked or filled, also when that throws.
 class ControlsSuspension
 {
 public:
