@@ -26,13 +26,17 @@ FieldDef Pole(const char *name, FieldType type, int size = 0, bool required = fa
 
 const QVector<FieldDef> &Sloupce()
 {
-    static const QVector<FieldDef> defs = {
-        Pole("ID", FieldType::ftInteger, 0, true), Pole("NAZEV", FieldType::ftString, 40),
-        Pole("CENA", FieldType::ftBCD, 2),         Pole("VYDANO", FieldType::ftDate),
-        Pole("CAS", FieldType::ftTimeStamp),       Pole("DOBA", FieldType::ftTime),
-        Pole("PLATI", FieldType::ftBoolean),       Pole("KURZ", FieldType::ftFloat),
-        Pole("Cena s DPH", FieldType::ftLargeint), Pole("POZN", FieldType::ftMemo),
-        Pole("DATA", FieldType::ftBlob)};
+    static const QVector<FieldDef> defs = {Pole("ID", FieldType::ftInteger, 0, true),
+                                           Pole("NAZEV", FieldType::ftString, 40),
+                                           Pole("CENA", FieldType::ftBCD, 2),
+                                           Pole("VYDANO", FieldType::ftDate),
+                                           Pole("CAS", FieldType::ftTimeStamp),
+                                           Pole("DOBA", FieldType::ftTime),
+                                           Pole("PLATI", FieldType::ftBoolean),
+                                           Pole("KURZ", FieldType::ftFloat),
+                                           Pole("Cena s DPH", FieldType::ftLargeint),
+                                           Pole("POZN", FieldType::ftMemo),
+                                           Pole("DATA", FieldType::ftBlob)};
     return defs;
 }
 

@@ -30,10 +30,10 @@ public:
         QString title;
         QString directory;
         QString fileName;
-        QString filter; // "Description|*.ext|Description|*.ext"
+        QString filter;      // "Description|*.ext|Description|*.ext"
         int filterIndex = 1; // 1-based
         QString defaultSuffix;
-        bool mustExist = false;      // open: the file must exist
+        bool mustExist = false;       // open: the file must exist
         bool overwritePrompt = false; // save: the dialog asks before an existing file is chosen
     };
 
@@ -62,7 +62,8 @@ public:
     virtual FileChoice openFile(QWidget *parent, const FileDialog &dialog) = 0;
     virtual FileChoice saveFile(QWidget *parent, const FileDialog &dialog) = 0;
     // Returns false when the user cancels; value holds the initial and the confirmed text.
-    virtual bool inputText(QWidget *parent, const QString &caption, const QString &prompt, QString &value) = 0;
+    virtual bool inputText(QWidget *parent, const QString &caption, const QString &prompt,
+                           QString &value) = 0;
     virtual void showText(QWidget *parent, const TextViewer &viewer) = 0;
     // Shows one of the program's own modal windows and returns its result code.
     virtual int execDialog(QDialog &dialog) = 0;

@@ -3,8 +3,8 @@
 #include "Prompts.h"
 
 namespace {
-int show(Prompts &prompts, QWidget *parent, const QString &caption, const QString &heading, const QString &text,
-         const QString &details, Prompts::Icon icon, bool yesNo)
+int show(Prompts &prompts, QWidget *parent, const QString &caption, const QString &heading,
+         const QString &text, const QString &details, Prompts::Icon icon, bool yesNo)
 {
     Prompts::Message m;
     m.caption = caption;
@@ -24,8 +24,8 @@ void ZobrazitZpravu(Prompts &prompts, const QString &text, QWidget *parent)
 
 void ZobrazitInformaci(Prompts &prompts, const QString &heading, const QString &text, QWidget *parent)
 {
-    show(prompts, parent, QStringLiteral(" "), heading.isEmpty() ? QStringLiteral("Informace") : heading, text,
-         QString(), Prompts::Icon::Information, false);
+    show(prompts, parent, QStringLiteral(" "), heading.isEmpty() ? QStringLiteral("Informace") : heading,
+         text, QString(), Prompts::Icon::Information, false);
 }
 
 void ZobrazitInformaciPodrobne(Prompts &prompts, const QString &caption, const QString &heading,

@@ -7,7 +7,8 @@ class QWidget;
 
 // The program's message boxes; every message of the program goes through these.
 void ZobrazitZpravu(Prompts &prompts, const QString &text, QWidget *parent = nullptr);
-void ZobrazitInformaci(Prompts &prompts, const QString &heading, const QString &text, QWidget *parent = nullptr);
+void ZobrazitInformaci(Prompts &prompts, const QString &heading, const QString &text,
+                       QWidget *parent = nullptr);
 void ZobrazitInformaciPodrobne(Prompts &prompts, const QString &caption, const QString &heading,
                                const QString &text, const QString &details, QWidget *parent = nullptr);
 void ZobrazitVarovani(Prompts &prompts, const QString &caption, const QString &heading, const QString &text,
