@@ -97,4 +97,38 @@ void pridatDatumCasISO(std::string &out, std::int64_t stamp, const std::string &
     pridatCasISO(out, ValueTime::stampTime(stamp), separator);
 }
 
+void pridatSEntitami(std::string &out, std::string_view text, bool apostrof)
+{
+    // The runs between characters that need an entity are copied in one piece.
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char *entity = nullptr;
+        switch (text[i]) {
+        case '&':
+            entity = "&amp;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '"':
+            entity = "&quot;";
+            break;
+        case '\'':
+            if (!apostrof)
+                continue;
+            entity = "&#39;";
+            break;
+        default:
+            continue;
+        }
+        out.append(text.data() + start, i - start);
+        out += entity;
+        start = i + 1;
+    }
+    out.append(text.data() + start, text.size() - start);
+}
+
 } // namespace ExportPomocne

@@ -54,6 +54,8 @@ private:
 bool oriznoutOd(std::string &out, size_t od);
 
 std::string utf8(const QString &text);
+// Appends text with &, <, > and the quotation mark (and the apostrophe when asked) as entities.
+void pridatSEntitami(std::string &out, std::string_view text, bool apostrof);
 inline QByteArray naBajty(const std::string &data)
 {
     return QByteArray(data.data(), qsizetype(data.size()));
