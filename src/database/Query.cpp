@@ -619,7 +619,16 @@ void Query::applyUpdates()
         FbRef<Firebird::IStatement> statement;
         FbRef<Firebird::IMessageMetadata> meta;
         std::vector<unsigned char> buffer;
-        std::vector<int> columns;
+        struct Param
+        {
+            int column;
+            unsigned type;
+            int scale;
+            unsigned length;
+            unsigned offset;
+            unsigned nullOffset;
+        };
+        std::vector<Param> params; // read from the metadata once per statement, not per value
         ~Insert()
         {
             if (!statement)
@@ -643,9 +652,10 @@ void Query::applyUpdates()
         if (!ins) {
             ins = std::make_shared<Insert>();
             QStringList names, marks;
+            std::vector<int> columns;
             for (int c = 0; c < ncols; ++c) {
                 if (key[c] == '1') {
-                    ins->columns.push_back(c);
+                    columns.push_back(c);
                     names << quoteIdentifier(field(c).origin);
                     marks << QStringLiteral("?");
                 }
@@ -663,21 +673,29 @@ void Query::applyUpdates()
             st.check();
             ins->buffer.assign(ins->meta->getMessageLength(&st), 0);
             st.check();
+            for (size_t k = 0; k < columns.size(); ++k) {
+                const unsigned i = unsigned(k);
+                Insert::Param prm;
+                prm.column = columns[k];
+                prm.type = ins->meta->getType(&st, i) & ~1u;
+                prm.scale = ins->meta->getScale(&st, i);
+                prm.length = ins->meta->getLength(&st, i);
+                prm.offset = ins->meta->getOffset(&st, i);
+                prm.nullOffset = ins->meta->getNullOffset(&st, i);
+                st.check();
+                ins->params.push_back(prm);
+            }
         }
         unsigned char *buf = ins->buffer.data();
-        for (size_t k = 0; k < ins->columns.size(); ++k) {
-            const int c = ins->columns[k];
-            const unsigned i = unsigned(k);
-            const unsigned type = ins->meta->getType(&st, i) & ~1u;
-            const int scale = ins->meta->getScale(&st, i);
-            const unsigned length = ins->meta->getLength(&st, i);
-            const unsigned off = ins->meta->getOffset(&st, i);
-            const unsigned nullOff = ins->meta->getNullOffset(&st, i);
-            st.check();
+        for (const Insert::Param &prm : ins->params) {
+            const int c = prm.column;
+            const unsigned type = prm.type;
+            const int scale = prm.scale;
+            const unsigned length = prm.length;
             const std::int16_t notNull = 0;
-            std::memcpy(buf + nullOff, &notNull, 2);
+            std::memcpy(buf + prm.nullOffset, &notNull, 2);
             const Value v = value(row, c);
-            unsigned char *dst = buf + off;
+            unsigned char *dst = buf + prm.offset;
             auto refuse = [&]() -> void {
                 throw DatabaseError(QStringLiteral("Hodnotu \"%1\" nelze uložit do pole %2.")
                                         .arg(FieldText::text(v, field(c), settings()), field(c).name));
@@ -715,6 +733,17 @@ void Query::applyUpdates()
                 }
                 return 0;
             };
+            // A scaled integer of the parameter's width; a value that does not fit is refused.
+            auto putScaled = [&](auto width) {
+                using T = decltype(width);
+                const std::int64_t x = asScaled(-scale);
+                if constexpr (sizeof(T) < sizeof(std::int64_t)) {
+                    if (x < std::numeric_limits<T>::min() || x > std::numeric_limits<T>::max())
+                        refuse();
+                }
+                const T y = T(x);
+                std::memcpy(dst, &y, sizeof y);
+            };
             switch (type) {
             case SQL_TEXT:
             case SQL_VARYING: {
@@ -733,29 +762,15 @@ void Query::applyUpdates()
                 }
                 break;
             }
-            case SQL_SHORT: {
-                const std::int64_t x = asScaled(-scale);
-                if (x < std::numeric_limits<std::int16_t>::min() ||
-                    x > std::numeric_limits<std::int16_t>::max())
-                    refuse();
-                const auto y = std::int16_t(x);
-                std::memcpy(dst, &y, 2);
+            case SQL_SHORT:
+                putScaled(std::int16_t());
                 break;
-            }
-            case SQL_LONG: {
-                const std::int64_t x = asScaled(-scale);
-                if (x < std::numeric_limits<std::int32_t>::min() ||
-                    x > std::numeric_limits<std::int32_t>::max())
-                    refuse();
-                const auto y = std::int32_t(x);
-                std::memcpy(dst, &y, 4);
+            case SQL_LONG:
+                putScaled(std::int32_t());
                 break;
-            }
-            case SQL_INT64: {
-                const std::int64_t x = asScaled(-scale);
-                std::memcpy(dst, &x, 8);
+            case SQL_INT64:
+                putScaled(std::int64_t());
                 break;
-            }
             case SQL_FLOAT: {
                 const auto x = float(asDouble());
                 std::memcpy(dst, &x, 4);
