@@ -121,22 +121,9 @@ protected:
         return bytes;
     }
 
-    // Every row ordered by the first column, as field texts ("<null>" for null).
     QList<QStringList> obsah(const QString &tabulka)
     {
-        Query q(m_db.connection());
-        q.setSql(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(tabulka));
-        q.open();
-        QList<QStringList> rows;
-        for (int r = 0; r < q.recordCount(); ++r) {
-            QStringList row;
-            for (int c = 0; c < q.fieldCount(); ++c)
-                row << (q.isNull(r, c) ? QStringLiteral("<null>") : q.text(r, c));
-            rows << row;
-        }
-        q.close();
-        m_db.connection().transaction().commit();
-        return rows;
+        return TestSupport::tableRows(m_db.connection(), tabulka);
     }
 
     QByteArray ocekavanaStruktura()

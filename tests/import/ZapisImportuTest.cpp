@@ -33,23 +33,7 @@ protected:
 
     Connection &spojeni() { return m_db.connection(); }
 
-    // Every row of the table, ordered by its first column, as field texts ("<null>" for null).
-    QList<QStringList> obsah(const QString &tabulka)
-    {
-        Query q(spojeni());
-        q.setSql(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(quoteIdentifier(tabulka)));
-        q.open();
-        QList<QStringList> rows;
-        for (int r = 0; r < q.recordCount(); ++r) {
-            QStringList row;
-            for (int c = 0; c < q.fieldCount(); ++c)
-                row << (q.isNull(r, c) ? QStringLiteral("<null>") : q.text(r, c));
-            rows << row;
-        }
-        q.close();
-        spojeni().transaction().commit();
-        return rows;
-    }
+    QList<QStringList> obsah(const QString &tabulka) { return TestSupport::tableRows(spojeni(), tabulka); }
 
     QString soubor(const QByteArray &obsah)
     {

@@ -34,6 +34,23 @@ void configure(Connection &connection, const QString &path)
     connection.setCharSet(QStringLiteral("UTF8"));
 }
 
+QList<QStringList> tableRows(Connection &connection, const QString &table)
+{
+    Query q(connection);
+    q.setSql(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(quoteIdentifier(table)));
+    q.open();
+    QList<QStringList> rows;
+    for (int r = 0; r < q.recordCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < q.fieldCount(); ++c)
+            row << (q.isNull(r, c) ? QStringLiteral("<null>") : q.text(r, c));
+        rows << row;
+    }
+    q.close();
+    connection.transaction().commit();
+    return rows;
+}
+
 TempDatabase::TempDatabase(const QStringList &setupSql, const QString &fileName)
     : m_path(m_dir.filePath(fileName)), m_connection(std::make_unique<Connection>())
 {

@@ -34,6 +34,9 @@ private:
     std::unique_ptr<Connection> m_connection;
 };
 
+// Every row of the table ordered by its first column, as field texts ("<null>" for null); commits.
+QList<QStringList> tableRows(Connection &connection, const QString &table);
+
 // Sets the account every test connection uses.
 void configure(Connection &connection, const QString &path);
 } // namespace TestSupport
