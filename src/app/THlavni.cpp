@@ -603,8 +603,6 @@ void THlavni::Akce_ImportExecute()
     QStringList tabulky;
     for (int i = 0; i < ui->CB_Tabulky->count(); ++i)
         tabulky << ui->CB_Tabulky->itemText(i);
-    if (!tabulky.isEmpty())
-        ui->La_Pocitadlo->setText(QStringLiteral("0 z 0"));
     SpustitImport(m_IBConnection1, *m_SQLQuery1, tabulky, m_prompts, this);
     NastavitStavOvladani();
 }

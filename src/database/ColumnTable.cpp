@@ -286,8 +286,6 @@ size_t ColumnTable::Column::memoryUsed() const
     return total;
 }
 
-void ColumnTable::Column::finish() {}
-
 void ColumnTable::reset(const QVector<FieldDef> &defs)
 {
     m_defs = defs;
@@ -309,12 +307,6 @@ void ColumnTable::appendNullRow()
     for (Column &c : m_columns)
         c.appendNull();
     ++m_rows;
-}
-
-void ColumnTable::finish()
-{
-    for (Column &c : m_columns)
-        c.finish();
 }
 
 size_t ColumnTable::memoryUsed() const

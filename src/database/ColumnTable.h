@@ -83,7 +83,6 @@ public:
         void setBytes(int row, const char *data, size_t size);
 
         size_t memoryUsed() const;
-        void finish(); // nothing to trim: the arena holds the spare room
 
     private:
         struct Chunk
@@ -125,7 +124,6 @@ public:
     void commitRow() { ++m_rows; }
     // Appends a row of nulls.
     void appendNullRow();
-    void finish();
     size_t memoryUsed() const;
 
 private:

@@ -509,7 +509,6 @@ void Query::fetchRows(ColumnTable &table, int chunkRows, const ChunkSink *sink)
         }
         table.commitRow();
         if (sink && table.rowCount() >= chunkRows) {
-            table.finish();
             (*sink)(std::move(table));
             table.reset(m_table.defs());
         }
@@ -537,7 +536,6 @@ void Query::fetchRows(ColumnTable &table, int chunkRows, const ChunkSink *sink)
         st.check();
         readRow();
     }
-    table.finish();
     if (sink && table.rowCount() > 0)
         (*sink)(std::move(table));
 }

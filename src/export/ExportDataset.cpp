@@ -215,7 +215,6 @@ public:
         }
         if (!in.naKonci())
             in.chyba(QStringLiteral("data za posledním záznamem"));
-        m_table.finish();
         setActive(true);
         first();
     }
