@@ -1,6 +1,7 @@
 #include "Struktura.h"
 
 #include "Connection.h"
+#include "OrezatZnaky.h"
 #include "Query.h"
 
 namespace {
@@ -11,16 +12,6 @@ const char kCatalogueSql[] =
     "f.rdb$field_scale,  rf.rdb$null_flag,  coalesce(rf.rdb$default_source, f.rdb$default_source) as "
     "default_source from rdb$relation_fields rf join rdb$fields f  on rf.rdb$field_source = f.rdb$field_name "
     "where rf.rdb$relation_name = :tname  order by rf.rdb$field_position";
-
-QString trimControl(const QString &s)
-{
-    int b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() < 33)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() < 33)
-        --e;
-    return s.mid(b, e - b);
-}
 
 int intAt(const Query &q, int row, int col)
 {
@@ -73,11 +64,11 @@ QString StrukturaTabulky(Connection &connection, const QString &tableName)
     const QString sep = QStringLiteral("   ");
     QString text;
     for (int row = 0; row < q.recordCount(); ++row) {
-        text += trimControl(q.text(row, 0)) + sep +
+        text += OrezatZnaky(q.text(row, 0)) + sep +
                 NazevTypuPole(intAt(q, row, 1), intAt(q, row, 3), intAt(q, row, 2)) + sep +
                 QString::number(intAt(q, row, 2)) + sep + QString::number(intAt(q, row, 3)) + sep +
                 (intAt(q, row, 4) == 1 ? QStringLiteral("NOT NULL") : QString()) + sep +
-                trimControl(q.text(row, 5)) + QStringLiteral("\r\n");
+                OrezatZnaky(q.text(row, 5)) + QStringLiteral("\r\n");
     }
     return text;
 }

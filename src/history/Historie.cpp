@@ -81,17 +81,6 @@ QByteArray upravitKonceRadku(const std::string &text)
 }
 } // namespace
 
-QString OriznoutText(const QString &text)
-{
-    int zacatek = 0;
-    int konec = text.size();
-    while (zacatek < konec && text.at(zacatek).unicode() <= 32)
-        ++zacatek;
-    while (konec > zacatek && text.at(konec - 1).unicode() <= 32)
-        --konec;
-    return text.mid(zacatek, konec - zacatek);
-}
-
 void NacistHistorii(const QString &iniPath, QStringList &seznam, int high)
 {
     CSimpleIniA ini;
@@ -101,7 +90,7 @@ void NacistHistorii(const QString &iniPath, QStringList &seznam, int high)
     for (int i = 0; i <= high; ++i) {
         const char *hodnota = ini.GetValue(kSekceHistorie, klicHistorie(i).constData(), "none");
         const QString text = QString::fromUtf8(hodnota);
-        nacteny.append(OriznoutText(text).isEmpty() ? kVolnaPolozka : text);
+        nacteny.append(OrezatZnaky(text).isEmpty() ? kVolnaPolozka : text);
     }
     seznam = nacteny;
 }
@@ -157,7 +146,7 @@ void PrevzitHistoriiZeSeznamu(const QStringList &radky, QStringList &seznam, int
         seznam.append(kVolnaPolozka);
     for (int i = 0; i <= high; ++i) {
         const QString text = i < radky.size() ? radky.at(i) : QString();
-        seznam[i] = OriznoutText(text).isEmpty() ? kVolnaPolozka : text;
+        seznam[i] = OrezatZnaky(text).isEmpty() ? kVolnaPolozka : text;
     }
 }
 

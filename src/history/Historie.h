@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrezatZnaky.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,3 @@ void PrevzitHistoriiZeSeznamu(const QStringList &radky, QStringList &seznam, int
 
 // The database account of section "Pripojeni"; read-only, defaults when a key is missing.
 void NacistUcet(const QString &iniPath, QString &uzivatel, QString &heslo);
-
-// Removes characters of code 32 or below from both ends.
-QString OriznoutText(const QString &text);

@@ -134,7 +134,7 @@ void Tusporadat_historii::Tl_OpravaClick()
     if (!m_prompts.inputText(this, QStringLiteral("Oprava"),
                              QStringLiteral("Opravte výraz nebo zadejte nový :"), text))
         return;
-    text = OriznoutText(text);
+    text = OrezatZnaky(text);
     nastavitTextRadku(radek, text.isEmpty() ? kVolnaPolozka : text);
 }
 
