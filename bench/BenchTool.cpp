@@ -4,21 +4,21 @@
 //   export DB SQL FMT OUT     opens (not timed), then times one writer
 //   import DB TABLE FILE      ImportovatSoubor (xml) into an empty table
 //   structure DB              the structure text of every table
-#include "Connection.h"
-#include "DatabaseError.h"
-#include "ExportCSV.h"
-#include "ExportDataset.h"
-#include "ExportHTML.h"
-#include "ExportJSON.h"
-#include "ExportPomocne.h"
-#include "ExportSQL.h"
-#include "ExportXML.h"
-#include "FieldText.h"
-#include "Query.h"
-#include "Struktura.h"
-#include "ChybaImportu.h"
-#include "Transaction.h"
-#include "ZapisImportu.h"
+#include "database/Connection.h"
+#include "database/DatabaseError.h"
+#include "database/FieldText.h"
+#include "database/Query.h"
+#include "database/Struktura.h"
+#include "database/Transaction.h"
+#include "export/ExportCSV.h"
+#include "export/ExportDataset.h"
+#include "export/ExportHTML.h"
+#include "export/ExportJSON.h"
+#include "export/ExportPomocne.h"
+#include "export/ExportSQL.h"
+#include "export/ExportXML.h"
+#include "import/ChybaImportu.h"
+#include "import/ZapisImportu.h"
 
 #include <chrono>
 #include <cstdio>

@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QString>
 
-#include "ChybaNacteni.h"
-#include "MemoryDataset.h"
-#include "NacitaniSouboru.h"
+#include "database/MemoryDataset.h"
+#include "import/ChybaNacteni.h"
+#include "import/NacitaniSouboru.h"
 
 namespace {
 

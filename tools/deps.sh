@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 # Sourced by run.sh and test.sh; as a non-root user it prints the command instead.
 VELURION_PACKAGES=(
-    cmake g++ make pkg-config
+    cmake g++ make pkg-config clang-format
     qt6-base-dev libqscintilla2-qt6-dev
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
     zlib1g-dev libgtest-dev libsimpleini-dev

@@ -1,8 +1,8 @@
-#include "OProgramu.h"
+#include "about/OProgramu.h"
 
-#include "Adresy.h"
-#include "OdkazovyPopisek.h"
-#include "Prompts.h"
+#include "about/Adresy.h"
+#include "about/OdkazovyPopisek.h"
+#include "ui/Prompts.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "OdkazovyPopisek.h"
+#include "about/OdkazovyPopisek.h"
 
 #include <QMouseEvent>
 

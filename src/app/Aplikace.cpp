@@ -1,6 +1,6 @@
-#include "Aplikace.h"
+#include "app/Aplikace.h"
 
-#include "DatabaseError.h"
+#include "database/DatabaseError.h"
 
 #include <cstdio>
 

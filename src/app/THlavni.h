@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "Connection.h"
+#include "database/Connection.h"
 
 class Prompts;
 class Query;

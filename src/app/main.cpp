@@ -1,6 +1,6 @@
-#include "Aplikace.h"
-#include "QtPrompts.h"
-#include "THlavni.h"
+#include "app/Aplikace.h"
+#include "app/THlavni.h"
+#include "ui/QtPrompts.h"
 
 #include <QFileInfo>
 #include <QLibraryInfo>

@@ -1,20 +1,20 @@
-#include "PrikazovaRadka.h"
+#include "cli/PrikazovaRadka.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
-#include "ChybaImportu.h"
-#include "ChybaNacteni.h"
-#include "Connection.h"
-#include "DatabaseError.h"
-#include "ExportDataset.h"
-#include "Historie.h"
-#include "ProudZaznamu.h"
-#include "Query.h"
-#include "RegionalSettings.h"
-#include "Struktura.h"
-#include "ZapisImportu.h"
-#include "ZapisovacExportu.h"
+#include "cli/ProudZaznamu.h"
+#include "database/Connection.h"
+#include "database/DatabaseError.h"
+#include "database/Query.h"
+#include "database/RegionalSettings.h"
+#include "database/Struktura.h"
+#include "export/ExportDataset.h"
+#include "export/ZapisovacExportu.h"
+#include "history/Historie.h"
+#include "import/ChybaImportu.h"
+#include "import/ChybaNacteni.h"
+#include "import/ZapisImportu.h"
 
 namespace {
 

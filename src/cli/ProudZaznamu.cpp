@@ -1,6 +1,6 @@
-#include "ProudZaznamu.h"
+#include "cli/ProudZaznamu.h"
 
-#include "Query.h"
+#include "database/Query.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ColumnTable.h"
+#include "database/ColumnTable.h"
 
 #include <functional>
 

@@ -1,5 +1,5 @@
-#include "PrikazovaRadka.h"
-#include "RegionalSettings.h"
+#include "cli/PrikazovaRadka.h"
+#include "database/RegionalSettings.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "ColumnTable.h"
+#include "database/ColumnTable.h"
 
 #include <algorithm>
 #include <cstdint>

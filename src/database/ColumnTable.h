@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FieldDef.h"
+#include "database/FieldDef.h"
 
 #include <QVector>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "Connection.h"
+#include "database/Connection.h"
 
-#include "DatabaseError.h"
-#include "FbStatus.h"
-#include "Query.h"
-#include "Transaction.h"
+#include "database/DatabaseError.h"
+#include "database/FbStatus.h"
+#include "database/Query.h"
+#include "database/Transaction.h"
 
 Connection::Connection() : m_transaction(std::make_unique<Transaction>(*this)) {}
 

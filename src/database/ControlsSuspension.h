@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dataset.h"
+#include "database/Dataset.h"
 
 // Keeps the controls bound to a dataset still while it is walked or filled, also when that throws.
 class ControlsSuspension

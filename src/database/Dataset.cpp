@@ -1,7 +1,7 @@
-#include "Dataset.h"
+#include "database/Dataset.h"
 
-#include "DatabaseError.h"
-#include "FieldText.h"
+#include "database/DatabaseError.h"
+#include "database/FieldText.h"
 
 Dataset::Dataset(QObject *parent) : QObject(parent), m_settings(RegionalSettings::current()) {}
 

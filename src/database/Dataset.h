@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ColumnTable.h"
-#include "FieldDef.h"
-#include "RegionalSettings.h"
-#include "Value.h"
+#include "database/ColumnTable.h"
+#include "database/FieldDef.h"
+#include "database/RegionalSettings.h"
+#include "database/Value.h"
 
 #include <QObject>
 #include <QVector>

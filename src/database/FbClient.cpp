@@ -1,6 +1,6 @@
-#include "FbClient.h"
+#include "database/FbClient.h"
 
-#include "DatabaseError.h"
+#include "database/DatabaseError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -135,7 +135,7 @@ QString formatStatus(Firebird::IStatus *status)
 
 } // namespace FbClient
 
-#include "FbStatus.h"
+#include "database/FbStatus.h"
 
 void FbStatus::raise()
 {

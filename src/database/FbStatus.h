@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DatabaseError.h"
-#include "FbClient.h"
+#include "database/DatabaseError.h"
+#include "database/FbClient.h"
 
 #include <firebird/Interface.h>
 

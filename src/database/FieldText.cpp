@@ -1,6 +1,6 @@
-#include "FieldText.h"
+#include "database/FieldText.h"
 
-#include "DatabaseError.h"
+#include "database/DatabaseError.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ColumnTable.h"
-#include "RegionalSettings.h"
-#include "Value.h"
+#include "database/ColumnTable.h"
+#include "database/RegionalSettings.h"
+#include "database/Value.h"
 
 #include <QString>
 #include <string>

@@ -1,4 +1,4 @@
-#include "FieldType.h"
+#include "database/FieldType.h"
 
 namespace {
 const char *const kNames[] = {"ftUnknown",  "ftString",      "ftSmallint", "ftInteger",       "ftWord",

@@ -1,4 +1,4 @@
-#include "MemoryDataset.h"
+#include "database/MemoryDataset.h"
 
 MemoryDataset::MemoryDataset(QObject *parent) : Dataset(parent) {}
 

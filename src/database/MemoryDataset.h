@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dataset.h"
+#include "database/Dataset.h"
 
 // An editable table held in memory, shaped by the column definitions it is given.
 class MemoryDataset : public Dataset

@@ -1,4 +1,4 @@
-#include "OrezatZnaky.h"
+#include "database/OrezatZnaky.h"
 
 QString OrezatZnaky(const QString &text)
 {

@@ -1,10 +1,10 @@
-#include "Query.h"
+#include "database/Query.h"
 
-#include "Connection.h"
-#include "DatabaseError.h"
-#include "FbStatus.h"
-#include "FieldText.h"
-#include "Transaction.h"
+#include "database/Connection.h"
+#include "database/DatabaseError.h"
+#include "database/FbStatus.h"
+#include "database/FieldText.h"
+#include "database/Transaction.h"
 
 #include <QHash>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dataset.h"
+#include "database/Dataset.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "RegionalSettings.h"
+#include "database/RegionalSettings.h"
 
 namespace {
 RegionalSettings &currentSettings()

@@ -1,8 +1,8 @@
-#include "Struktura.h"
+#include "database/Struktura.h"
 
-#include "Connection.h"
-#include "OrezatZnaky.h"
-#include "Query.h"
+#include "database/Connection.h"
+#include "database/OrezatZnaky.h"
+#include "database/Query.h"
 
 namespace {
 // Compares the relation name exactly and joins on the untrimmed names, so quoted mixed-case

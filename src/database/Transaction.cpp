@@ -1,8 +1,8 @@
-#include "Transaction.h"
+#include "database/Transaction.h"
 
-#include "Connection.h"
-#include "DatabaseError.h"
-#include "FbStatus.h"
+#include "database/Connection.h"
+#include "database/DatabaseError.h"
+#include "database/FbStatus.h"
 
 Transaction::Transaction(Connection &connection) : m_connection(connection) {}
 

@@ -1,9 +1,9 @@
-#include "ExportDataset.h"
+#include "export/ExportDataset.h"
 
-#include "DatabaseError.h"
-#include "Dataset.h"
-#include "ExportPomocne.h"
-#include "MemoryDataset.h"
+#include "database/DatabaseError.h"
+#include "database/Dataset.h"
+#include "database/MemoryDataset.h"
+#include "export/ExportPomocne.h"
 
 #include <cstring>
 #include <string>

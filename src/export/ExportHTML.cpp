@@ -1,10 +1,10 @@
-#include "ExportHTML.h"
+#include "export/ExportHTML.h"
 
-#include "ControlsSuspension.h"
-#include "Dataset.h"
-#include "ExportPomocne.h"
-#include "FieldText.h"
-#include "ZapisovacExportu.h"
+#include "database/ControlsSuspension.h"
+#include "database/Dataset.h"
+#include "database/FieldText.h"
+#include "export/ExportPomocne.h"
+#include "export/ZapisovacExportu.h"
 
 using namespace ExportPomocne;
 

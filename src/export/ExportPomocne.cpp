@@ -1,7 +1,7 @@
-#include "ExportPomocne.h"
+#include "export/ExportPomocne.h"
 
-#include "Value.h"
-#include "ZapisovacExportu.h"
+#include "database/Value.h"
+#include "export/ZapisovacExportu.h"
 
 namespace ExportPomocne {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RegionalSettings.h"
+#include "database/RegionalSettings.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FieldType.h"
+#include "database/FieldType.h"
 
 #include <QByteArray>
 #include <QString>

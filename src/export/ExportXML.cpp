@@ -1,11 +1,11 @@
-#include "ExportXML.h"
+#include "export/ExportXML.h"
 
-#include "ControlsSuspension.h"
-#include "Dataset.h"
-#include "ExportPomocne.h"
-#include "FieldText.h"
-#include "XmlNazvy.h"
-#include "ZapisovacExportu.h"
+#include "database/ControlsSuspension.h"
+#include "database/Dataset.h"
+#include "database/FieldText.h"
+#include "export/ExportPomocne.h"
+#include "export/XmlNazvy.h"
+#include "export/ZapisovacExportu.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
-#include "Vypisy.h"
+#include "export/Vypisy.h"
 
-#include "ControlsSuspension.h"
-#include "Dataset.h"
-#include "ExportPomocne.h"
-#include "FieldText.h"
+#include "database/ControlsSuspension.h"
+#include "database/Dataset.h"
+#include "database/FieldText.h"
+#include "export/ExportPomocne.h"
 
 #include <charconv>
 #include <cmath>

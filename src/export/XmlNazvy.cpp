@@ -1,4 +1,4 @@
-#include "XmlNazvy.h"
+#include "export/XmlNazvy.h"
 
 namespace {
 

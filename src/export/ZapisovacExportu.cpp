@@ -1,13 +1,13 @@
-#include "ZapisovacExportu.h"
+#include "export/ZapisovacExportu.h"
 
-#include "ControlsSuspension.h"
-#include "DatabaseError.h"
-#include "Dataset.h"
-#include "ExportCSV.h"
-#include "ExportHTML.h"
-#include "ExportJSON.h"
-#include "ExportSQL.h"
-#include "ExportXML.h"
+#include "database/ControlsSuspension.h"
+#include "database/DatabaseError.h"
+#include "database/Dataset.h"
+#include "export/ExportCSV.h"
+#include "export/ExportHTML.h"
+#include "export/ExportJSON.h"
+#include "export/ExportSQL.h"
+#include "export/ExportXML.h"
 
 Vystup::~Vystup() = default;
 

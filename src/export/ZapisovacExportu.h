@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ColumnTable.h"
-#include "FieldDef.h"
+#include "database/ColumnTable.h"
+#include "database/FieldDef.h"
 
 #include <QByteArray>
 #include <QChar>

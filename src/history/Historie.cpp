@@ -1,4 +1,4 @@
-#include "Historie.h"
+#include "history/Historie.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrezatZnaky.h"
+#include "database/OrezatZnaky.h"
 
 #include <QString>
 #include <QStringList>

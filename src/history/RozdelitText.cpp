@@ -1,4 +1,4 @@
-#include "RozdelitText.h"
+#include "history/RozdelitText.h"
 
 void RozdelitText(const QString &text, QStringList &seznam)
 {

@@ -1,4 +1,4 @@
-#include "ChybaImportu.h"
+#include "import/ChybaImportu.h"
 
 ChybaImportu::ChybaImportu(const QString &zprava, int zaznam)
     : std::runtime_error(zprava.toStdString()), m_zprava(zprava), m_zaznam(zaznam)

@@ -1,4 +1,4 @@
-#include "NacitaniSouboru.h"
+#include "import/NacitaniSouboru.h"
 
 #include <utility>
 #include <vector>
@@ -9,13 +9,13 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
-#include "ChybaNacteni.h"
-#include "ControlsSuspension.h"
-#include "DatabaseError.h"
-#include "FieldText.h"
-#include "MemoryDataset.h"
+#include "database/ControlsSuspension.h"
+#include "database/DatabaseError.h"
+#include "database/FieldText.h"
+#include "database/MemoryDataset.h"
+#include "import/ChybaNacteni.h"
 
-#include "XmlNazvy.h"
+#include "export/XmlNazvy.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "ZapisImportu.h"
+#include "import/ZapisImportu.h"
 
 #include <algorithm>
 
-#include "ChybaImportu.h"
-#include "Connection.h"
-#include "ControlsSuspension.h"
-#include "DatabaseError.h"
-#include "MemoryDataset.h"
-#include "NacitaniSouboru.h"
-#include "Query.h"
-#include "Transaction.h"
+#include "database/Connection.h"
+#include "database/ControlsSuspension.h"
+#include "database/DatabaseError.h"
+#include "database/MemoryDataset.h"
+#include "database/Query.h"
+#include "database/Transaction.h"
+#include "import/ChybaImportu.h"
+#include "import/NacitaniSouboru.h"
 
 namespace {
 

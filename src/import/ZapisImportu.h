@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVector>
 
-#include "FieldDef.h"
+#include "database/FieldDef.h"
 
 class Connection;
 class Dataset;

@@ -1,7 +1,7 @@
-#include "DatasetGrid.h"
+#include "ui/DatasetGrid.h"
 
-#include "Dataset.h"
-#include "DatasetModel.h"
+#include "database/Dataset.h"
+#include "ui/DatasetModel.h"
 
 #include <QHeaderView>
 

@@ -1,6 +1,6 @@
-#include "DatasetModel.h"
+#include "ui/DatasetModel.h"
 
-#include "DatabaseError.h"
+#include "database/DatabaseError.h"
 
 DatasetModel::DatasetModel(QObject *parent) : QAbstractTableModel(parent) {}
 

@@ -3,7 +3,7 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 
-#include "Dataset.h"
+#include "database/Dataset.h"
 
 // Table model over a dataset: cells are read from the dataset on demand, nothing is copied.
 class DatasetModel : public QAbstractTableModel

@@ -1,4 +1,4 @@
-#include "MonospaceFont.h"
+#include "ui/MonospaceFont.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "Prohlizec.h"
+#include "ui/Prohlizec.h"
 
-#include "Prompts.h"
+#include "ui/Prompts.h"
 
 void ZobrazitText(Prompts &prompts, QWidget *parent, const QString &titul, const QString &text,
                   bool svislyPosuvnik)

@@ -1,6 +1,6 @@
-#include "QtPrompts.h"
+#include "ui/QtPrompts.h"
 
-#include "TextViewerWindow.h"
+#include "ui/TextViewerWindow.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
-#include "SqlEditor.h"
+#include "ui/SqlEditor.h"
 
-#include "MonospaceFont.h"
+#include "ui/MonospaceFont.h"
 
 #include <QKeyEvent>
 #include <Qsci/qscilexersql.h>

@@ -1,6 +1,6 @@
-#include "TextViewerWindow.h"
+#include "ui/TextViewerWindow.h"
 
-#include "MonospaceFont.h"
+#include "ui/MonospaceFont.h"
 
 #include <QApplication>
 #include <QCoreApplication>

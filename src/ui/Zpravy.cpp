@@ -1,6 +1,6 @@
-#include "Zpravy.h"
+#include "ui/Zpravy.h"
 
-#include "Prompts.h"
+#include "ui/Prompts.h"
 
 namespace {
 int show(Prompts &prompts, QWidget *parent, const QString &caption, const QString &heading,

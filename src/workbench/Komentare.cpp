@@ -1,4 +1,4 @@
-#include "Komentare.h"
+#include "workbench/Komentare.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "VzorySQL.h"
+#include "workbench/VzorySQL.h"
 
-#include "Komentare.h"
+#include "workbench/Komentare.h"
 
 namespace {
 struct Vzor

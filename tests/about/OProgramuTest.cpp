@@ -1,6 +1,6 @@
-#include "Adresy.h"
-#include "OProgramu.h"
-#include "ScriptedPrompts.h"
+#include "about/Adresy.h"
+#include "about/OProgramu.h"
+#include "support/ScriptedPrompts.h"
 
 #include <QApplication>
 #include <QDate>

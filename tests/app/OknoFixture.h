@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Query.h"
-#include "ScriptedPrompts.h"
-#include "SqlEditor.h"
-#include "THlavni.h"
-#include "TestSupport.h"
+#include "app/THlavni.h"
+#include "database/Query.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestSupport.h"
+#include "ui/SqlEditor.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,9 +1,9 @@
-#include "Connection.h"
-#include "DatabaseError.h"
-#include "FieldText.h"
-#include "Query.h"
-#include "TestSupport.h"
-#include "Transaction.h"
+#include "database/Connection.h"
+#include "database/DatabaseError.h"
+#include "database/FieldText.h"
+#include "database/Query.h"
+#include "database/Transaction.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QSignalSpy>

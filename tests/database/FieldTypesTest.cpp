@@ -1,6 +1,6 @@
-#include "FieldText.h"
-#include "Query.h"
-#include "TestSupport.h"
+#include "database/FieldText.h"
+#include "database/Query.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Connection.h"
-#include "DatabaseError.h"
-#include "FbClient.h"
+#include "database/Connection.h"
+#include "database/DatabaseError.h"
+#include "database/FbClient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Query.h"
-#include "Struktura.h"
-#include "TestSupport.h"
+#include "database/Query.h"
+#include "database/Struktura.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ExportDataset.h"
+#include "export/ExportDataset.h"
 #include "ExportFixtures.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
-#include "DatabaseError.h"
+#include "database/DatabaseError.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MemoryDataset.h"
-#include "RegionalSettings.h"
-#include "Value.h"
+#include "database/MemoryDataset.h"
+#include "database/RegionalSettings.h"
+#include "database/Value.h"
 
 #include <QByteArray>
 #include <QList>

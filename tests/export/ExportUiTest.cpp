@@ -1,9 +1,9 @@
 #include "ExportFixtures.h"
-#include "ExportovatDataset.h"
-#include "ScriptedPrompts.h"
-#include "TestSupport.h"
-#include "Tisk.h"
-#include "VypisyAkce.h"
+#include "export/ui/ExportovatDataset.h"
+#include "export/ui/Tisk.h"
+#include "export/ui/VypisyAkce.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>

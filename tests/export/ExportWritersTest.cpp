@@ -1,13 +1,13 @@
-#include "ExportCSV.h"
+#include "export/ExportCSV.h"
 #include "ExportFixtures.h"
-#include "ExportHTML.h"
-#include "ExportJSON.h"
-#include "ExportSQL.h"
-#include "ExportXML.h"
-#include "TestSupport.h"
-#include "XmlNazvy.h"
+#include "export/ExportHTML.h"
+#include "export/ExportJSON.h"
+#include "export/ExportSQL.h"
+#include "export/ExportXML.h"
+#include "export/XmlNazvy.h"
+#include "support/TestSupport.h"
 
-#include "DatabaseError.h"
+#include "database/DatabaseError.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "ExportFixtures.h"
-#include "TestSupport.h"
-#include "Vypisy.h"
+#include "export/Vypisy.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "ExportCSV.h"
+#include "export/ExportCSV.h"
 #include "ExportFixtures.h"
-#include "ExportHTML.h"
-#include "ExportJSON.h"
-#include "ExportSQL.h"
-#include "ExportXML.h"
-#include "TestSupport.h"
-#include "ZapisovacExportu.h"
+#include "export/ExportHTML.h"
+#include "export/ExportJSON.h"
+#include "export/ExportSQL.h"
+#include "export/ExportXML.h"
+#include "export/ZapisovacExportu.h"
+#include "support/TestSupport.h"
 
-#include "DatabaseError.h"
-#include "FieldText.h"
+#include "database/DatabaseError.h"
+#include "database/FieldText.h"
 
 #include <algorithm>
 #include <functional>

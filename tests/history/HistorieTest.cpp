@@ -1,5 +1,5 @@
-#include "Historie.h"
-#include "RozdelitText.h"
+#include "history/Historie.h"
+#include "history/RozdelitText.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
-#include "Historie.h"
-#include "MenuHistorie.h"
-#include "ScriptedPrompts.h"
-#include "Tusporadat_historii.h"
-#include "UsporadaniHistorie.h"
+#include "history/Historie.h"
+#include "history/ui/MenuHistorie.h"
+#include "history/ui/Tusporadat_historii.h"
+#include "history/ui/UsporadaniHistorie.h"
+#include "support/ScriptedPrompts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "ChybaNacteni.h"
-#include "MemoryDataset.h"
-#include "NacitaniSouboru.h"
-#include "TestSupport.h"
+#include "database/MemoryDataset.h"
+#include "import/ChybaNacteni.h"
+#include "import/NacitaniSouboru.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

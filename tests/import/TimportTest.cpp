@@ -1,12 +1,12 @@
-#include "DatasetGrid.h"
-#include "DatasetModel.h"
-#include "PozadiSloupce.h"
-#include "Query.h"
-#include "ScriptedPrompts.h"
-#include "SpustitImport.h"
-#include "TestSupport.h"
-#include "Timport.h"
-#include "Transaction.h"
+#include "database/Query.h"
+#include "database/Transaction.h"
+#include "import/ui/PozadiSloupce.h"
+#include "import/ui/SpustitImport.h"
+#include "import/ui/Timport.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestSupport.h"
+#include "ui/DatasetGrid.h"
+#include "ui/DatasetModel.h"
 
 #include <gtest/gtest.h>
 

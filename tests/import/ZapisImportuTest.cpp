@@ -1,13 +1,13 @@
-#include "ChybaImportu.h"
-#include "ChybaNacteni.h"
-#include "DatabaseError.h"
-#include "ExportXML.h"
-#include "MemoryDataset.h"
-#include "NacitaniSouboru.h"
-#include "Query.h"
-#include "TestSupport.h"
-#include "Transaction.h"
-#include "ZapisImportu.h"
+#include "database/DatabaseError.h"
+#include "database/MemoryDataset.h"
+#include "database/Query.h"
+#include "database/Transaction.h"
+#include "export/ExportXML.h"
+#include "import/ChybaImportu.h"
+#include "import/ChybaNacteni.h"
+#include "import/NacitaniSouboru.h"
+#include "import/ZapisImportu.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
-#include "Query.h"
-#include "Transaction.h"
+#include "database/Query.h"
+#include "database/Transaction.h"
 
 #include <QFile>
 

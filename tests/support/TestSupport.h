@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Connection.h"
-#include "RegionalSettings.h"
+#include "database/Connection.h"
+#include "database/RegionalSettings.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "DatasetGrid.h"
-#include "DatasetModel.h"
-#include "MemoryDataset.h"
-#include "TestSupport.h"
+#include "database/MemoryDataset.h"
+#include "support/TestSupport.h"
+#include "ui/DatasetGrid.h"
+#include "ui/DatasetModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "QtPrompts.h"
-#include "Zpravy.h"
+#include "ui/QtPrompts.h"
+#include "ui/Zpravy.h"
 
 #include <functional>
 #include <memory>

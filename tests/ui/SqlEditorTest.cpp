@@ -1,4 +1,4 @@
-#include "SqlEditor.h"
+#include "ui/SqlEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Prohlizec.h"
-#include "ScriptedPrompts.h"
-#include "TextViewerWindow.h"
+#include "support/ScriptedPrompts.h"
+#include "ui/Prohlizec.h"
+#include "ui/TextViewerWindow.h"
 
 #include <gtest/gtest.h>
 

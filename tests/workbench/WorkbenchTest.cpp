@@ -1,5 +1,5 @@
-#include "Komentare.h"
-#include "VzorySQL.h"
+#include "workbench/Komentare.h"
+#include "workbench/VzorySQL.h"
 
 #include <gtest/gtest.h>
 

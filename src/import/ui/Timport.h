@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "MemoryDataset.h"
+#include "database/MemoryDataset.h"
 
 class Connection;
 class PozadiSloupce;

@@ -1,6 +1,6 @@
-#include "MenuHistorie.h"
+#include "history/ui/MenuHistorie.h"
 
-#include "Historie.h"
+#include "history/Historie.h"
 
 #include <QAction>
 #include <QMenu>

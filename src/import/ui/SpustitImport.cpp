@@ -1,9 +1,9 @@
-#include "SpustitImport.h"
+#include "import/ui/SpustitImport.h"
 
-#include "Prompts.h"
-#include "Query.h"
-#include "Timport.h"
-#include "Zpravy.h"
+#include "database/Query.h"
+#include "import/ui/Timport.h"
+#include "ui/Prompts.h"
+#include "ui/Zpravy.h"
 
 void SpustitImport(Connection &spojeni, Query &hlavniDotaz, const QStringList &tabulky, Prompts &prompts,
                    QWidget *parent)

@@ -1,6 +1,6 @@
-#include "NastavitSloupce.h"
+#include "history/ui/NastavitSloupce.h"
 
-#include "RozdelitText.h"
+#include "history/RozdelitText.h"
 
 #include <QHeaderView>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "PozadiSloupce.h"
+#include "import/ui/PozadiSloupce.h"
 
 PozadiSloupce::PozadiSloupce(const QColor &barva, QObject *parent)
     : QStyledItemDelegate(parent), m_barva(barva)

@@ -1,8 +1,8 @@
-#include "UsporadaniHistorie.h"
+#include "history/ui/UsporadaniHistorie.h"
 
-#include "Historie.h"
-#include "Prompts.h"
-#include "Tusporadat_historii.h"
+#include "history/Historie.h"
+#include "history/ui/Tusporadat_historii.h"
+#include "ui/Prompts.h"
 
 bool SpustitUsporadaniHistorie(Prompts &prompts, QWidget *parent, QStringList &seznam)
 {

@@ -1,9 +1,9 @@
-#include "Tisk.h"
+#include "export/ui/Tisk.h"
 
-#include "Dataset.h"
-#include "ExportHTML.h"
-#include "Prompts.h"
-#include "Zpravy.h"
+#include "database/Dataset.h"
+#include "export/ExportHTML.h"
+#include "ui/Prompts.h"
+#include "ui/Zpravy.h"
 
 #include <QFile>
 #include <QUrl>

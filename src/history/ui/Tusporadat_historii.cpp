@@ -1,10 +1,10 @@
-#include "Tusporadat_historii.h"
+#include "history/ui/Tusporadat_historii.h"
 #include "ui_Tusporadat_historii.h"
 
-#include "Historie.h"
-#include "NastavitSloupce.h"
-#include "Prompts.h"
-#include "Zpravy.h"
+#include "history/Historie.h"
+#include "history/ui/NastavitSloupce.h"
+#include "ui/Prompts.h"
+#include "ui/Zpravy.h"
 
 #include <QEvent>
 #include <QFileInfo>

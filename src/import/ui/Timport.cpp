@@ -1,4 +1,4 @@
-#include "Timport.h"
+#include "import/ui/Timport.h"
 #include "ui_Timport.h"
 
 #include <exception>
@@ -8,17 +8,17 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "ChybaImportu.h"
-#include "ChybaNacteni.h"
-#include "DatabaseError.h"
-#include "DatasetModel.h"
-#include "NacitaniSouboru.h"
-#include "PozadiSloupce.h"
-#include "Prompts.h"
-#include "Query.h"
-#include "ZapisImportu.h"
-#include "WaitCursor.h"
-#include "Zpravy.h"
+#include "database/DatabaseError.h"
+#include "database/Query.h"
+#include "import/ChybaImportu.h"
+#include "import/ChybaNacteni.h"
+#include "import/NacitaniSouboru.h"
+#include "import/ZapisImportu.h"
+#include "import/ui/PozadiSloupce.h"
+#include "ui/DatasetModel.h"
+#include "ui/Prompts.h"
+#include "ui/WaitCursor.h"
+#include "ui/Zpravy.h"
 
 Timport::Timport(Connection &conn, Query &dotaz, const QStringList &tabulky, Prompts &prompts,
                  QWidget *parent)

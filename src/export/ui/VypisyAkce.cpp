@@ -1,10 +1,10 @@
-#include "VypisyAkce.h"
+#include "export/ui/VypisyAkce.h"
 
-#include "Dataset.h"
-#include "Prompts.h"
-#include "Vypisy.h"
-#include "WaitCursor.h"
-#include "Zpravy.h"
+#include "database/Dataset.h"
+#include "export/Vypisy.h"
+#include "ui/Prompts.h"
+#include "ui/WaitCursor.h"
+#include "ui/Zpravy.h"
 
 #include <QCursor>
 #include <QGuiApplication>

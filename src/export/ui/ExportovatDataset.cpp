@@ -1,14 +1,14 @@
-#include "ExportovatDataset.h"
+#include "export/ui/ExportovatDataset.h"
 
-#include "Dataset.h"
-#include "ExportCSV.h"
-#include "ExportDataset.h"
-#include "ExportHTML.h"
-#include "ExportJSON.h"
-#include "ExportSQL.h"
-#include "ExportXML.h"
-#include "Prompts.h"
-#include "Zpravy.h"
+#include "database/Dataset.h"
+#include "export/ExportCSV.h"
+#include "export/ExportDataset.h"
+#include "export/ExportHTML.h"
+#include "export/ExportJSON.h"
+#include "export/ExportSQL.h"
+#include "export/ExportXML.h"
+#include "ui/Prompts.h"
+#include "ui/Zpravy.h"
 
 #include <QFileInfo>
 
