@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "database/MemoryDataset.h"
-#include "import/ChybaNacteni.h"
+#include "import/LoadError.h"
 #include "import/NacitaniSouboru.h"
 
 namespace {
@@ -60,13 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 #else
         NacistCSV(tabulka, path);
 #endif
-    } catch (const ChybaNacteni &e) {
-        if (e.zprava().isEmpty())
+    } catch (const LoadError &e) {
+        if (e.message().isEmpty())
             std::abort();
         // A broken document adds nothing; a refused record keeps only those before it.
-        if (e.zaznam() == 0 && tabulka.recordCount() != 0)
+        if (e.record() == 0 && tabulka.recordCount() != 0)
             std::abort();
-        if (e.zaznam() > 0 && tabulka.recordCount() != e.zaznam() - 1)
+        if (e.record() > 0 && tabulka.recordCount() != e.record() - 1)
             std::abort();
     }
     if (tabulka.controlsDisabled())

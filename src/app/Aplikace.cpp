@@ -1,6 +1,6 @@
 #include "app/Aplikace.h"
 
-#include "database/DatabaseError.h"
+#include "database/Error.h"
 
 #include <cstdio>
 
@@ -11,12 +11,8 @@ bool Aplikace::notify(QObject *receiver, QEvent *event)
     QString message;
     try {
         return QApplication::notify(receiver, event);
-    } catch (const DatabaseError &e) {
-        message = e.message();
-    } catch (const std::exception &e) {
-        message = QString::fromUtf8(e.what());
     } catch (...) {
-        message = QStringLiteral("Neznámá chyba.");
+        message = currentErrorMessage();
     }
     if (m_handler)
         m_handler(message);

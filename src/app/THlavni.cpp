@@ -39,7 +39,7 @@
 #include "workbench/VzorySQL.h"
 
 namespace {
-const int kPosledni = 19;
+const int kPosledni = kPosledniIndexHistorie;
 
 QString casovaZnacka()
 {
@@ -70,7 +70,7 @@ QMenu *THlavni::menuHistorie() const
 
 QString THlavni::souborNastaveni() const
 {
-    return m_SlozkaProgramu + QStringLiteral("brizolan.ini");
+    return Settings(m_SlozkaProgramu).path();
 }
 
 void THlavni::FormCreate()
@@ -174,12 +174,8 @@ void THlavni::FormCreate()
         m_SeznamHistorie << kVolnaPolozka;
     bezpecne([&] {
         NacistHistorii(souborNastaveni(), m_SeznamHistorie, kPosledni);
-        NacistUcet(souborNastaveni(), m_uzivatel, m_heslo);
+        m_ucet = Settings(m_SlozkaProgramu).account();
     });
-    if (m_uzivatel.isEmpty()) {
-        m_uzivatel = QStringLiteral("SYSDBA");
-        m_heslo = QStringLiteral("tulipwand");
-    }
     ObnovitMenuHistorie(ui->HMenu_Historie, m_SeznamHistorie, kPosledni);
     NastavitVzorySQL();
     NastavitStavOvladani();
@@ -232,12 +228,8 @@ void THlavni::bezpecne(const std::function<void()> &handler)
 {
     try {
         handler();
-    } catch (const DatabaseError &e) {
-        ZobrazitChybu(e.message());
-    } catch (const std::exception &e) {
-        ZobrazitChybu(QString::fromUtf8(e.what()));
     } catch (...) {
-        ZobrazitChybu(QStringLiteral("Neznámá chyba."));
+        ZobrazitChybu(currentErrorMessage());
     }
 }
 
@@ -322,8 +314,8 @@ void THlavni::OtevritDatabazi(const QString &file)
     if (m_IBConnection1.isOpen())
         m_IBConnection1.close();
     m_IBConnection1.setDatabaseName(file);
-    m_IBConnection1.setUserName(m_uzivatel);
-    m_IBConnection1.setPassword(m_heslo);
+    m_IBConnection1.setUserName(m_ucet.user);
+    m_IBConnection1.setPassword(m_ucet.password);
     m_IBConnection1.setCharSet(QStringLiteral("UTF8"));
     try {
         m_IBConnection1.open();
@@ -446,8 +438,8 @@ void THlavni::Akce_NovaDatabazeExecute()
     if (m_IBConnection1.isOpen())
         m_IBConnection1.close();
     m_IBConnection1.setDatabaseName(file);
-    m_IBConnection1.setUserName(m_uzivatel);
-    m_IBConnection1.setPassword(m_heslo);
+    m_IBConnection1.setUserName(m_ucet.user);
+    m_IBConnection1.setPassword(m_ucet.password);
     try {
         m_IBConnection1.createDatabase();
         m_IBConnection1.open();

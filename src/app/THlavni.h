@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "database/Connection.h"
+#include "history/Settings.h"
 
 class Prompts;
 class Query;
@@ -90,8 +91,7 @@ private:
     Prompts &m_prompts;
     QString m_SlozkaProgramu;
     QStringList m_SeznamHistorie;
-    QString m_uzivatel;
-    QString m_heslo;
+    Settings::Account m_ucet{QStringLiteral("SYSDBA"), QStringLiteral("tulipwand")};
     Connection m_IBConnection1;
     Query *m_SQLQuery1 = nullptr;
     QMenu *m_PMenu_SQL = nullptr;

@@ -11,9 +11,7 @@
 #include "database/Struktura.h"
 #include "export/ExportDataset.h"
 #include "export/ZapisovacExportu.h"
-#include "history/Historie.h"
-#include "import/ChybaImportu.h"
-#include "import/ChybaNacteni.h"
+#include "history/Settings.h"
 #include "import/ZapisImportu.h"
 
 namespace {
@@ -100,13 +98,10 @@ QString pozadovatFormat(const Parametry &p, const QStringList &povolene)
 // The same account and character set as the window's connection.
 void pripojit(Connection &spojeni, const QString &databaze)
 {
-    QString uzivatel;
-    QString heslo;
-    NacistUcet(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("brizolan.ini")),
-               uzivatel, heslo);
+    const Settings::Account ucet = Settings(QCoreApplication::applicationDirPath()).account();
     spojeni.setDatabaseName(databaze);
-    spojeni.setUserName(uzivatel);
-    spojeni.setPassword(heslo);
+    spojeni.setUserName(ucet.user);
+    spojeni.setPassword(ucet.password);
     spojeni.setCharSet(QStringLiteral("UTF8"));
     try {
         spojeni.open();
@@ -242,13 +237,7 @@ int spustitPrikaz(const QStringList &args, QTextStream &out, QTextStream &err)
         return chyba(err, e.zprava + odkaz, kKodPouziti);
     } catch (const ChybaPripojeni &e) {
         return chyba(err, QStringLiteral("Chyba připojení k databázi.\n") + e.zprava, kKodChyba);
-    } catch (const ChybaNacteni &e) {
-        return chyba(err, QStringLiteral("Chyba: ") + e.zprava(), kKodChyba);
-    } catch (const ChybaImportu &e) {
-        return chyba(err, QStringLiteral("Chyba: ") + e.zprava(), kKodChyba);
-    } catch (const DatabaseError &e) {
-        return chyba(err, QStringLiteral("Chyba: ") + e.message(), kKodChyba);
-    } catch (const std::exception &e) {
-        return chyba(err, QStringLiteral("Chyba: ") + QString::fromUtf8(e.what()), kKodChyba);
+    } catch (...) {
+        return chyba(err, QStringLiteral("Chyba: ") + currentErrorMessage(), kKodChyba);
     }
 }

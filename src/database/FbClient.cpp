@@ -12,11 +12,15 @@
 namespace FbClient {
 
 namespace {
+// The engine's own table from error codes to SQLSTATE; optional, as only the OO API is required.
+using SqlStateFn = void (*)(char *state, const intptr_t *status);
+
 struct State
 {
     QLibrary library;
     Firebird::IMaster *master = nullptr;
     Firebird::IProvider *provider = nullptr;
+    SqlStateFn sqlState = nullptr;
     QStringList folders;
     bool customFolders = false;
     bool systemSearch = true;
@@ -86,6 +90,7 @@ Firebird::IMaster *master()
             return false;
         }
         s.master = fn();
+        s.sqlState = reinterpret_cast<SqlStateFn>(s.library.resolve("fb_sqlstate"));
         return s.master != nullptr;
     };
     for (const QString &folder : folders) {
@@ -122,6 +127,21 @@ Firebird::IProvider *provider()
     return s.provider;
 }
 
+QString sqlState(const intptr_t *errors)
+{
+    // The engine names the state among the arguments when it knows one; every argument kind but
+    // a counted string takes one slot after its tag.
+    for (const intptr_t *p = errors; p && *p != isc_arg_end;) {
+        if (*p == isc_arg_sql_state)
+            return QString::fromLatin1(reinterpret_cast<const char *>(p[1]));
+        p += *p == isc_arg_cstring ? 3 : 2;
+    }
+    char code[6] = {};
+    if (errors && state().sqlState)
+        state().sqlState(code, errors);
+    return QString::fromLatin1(code, int(qstrnlen(code, 5)));
+}
+
 QString formatStatus(Firebird::IStatus *status)
 {
     std::vector<char> buffer(1024);
@@ -144,5 +164,5 @@ void FbStatus::raise()
     long code = 0;
     if (errors && errors[0] == isc_arg_gds)
         code = long(errors[1]);
-    throw DatabaseError(text, code);
+    throw DatabaseError(text, code, FbClient::sqlState(errors));
 }

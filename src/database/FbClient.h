@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 namespace Firebird {
 class IMaster;
@@ -25,6 +26,8 @@ QStringList libraryNames();
 void setSearchFolders(const QStringList &folders, bool systemSearch);
 bool isLoaded();
 
+// The SQLSTATE of a status vector's errors, empty when the engine gives none.
+QString sqlState(const intptr_t *errors);
 // The full status text as the engine formats it.
 QString formatStatus(Firebird::IStatus *status);
 

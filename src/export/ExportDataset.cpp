@@ -1,6 +1,6 @@
 #include "export/ExportDataset.h"
 
-#include "database/DatabaseError.h"
+#include "database/Error.h"
 #include "database/Dataset.h"
 #include "database/MemoryDataset.h"
 #include "export/ExportPomocne.h"
@@ -102,7 +102,7 @@ std::string komprimovat(const std::string &packet)
                              reinterpret_cast<const Bytef *>(packet.data()), uLong(packet.size()),
                              Z_DEFAULT_COMPRESSION);
     if (rc != Z_OK)
-        throw DatabaseError(QStringLiteral("Komprese datasetu selhala (zlib %1).").arg(rc));
+        throw Error(QStringLiteral("Komprese datasetu selhala (zlib %1).").arg(rc));
     out.resize(size);
     return out;
 }
@@ -140,7 +140,7 @@ public:
     bool naKonci() const { return m_pos == m_data.size(); }
     [[noreturn]] void chyba(const QString &co) const
     {
-        throw DatabaseError(QStringLiteral("Soubor datasetu je poškozený: %1 (bajt %2).").arg(co).arg(m_pos));
+        throw Error(QStringLiteral("Soubor datasetu je poškozený: %1 (bajt %2).").arg(co).arg(m_pos));
     }
 
 private:

@@ -1,7 +1,7 @@
 #include "export/ZapisovacExportu.h"
 
 #include "database/ControlsSuspension.h"
-#include "database/DatabaseError.h"
+#include "database/Error.h"
 #include "database/Dataset.h"
 #include "export/ExportCSV.h"
 #include "export/ExportHTML.h"
@@ -14,8 +14,8 @@ Vystup::~Vystup() = default;
 SouborovyVystup::SouborovyVystup(const QString &file) : m_file(file), m_out(file)
 {
     if (!m_out.open(QIODevice::WriteOnly))
-        throw DatabaseError(
-            QStringLiteral("Soubor \"%1\" nelze vytvořit: %2").arg(file, m_out.errorString()));
+        throw FileError(QStringLiteral("Soubor \"%1\" nelze vytvořit: %2").arg(file, m_out.errorString()),
+                        file);
 }
 
 // QSaveFile removes its temporary when destroyed uncommitted.
@@ -27,7 +27,7 @@ void SouborovyVystup::zapsat(const char *data, size_t size)
         if (m_out.write(data, qint64(size)) != qint64(size)) {
             const QString why = m_out.errorString();
             m_out.cancelWriting();
-            throw DatabaseError(QStringLiteral("Do souboru \"%1\" nelze zapisovat: %2").arg(m_file, why));
+            throw FileError(QStringLiteral("Do souboru \"%1\" nelze zapisovat: %2").arg(m_file, why), m_file);
         }
         return;
     }
@@ -42,7 +42,7 @@ void SouborovyVystup::vyprazdnit()
     if (size > 0 && m_out.write(m_buffer.data(), size) != size) {
         const QString why = m_out.errorString();
         m_out.cancelWriting();
-        throw DatabaseError(QStringLiteral("Do souboru \"%1\" nelze zapisovat: %2").arg(m_file, why));
+        throw FileError(QStringLiteral("Do souboru \"%1\" nelze zapisovat: %2").arg(m_file, why), m_file);
     }
     m_buffer.clear();
 }
@@ -51,8 +51,8 @@ void SouborovyVystup::commit()
 {
     vyprazdnit();
     if (!m_out.commit())
-        throw DatabaseError(
-            QStringLiteral("Soubor \"%1\" nelze uložit: %2").arg(m_file, m_out.errorString()));
+        throw FileError(QStringLiteral("Soubor \"%1\" nelze uložit: %2").arg(m_file, m_out.errorString()),
+                        m_file);
 }
 
 void PametovyVystup::zapsat(const char *data, size_t size)
@@ -91,7 +91,7 @@ std::unique_ptr<ZapisovacExportu> VytvoritZapisovac(int typ, Vystup &vystup, con
     case TypHTML:
         return ZapisovacHTML(vystup, rs, moznosti.titul, moznosti.hlavicka, moznosti.cas);
     default:
-        throw DatabaseError(QStringLiteral("Neznámý typ exportu %1.").arg(typ));
+        throw Error(QStringLiteral("Neznámý typ exportu %1.").arg(typ));
     }
 }
 

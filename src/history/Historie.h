@@ -5,18 +5,20 @@
 #include <QString>
 #include <QStringList>
 
-// The history always holds this many entries (indexes 0..kPosledniIndexHistorie).
-inline constexpr int kPosledniIndexHistorie = 19;
+#include "history/Settings.h"
+
+// The high index of the history (entries 0..kPosledniIndexHistorie).
+inline constexpr int kPosledniIndexHistorie = kHistorySize - 1;
 
 // Text of a free history slot; compared with exact case.
 inline const QString kVolnaPolozka = QStringLiteral("none");
 
 // Reads "Hist1".."Hist<high+1>" of section "Historie"; missing or blank values become "none".
-// Throws std::runtime_error when an existing file cannot be read.
+// Throws FileError when an existing file cannot be read.
 void NacistHistorii(const QString &iniPath, QStringList &seznam, int high);
 
 // Writes all keys of the history, keeping every other section and key of the file.
-// The file is replaced atomically; throws std::runtime_error on failure.
+// The file is replaced atomically; throws FileError on failure.
 void UlozitHistorii(const QString &iniPath, const QStringList &seznam, int high);
 
 // Moves file to the top; returns true when the list changed.
@@ -24,6 +26,3 @@ bool PridatDoHistorie(const QString &file, QStringList &seznam, int high);
 
 // Takes over the organizer's rows (row i is entry i); blank rows become "none".
 void PrevzitHistoriiZeSeznamu(const QStringList &radky, QStringList &seznam, int high);
-
-// The database account of section "Pripojeni"; read-only, defaults when a key is missing.
-void NacistUcet(const QString &iniPath, QString &uzivatel, QString &heslo);

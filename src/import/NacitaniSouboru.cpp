@@ -13,7 +13,7 @@
 #include "database/DatabaseError.h"
 #include "database/FieldText.h"
 #include "database/MemoryDataset.h"
-#include "import/ChybaNacteni.h"
+#include "import/LoadError.h"
 
 #include "export/XmlNazvy.h"
 
@@ -45,15 +45,15 @@ void OveritSoubor(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists() || info.isDir())
-        throw ChybaNacteni(QStringLiteral("Soubor nebyl nalezen."));
+        throw LoadError(QStringLiteral("Soubor nebyl nalezen."));
 }
 
 void OtevritSoubor(QFile &soubor)
 {
     if (!soubor.open(QIODevice::ReadOnly)) {
         if (!soubor.exists())
-            throw ChybaNacteni(QStringLiteral("Soubor nebyl nalezen."));
-        throw ChybaNacteni(QStringLiteral("Soubor nelze otevřít: %1").arg(soubor.errorString()));
+            throw LoadError(QStringLiteral("Soubor nebyl nalezen."));
+        throw LoadError(QStringLiteral("Soubor nelze otevřít: %1").arg(soubor.errorString()));
     }
 }
 
@@ -153,11 +153,11 @@ public:
             }
         }
         if (m_reader.hasError())
-            throw ChybaNacteni(QStringLiteral("Soubor není platný XML dokument (řádek %1, sloupec %2): %3")
-                                   .arg(m_reader.lineNumber())
-                                   .arg(m_reader.columnNumber())
-                                   .arg(m_reader.errorString()),
-                               m_reader.lineNumber(), m_reader.columnNumber());
+            throw LoadError(QStringLiteral("Soubor není platný XML dokument (řádek %1, sloupec %2): %3")
+                                .arg(m_reader.lineNumber())
+                                .arg(m_reader.columnNumber())
+                                .arg(m_reader.errorString()),
+                            m_reader.lineNumber(), m_reader.columnNumber());
         return std::move(m_zaznamy);
     }
 
@@ -296,8 +296,8 @@ public:
                 ++i;
             if (keep) {
                 if (radek.size() + i > kMaxDelkaRadku)
-                    throw ChybaNacteni(QStringLiteral("Řádek %1 je příliš dlouhý.").arg(m_radek + 1),
-                                       m_radek + 1);
+                    throw LoadError(QStringLiteral("Řádek %1 je příliš dlouhý.").arg(m_radek + 1),
+                                    m_radek + 1);
                 radek.append(zac, i);
             }
             m_pozice += i;
@@ -316,8 +316,8 @@ private:
         m_buf = m_soubor.read(kBlok);
         m_pozice = 0;
         if (m_buf.isEmpty() && m_soubor.error() != QFileDevice::NoError)
-            throw ChybaNacteni(QStringLiteral("Soubor nelze přečíst: %1").arg(m_soubor.errorString()),
-                               m_radek + 1);
+            throw LoadError(QStringLiteral("Soubor nelze přečíst: %1").arg(m_soubor.errorString()),
+                            m_radek + 1);
         if (m_poCR && !m_buf.isEmpty() && m_buf[0] == '\n') {
             m_poCR = false;
             m_pozice = 1;
@@ -375,7 +375,7 @@ void NacistXML(MemoryDataset &tabulka, const QString &path)
                 priprava.text(col, text);
             priprava.ulozit();
         } catch (const DatabaseError &e) {
-            throw ChybaNacteni(ChybaZaznamu(n, z.radek, e), z.radek, 0, n);
+            throw LoadError(ChybaZaznamu(n, z.radek, e), z.radek, 0, n);
         }
         ++n;
     }
@@ -405,7 +405,7 @@ void NacistCSV(MemoryDataset &tabulka, const QString &path)
         QStringDecoder dekoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = dekoder.decode(radek);
         if (dekoder.hasError())
-            throw ChybaNacteni(
+            throw LoadError(
                 QStringLiteral("Soubor není text v kódování UTF-8 (řádek %1).").arg(cteni.cisloRadku()),
                 cteni.cisloRadku(), 0, n + 1);
         const QList<QStringView> hodnoty = QStringView(text).split(QLatin1Char('\t'));
@@ -419,7 +419,7 @@ void NacistCSV(MemoryDataset &tabulka, const QString &path)
             }
             priprava.ulozit();
         } catch (const DatabaseError &e) {
-            throw ChybaNacteni(ChybaZaznamu(n + 1, cteni.cisloRadku(), e), cteni.cisloRadku(), 0, n + 1);
+            throw LoadError(ChybaZaznamu(n + 1, cteni.cisloRadku(), e), cteni.cisloRadku(), 0, n + 1);
         }
         ++n;
     }

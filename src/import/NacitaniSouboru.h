@@ -5,7 +5,7 @@
 class MemoryDataset;
 
 // Loaders of the import: they fill a table already opened with the target table's columns.
-// Both throw ChybaNacteni; records stored before a refused record stay in the table.
+// Both throw LoadError; records stored before a refused record stay in the table.
 
 // Whether the column is the id column, which the loaders number 1, 2, ... themselves.
 bool JeSloupecId(const QString &nazev);

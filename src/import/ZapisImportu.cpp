@@ -8,7 +8,7 @@
 #include "database/MemoryDataset.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
-#include "import/ChybaImportu.h"
+#include "import/ImportError.h"
 #include "import/NacitaniSouboru.h"
 
 namespace {
@@ -79,9 +79,9 @@ void ImportovatZaznamy(Connection &spojeni, Query &cil, Dataset &zdroj, const QS
     } catch (const DatabaseError &e) {
         Vratit(spojeni, cil);
         if (cislo > 0)
-            throw ChybaImportu(
+            throw ImportError(
                 QStringLiteral("Import záznamu č. %1 selhal:\r\n%2").arg(cislo).arg(e.message()), cislo);
-        throw ChybaImportu(QStringLiteral("Import selhal:\r\n%1").arg(e.message()), 0);
+        throw ImportError(QStringLiteral("Import selhal:\r\n%1").arg(e.message()), 0);
     } catch (...) {
         Vratit(spojeni, cil);
         throw;
@@ -93,7 +93,7 @@ void ImportovatSoubor(Connection &spojeni, const QString &tabulka, const QString
 {
     const QString druh = format.toLower();
     if (druh != QLatin1String("xml") && druh != QLatin1String("tsv"))
-        throw ChybaImportu(QStringLiteral("Neznámý formát souboru: %1").arg(format), 0);
+        throw ImportError(QStringLiteral("Neznámý formát souboru: %1").arg(format), 0);
     Query dotaz(spojeni);
     MemoryDataset tabulkaImportu;
     tabulkaImportu.open(DefinicePoliTabulky(spojeni, dotaz, tabulka));
@@ -102,6 +102,6 @@ void ImportovatSoubor(Connection &spojeni, const QString &tabulka, const QString
     else
         NacistCSV(tabulkaImportu, soubor);
     if (tabulkaImportu.recordCount() == 0)
-        throw ChybaImportu(QStringLiteral("Tabulka není naplněná daty."), 0);
+        throw ImportError(QStringLiteral("Tabulka není naplněná daty."), 0);
     ImportovatZaznamy(spojeni, dotaz, tabulkaImportu, tabulka);
 }

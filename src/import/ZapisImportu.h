@@ -14,7 +14,7 @@ QVector<FieldDef> DefinicePoliTabulky(Connection &spojeni, Query &dotaz, const Q
 
 // Writes every record of the source into the table, column by column position, in one
 // transaction. All or nothing: on any failure the transaction is rolled back, the query closed
-// and ChybaImportu names the source record that failed. The source keeps its records.
+// and ImportError names the source record that failed. The source keeps its records.
 void ImportovatZaznamy(Connection &spojeni, Query &cil, Dataset &zdroj, const QString &tabulka);
 
 // Loads a file ("xml" or "tsv") for the table and writes its records, without a window.

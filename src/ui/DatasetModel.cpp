@@ -69,7 +69,7 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
     m_storing = true;
     try {
         m_dataset->setText(index.row(), index.column(), value.toString());
-    } catch (const DatabaseError &e) {
+    } catch (const Error &e) {
         m_storing = false;
         emit editFailed(e.message());
         return false;

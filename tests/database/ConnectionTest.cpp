@@ -53,6 +53,20 @@ TEST(Connection, WrongPathReportsTheEngineMessage)
     EXPECT_FALSE(c.isOpen());
 }
 
+TEST(Connection, StatementErrorsCarryTheSqlState)
+{
+    TestSupport::TempDatabase db;
+    Query q(db.connection());
+    q.setSql(QStringLiteral("select * from NO_SUCH_TABLE"));
+    try {
+        q.prepare();
+        FAIL() << "prepared a select of a missing table";
+    } catch (const DatabaseError &e) {
+        EXPECT_EQ(e.sqlState(), QStringLiteral("42S02")) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("NO_SUCH_TABLE"))) << e.what();
+    }
+}
+
 TEST(Connection, TableListHasUserRelationsOnlyInOrder)
 {
     TempDatabase db({QStringLiteral("create table ZETA (id integer)"),

@@ -2,7 +2,7 @@
 #include "ExportFixtures.h"
 #include "support/TestSupport.h"
 
-#include "database/DatabaseError.h"
+#include "database/Error.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -131,7 +131,7 @@ TEST(DatasetFile, DamagedPacketIsRefusedWithItsPosition)
         try {
             NacistDataset(bad);
             ADD_FAILURE() << "accepted " << bad.size() << " bytes";
-        } catch (const DatabaseError &e) {
+        } catch (const Error &e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("bajt"))) << e.what();
         }
     }

@@ -7,7 +7,7 @@
 #include "export/XmlNazvy.h"
 #include "support/TestSupport.h"
 
-#include "database/DatabaseError.h"
+#include "database/Error.h"
 
 #include <functional>
 
@@ -499,13 +499,13 @@ TEST(ExportFiles, FailedWriteKeepsTheExistingFileAndNamesIt)
     try {
         UlozitXML(*ds, missing);
         FAIL() << "no error";
-    } catch (const DatabaseError &e) {
+    } catch (const FileError &e) {
         EXPECT_TRUE(e.message().contains(missing)) << e.what();
     }
     // A directory stands where the file should go: it must survive, and nothing is left beside it.
     const QString blocked = dir.filePath(QStringLiteral("obsazeno.csv"));
     ASSERT_TRUE(QDir().mkpath(blocked + "/uvnitr"));
-    EXPECT_THROW(UlozitCSV(*ds, blocked, true, QLatin1Char('|')), DatabaseError);
+    EXPECT_THROW(UlozitCSV(*ds, blocked, true, QLatin1Char('|')), FileError);
     EXPECT_TRUE(QFileInfo(blocked + "/uvnitr").isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }

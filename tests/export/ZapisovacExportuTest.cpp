@@ -7,7 +7,7 @@
 #include "export/ZapisovacExportu.h"
 #include "support/TestSupport.h"
 
-#include "database/DatabaseError.h"
+#include "database/Error.h"
 #include "database/FieldText.h"
 
 #include <algorithm>
@@ -176,7 +176,7 @@ TEST(ZapisovacExportu, OnlyTextFormatsHaveAWriter)
 {
     PametovyVystup vystup;
     for (const int typ : {0, 6, 7})
-        EXPECT_THROW(VytvoritZapisovac(typ, vystup, "a.ds", TestSupport::czech()), DatabaseError) << typ;
+        EXPECT_THROW(VytvoritZapisovac(typ, vystup, "a.ds", TestSupport::czech()), Error) << typ;
 }
 
 } // namespace

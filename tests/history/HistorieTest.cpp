@@ -248,15 +248,18 @@ TEST_F(HistorieTest, FailuresThrowCzechMessages)
 
 TEST_F(HistorieTest, AccountDefaultsAndValuesAreNeverWritten)
 {
-    QString uzivatel, heslo;
-    NacistUcet(m_ini, uzivatel, heslo);
-    EXPECT_EQ(uzivatel, QStringLiteral("SYSDBA"));
-    EXPECT_EQ(heslo, QStringLiteral("tulipwand"));
+    const Settings settings(m_dir.path());
+    ASSERT_EQ(settings.path(), m_ini);
+    Settings::Account ucet = settings.account();
+    EXPECT_EQ(ucet.user, QStringLiteral("SYSDBA"));
+    EXPECT_EQ(ucet.password, QStringLiteral("tulipwand"));
 
+    // A blank value counts as missing.
+    zapsat(m_ini, "[pripojeni]\r\nuzivatel = spravce\r\nheslo =  \r\n");
+    ucet = settings.account();
+    EXPECT_EQ(ucet.user, QStringLiteral("spravce"));
+    EXPECT_EQ(ucet.password, QStringLiteral("tulipwand"));
     zapsat(m_ini, "[pripojeni]\r\nuzivatel = spravce\r\n");
-    NacistUcet(m_ini, uzivatel, heslo);
-    EXPECT_EQ(uzivatel, QStringLiteral("spravce"));
-    EXPECT_EQ(heslo, QStringLiteral("tulipwand"));
 
     UlozitHistorii(m_ini, prazdnaHistorie(), kHigh);
     const QByteArray data = precist(m_ini);
@@ -316,4 +319,24 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+TEST_F(HistorieTest, OptionsKeepTheirDefaultsUntilSetAndLeaveTheRestOfTheFile)
+{
+    Settings settings(m_dir.path());
+    EXPECT_TRUE(settings.option("PlanAStatistiky", true));
+    EXPECT_FALSE(settings.option("PanelObjekty", false));
+
+    zapsat(m_ini, "[Historie]\r\nHist1=/a.fdb\r\n[Pripojeni]\r\nUzivatel=spravce\r\n");
+    settings.setOption("PlanAStatistiky", false);
+    settings.setOption("PanelObjekty", true);
+    EXPECT_FALSE(settings.option("PlanAStatistiky", true));
+    EXPECT_TRUE(settings.option("PanelObjekty", false));
+    EXPECT_EQ(precist(m_ini),
+              QByteArray("[Historie]\r\nHist1=/a.fdb\r\n\r\n[Pripojeni]\r\nUzivatel=spravce\r\n\r\n"
+                         "[Volby]\r\nPlanAStatistiky=0\r\nPanelObjekty=1\r\n"));
+
+    // A value that is neither 1 nor 0 is not an answer.
+    zapsat(m_ini, "[Volby]\r\nPlanAStatistiky=ano\r\n");
+    EXPECT_TRUE(settings.option("PlanAStatistiky", true));
 }

@@ -1,5 +1,5 @@
 #include "database/MemoryDataset.h"
-#include "import/ChybaNacteni.h"
+#include "import/LoadError.h"
 #include "import/NacitaniSouboru.h"
 #include "support/TestSupport.h"
 
@@ -142,10 +142,10 @@ TEST_F(Nacitani, XmlCommentInRootIsARecordWithEveryColumnEmpty)
         NacistXML(m_tab,
                   soubor("<data>\n<zaznam><NAZEV>a</NAZEV></zaznam>\n<!-- pozn -->\n<zaznam/></data>"));
         FAIL() << "no error";
-    } catch (const ChybaNacteni &e) {
-        EXPECT_EQ(e.zaznam(), 2);
-        EXPECT_EQ(e.radek(), 3);
-        EXPECT_TRUE(e.zprava().contains("ID")) << e.zprava().toStdString();
+    } catch (const LoadError &e) {
+        EXPECT_EQ(e.record(), 2);
+        EXPECT_EQ(e.line(), 3);
+        EXPECT_TRUE(e.message().contains("ID")) << e.message().toStdString();
     }
     EXPECT_EQ(m_tab.recordCount(), 1);
 }
@@ -158,10 +158,10 @@ TEST_F(Nacitani, XmlRefusedValueStopsAtThatRecordKeepingEarlierOnes)
             m_tab,
             soubor("<data>\n<z><CENA>1</CENA></z>\n<z><CENA>abc</CENA></z>\n<z><CENA>3</CENA></z>\n</data>"));
         FAIL() << "no error";
-    } catch (const ChybaNacteni &e) {
-        EXPECT_EQ(e.zaznam(), 2);
-        EXPECT_EQ(e.radek(), 3);
-        EXPECT_TRUE(e.zprava().startsWith(QStringLiteral("Záznam č. 2 (řádek 3)"))) << e.what();
+    } catch (const LoadError &e) {
+        EXPECT_EQ(e.record(), 2);
+        EXPECT_EQ(e.line(), 3);
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Záznam č. 2 (řádek 3)"))) << e.what();
     }
     ASSERT_EQ(m_tab.recordCount(), 1);
     EXPECT_EQ(radek(0), QStringList({"1", "<null>", "1", "<null>"}));
@@ -219,9 +219,9 @@ TEST_F(Nacitani, TextRefusedValueNamesRecordAndLine)
     try {
         NacistCSV(m_tab, soubor("h\n\na\t1\n\nb\tx\n"));
         FAIL() << "no error";
-    } catch (const ChybaNacteni &e) {
-        EXPECT_EQ(e.zaznam(), 2);
-        EXPECT_EQ(e.radek(), 5);
+    } catch (const LoadError &e) {
+        EXPECT_EQ(e.record(), 2);
+        EXPECT_EQ(e.line(), 5);
     }
     EXPECT_EQ(m_tab.recordCount(), 1);
 }
@@ -281,9 +281,9 @@ TEST_F(Nacitani, HostileFilesEndInAClearMessage)
         try {
             p.loader == Xml ? NacistXML(m_tab, path) : NacistCSV(m_tab, path);
             EXPECT_FALSE(p.chyba) << p.jmeno;
-        } catch (const ChybaNacteni &e) {
+        } catch (const LoadError &e) {
             EXPECT_TRUE(p.chyba) << p.jmeno << ": " << e.what();
-            EXPECT_TRUE(e.zprava().startsWith(QString::fromUtf8(p.zprava))) << p.jmeno << ": " << e.what();
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(p.zprava))) << p.jmeno << ": " << e.what();
         }
         EXPECT_EQ(m_tab.recordCount(), p.zaznamu) << p.jmeno;
         EXPECT_FALSE(m_tab.controlsDisabled()) << p.jmeno;
@@ -298,8 +298,8 @@ TEST_F(Nacitani, MissingFileOrFolder)
             try {
                 loader == 0 ? NacistXML(m_tab, path) : NacistCSV(m_tab, path);
                 ADD_FAILURE() << "no error";
-            } catch (const ChybaNacteni &e) {
-                EXPECT_EQ(e.zprava(), QStringLiteral("Soubor nebyl nalezen."));
+            } catch (const LoadError &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Soubor nebyl nalezen."));
             }
         }
     }

@@ -3,8 +3,8 @@
 #include "database/Query.h"
 #include "database/Transaction.h"
 #include "export/ExportXML.h"
-#include "import/ChybaImportu.h"
-#include "import/ChybaNacteni.h"
+#include "import/ImportError.h"
+#include "import/LoadError.h"
 #include "import/NacitaniSouboru.h"
 #include "import/ZapisImportu.h"
 #include "support/TestSupport.h"
@@ -118,12 +118,12 @@ TEST_F(ZapisImportu, FailureRollsBackEverythingAndNamesTheRecord)
         try {
             ImportovatZaznamy(spojeni(), dotaz, zdroj, "KNIHY");
             ADD_FAILURE() << p.jmeno << ": no error";
-        } catch (const ChybaImportu &e) {
-            EXPECT_EQ(e.zaznam(), p.zaznam) << p.jmeno << ": " << e.what();
+        } catch (const ImportError &e) {
+            EXPECT_EQ(e.record(), p.zaznam) << p.jmeno << ": " << e.what();
             EXPECT_TRUE(
-                e.zprava().startsWith(QStringLiteral("Import záznamu č. %1 selhal:\r\n").arg(p.zaznam)))
+                e.message().startsWith(QStringLiteral("Import záznamu č. %1 selhal:\r\n").arg(p.zaznam)))
                 << e.what();
-            EXPECT_TRUE(e.zprava().contains(QLatin1String(p.vZprave))) << e.what();
+            EXPECT_TRUE(e.message().contains(QLatin1String(p.vZprave))) << e.what();
         }
         EXPECT_FALSE(dotaz.isActive()) << p.jmeno;
         EXPECT_FALSE(spojeni().transaction().isActive()) << p.jmeno;
@@ -145,8 +145,8 @@ TEST_F(ZapisImportu, ImportingTwiceRepeatsTheIdsAndIsRefused)
     try {
         ImportovatZaznamy(spojeni(), dotaz, zdroj, "KNIHY");
         FAIL() << "no error";
-    } catch (const ChybaImportu &e) {
-        EXPECT_EQ(e.zaznam(), 1);
+    } catch (const ImportError &e) {
+        EXPECT_EQ(e.record(), 1);
     }
     EXPECT_EQ(obsah("KNIHY"), poPrvnim);
 }
@@ -183,9 +183,9 @@ TEST_F(ZapisImportu, ImportFileWithoutAWindow)
                                           {"2", "y", "<null>", "<null>", "<null>", "<null>"}};
     EXPECT_EQ(obsah("KNIHY"), ocekavane);
 
-    EXPECT_THROW(ImportovatSoubor(spojeni(), "KNIHY", soubor("<data/>"), "xml"), ChybaImportu);
-    EXPECT_THROW(ImportovatSoubor(spojeni(), "KNIHY", soubor("<data>"), "xml"), ChybaNacteni);
-    EXPECT_THROW(ImportovatSoubor(spojeni(), "KNIHY", soubor("x"), "json"), ChybaImportu);
+    EXPECT_THROW(ImportovatSoubor(spojeni(), "KNIHY", soubor("<data/>"), "xml"), ImportError);
+    EXPECT_THROW(ImportovatSoubor(spojeni(), "KNIHY", soubor("<data>"), "xml"), LoadError);
+    EXPECT_THROW(ImportovatSoubor(spojeni(), "KNIHY", soubor("x"), "json"), ImportError);
     EXPECT_EQ(obsah("KNIHY"), ocekavane);
 }
 

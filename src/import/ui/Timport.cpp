@@ -10,8 +10,7 @@
 
 #include "database/DatabaseError.h"
 #include "database/Query.h"
-#include "import/ChybaImportu.h"
-#include "import/ChybaNacteni.h"
+#include "import/LoadError.h"
 #include "import/NacitaniSouboru.h"
 #include "import/ZapisImportu.h"
 #include "import/ui/PozadiSloupce.h"
@@ -127,7 +126,7 @@ void Timport::Tl_OtevritSouborClick()
         return;
     try {
         if (!QFileInfo(volba.fileName).isFile())
-            throw ChybaNacteni(QStringLiteral("Soubor nebyl nalezen."));
+            throw LoadError(QStringLiteral("Soubor nebyl nalezen."));
         m_ui->La_Soubor->setText(volba.fileName);
         PripravitTabulkuImportu(m_ui->CB_Tabulky->currentText());
         // The filter chosen in the dialog decides the format, not the file's extension.
@@ -138,12 +137,8 @@ void Timport::Tl_OtevritSouborClick()
         } else if (volba.filterIndex == 2) {
             NacistCSV(m_tabulka, volba.fileName);
         }
-    } catch (const ChybaNacteni &e) {
-        ZobrazitChybu(e.zprava());
-    } catch (const DatabaseError &e) {
-        ZobrazitChybu(e.message());
-    } catch (const std::exception &e) {
-        ZobrazitChybu(QString::fromUtf8(e.what()));
+    } catch (const std::exception &) {
+        ZobrazitChybu(currentErrorMessage());
     }
 }
 
@@ -165,11 +160,7 @@ void Timport::Tl_ImportClick()
             ImportovatZaznamy(m_spojeni, m_dotaz, m_tabulka, tabulka);
         }
         ZobrazitInformaci(m_prompts, QStringLiteral("Import"), QStringLiteral("Import je dokončen."), this);
-    } catch (const ChybaImportu &e) {
-        ZobrazitChybu(e.zprava());
-    } catch (const DatabaseError &e) {
-        ZobrazitChybu(e.message());
-    } catch (const std::exception &e) {
-        ZobrazitChybu(QString::fromUtf8(e.what()));
+    } catch (const std::exception &) {
+        ZobrazitChybu(currentErrorMessage());
     }
 }
