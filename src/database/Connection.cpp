@@ -122,6 +122,60 @@ QStringList Connection::tableNames()
     return names;
 }
 
+Connection::Counters Connection::counters()
+{
+    if (!m_attachment)
+        throw DatabaseError(QStringLiteral("Databáze není připojena."));
+    static const unsigned char items[] = {isc_info_reads, isc_info_writes, isc_info_fetches, isc_info_marks,
+                                          isc_info_end};
+    unsigned char buffer[128];
+    FbStatus st;
+    m_attachment->getInfo(&st, sizeof items, items, sizeof buffer, buffer);
+    st.check();
+    Counters c;
+    // Each item: its code, a two-byte length and the value, all little-endian.
+    for (const unsigned char *p = buffer; p + 3 <= buffer + sizeof buffer && *p != isc_info_end;) {
+        const unsigned char item = *p;
+        const unsigned length = unsigned(p[1]) | unsigned(p[2]) << 8;
+        if (item == isc_info_truncated || p + 3 + length > buffer + sizeof buffer)
+            break;
+        qint64 value = 0;
+        for (unsigned k = 0; k < length && k < 8; ++k)
+            value |= qint64(p[3 + k]) << (8 * k);
+        switch (item) {
+        case isc_info_reads:
+            c.reads = value;
+            break;
+        case isc_info_writes:
+            c.writes = value;
+            break;
+        case isc_info_fetches:
+            c.fetches = value;
+            break;
+        case isc_info_marks:
+            c.marks = value;
+            break;
+        default:
+            break;
+        }
+        p += 3 + length;
+    }
+    return c;
+}
+
+void Connection::cancelOperation()
+{
+    Firebird::IAttachment *att = m_attachment;
+    if (!att)
+        return;
+    try {
+        FbStatus st;
+        // An error here means nothing was running; there is nothing to report.
+        att->cancelOperation(&st, fb_cancel_raise);
+    } catch (...) {
+    }
+}
+
 void Connection::registerQuery(Query *query)
 {
     m_queries.append(query);

@@ -42,6 +42,20 @@ public:
 
     Transaction &transaction() { return *m_transaction; }
 
+    // The engine's page counters of this attachment, read before and after a statement.
+    struct Counters
+    {
+        qint64 reads = 0;
+        qint64 writes = 0;
+        qint64 fetches = 0;
+        qint64 marks = 0;
+    };
+    Counters counters();
+
+    // Asks the engine to stop the operation running on this attachment, from any thread: the call
+    // that runs fails with the engine's "cancelled" error. Does nothing when none runs; never throws.
+    void cancelOperation();
+
     Firebird::IAttachment *attachment() const { return m_attachment; }
 
 private:

@@ -540,6 +540,57 @@ void Query::fetchRows(ColumnTable &table, int chunkRows, const ChunkSink *sink)
         (*sink)(std::move(table));
 }
 
+QString Query::plan() const
+{
+    if (!m_prepared)
+        return QString();
+    FbStatus st;
+    const char *text = m_prepared->statement->getPlan(&st, false);
+    if (st.failed() || !text)
+        return QString();
+    return QString::fromUtf8(text).trimmed();
+}
+
+bool Query::changesData() const
+{
+    if (!m_prepared)
+        return false;
+    switch (m_prepared->type) {
+    case isc_info_sql_stmt_insert:
+    case isc_info_sql_stmt_update:
+    case isc_info_sql_stmt_delete:
+    case isc_info_sql_stmt_exec_procedure:
+        return true;
+    default:
+        return false;
+    }
+}
+
+qint64 Query::affectedRecords() const
+{
+    if (!m_prepared)
+        return -1;
+    FbStatus st;
+    const ISC_UINT64 n = m_prepared->statement->getAffectedRecords(&st);
+    return st.failed() ? -1 : qint64(n);
+}
+
+void Query::openFetched(const QVector<FieldDef> &defs)
+{
+    if (isActive())
+        close();
+    m_table.reset(defs);
+    m_fetched = 0;
+    m_current = -1;
+    setActive(true);
+}
+
+void Query::appendFetched(ColumnTable &&rows)
+{
+    m_fetched += rows.rowCount();
+    appendRows(std::move(rows));
+}
+
 void Query::execSql()
 {
     if (isActive())

@@ -30,6 +30,13 @@ public:
 
     void prepare();
     StatementType statementType() const { return m_type; }
+    // The engine's plan of the prepared statement; empty when it has none (DDL and the like).
+    QString plan() const;
+    // An insert, update, delete or executed procedure: a statement whose count of records means
+    // records changed.
+    bool changesData() const;
+    // Records inserted, updated, deleted or fetched by the statement's last run, -1 when unknown.
+    qint64 affectedRecords() const;
     // Whether the prepared statement gives records: a select, a procedure with outputs, or a
     // statement with RETURNING.
     bool returnsRows() const;
@@ -43,6 +50,11 @@ public:
     // may be called from whichever thread calls stream().
     using ChunkSink = std::function<void(ColumnTable &&chunk)>;
     void stream(int rowsPerChunk, const ChunkSink &sink);
+
+    // A result fetched elsewhere (on a worker thread) and handed over in chunks: opens with these
+    // columns and no records, then grows by each chunk. Nothing is prepared here.
+    void openFetched(const QVector<FieldDef> &defs);
+    void appendFetched(ColumnTable &&rows);
 
     // Sends the appended records as one insert each, with the values as parameters.
     void applyUpdates();
