@@ -17,7 +17,7 @@
 #include "export/ExportPomocne.h"
 #include "export/ExportSQL.h"
 #include "export/ExportXML.h"
-#include "import/ChybaImportu.h"
+#include "import/ImportError.h"
 #include "import/ZapisImportu.h"
 
 #include <chrono>
