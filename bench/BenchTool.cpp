@@ -17,7 +17,6 @@
 #include "export/ExportPomocne.h"
 #include "export/ExportSQL.h"
 #include "export/ExportXML.h"
-#include "import/ChybaImportu.h"
 #include "import/ZapisImportu.h"
 
 #include <chrono>
