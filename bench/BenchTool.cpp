@@ -292,7 +292,7 @@ int structure(const QString &db)
     Connection c;
     connect(c, db);
     c.open();
-    const QStringList tables = c.tableNames();
+    const QStringList tables = tableNames(c);
     long long chars = 0;
     for (const QString &t : tables)
         chars += StrukturaTabulky(c, t).size();
