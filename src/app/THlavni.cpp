@@ -355,7 +355,7 @@ void THlavni::OtevritDatabazi(const QString &file)
     QStringList chyby;
     QStringList tabulky;
     try {
-        tabulky = m_IBConnection1.tableNames();
+        tabulky = tableNames(m_IBConnection1);
     } catch (const DatabaseError &e) {
         chyby << e.message();
     }

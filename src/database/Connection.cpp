@@ -2,7 +2,6 @@
 
 #include "database/DatabaseError.h"
 #include "database/FbStatus.h"
-#include "database/Query.h"
 #include "database/Transaction.h"
 
 Connection::Connection() : m_transaction(std::make_unique<Transaction>(*this)) {}
@@ -14,7 +13,7 @@ Connection::~Connection()
     } catch (...) {
     }
     // Queries outliving the connection must not reach back into it.
-    m_queries.clear();
+    m_users.clear();
 }
 
 bool Connection::isOpen() const
@@ -58,23 +57,31 @@ QByteArray Connection::buildDpb(bool create) const
     return QByteArray(reinterpret_cast<const char *>(buf), int(len));
 }
 
+Firebird::IAttachment *Connection::attach(bool create) const
+{
+    const QByteArray dpb = buildDpb(create);
+    const QByteArray name = m_databaseName.toUtf8();
+    const auto *items = reinterpret_cast<const unsigned char *>(dpb.constData());
+    Firebird::IProvider *provider = FbClient::provider();
+    FbStatus st;
+    Firebird::IAttachment *att =
+        create ? provider->createDatabase(&st, name.constData(), unsigned(dpb.size()), items)
+               : provider->attachDatabase(&st, name.constData(), unsigned(dpb.size()), items);
+    st.check();
+    return att;
+}
+
 void Connection::open()
 {
     if (m_attachment)
         close();
-    const QByteArray dpb = buildDpb(false);
-    FbStatus st;
-    Firebird::IAttachment *att =
-        FbClient::provider()->attachDatabase(&st, m_databaseName.toUtf8().constData(), unsigned(dpb.size()),
-                                             reinterpret_cast<const unsigned char *>(dpb.constData()));
-    st.check();
-    m_attachment = att;
+    m_attachment = attach(false);
 }
 
 void Connection::close()
 {
-    for (Query *q : QList<Query *>(m_queries))
-        q->close();
+    for (ConnectionUser *user : QList<ConnectionUser *>(m_users))
+        user->connectionClosing();
     if (!m_attachment)
         return;
     try {
@@ -94,32 +101,18 @@ void Connection::createDatabase()
 {
     if (m_attachment)
         close();
-    const QByteArray dpb = buildDpb(true);
+    Firebird::IAttachment *att = attach(true);
     FbStatus st;
-    Firebird::IAttachment *att =
-        FbClient::provider()->createDatabase(&st, m_databaseName.toUtf8().constData(), unsigned(dpb.size()),
-                                             reinterpret_cast<const unsigned char *>(dpb.constData()));
-    st.check();
-    FbStatus st2;
-    att->detach(&st2);
-    if (st2.failed()) {
+    att->detach(&st);
+    if (st.failed()) {
         att->release();
-        st2.raise();
+        st.raise();
     }
 }
 
-QStringList Connection::tableNames()
+void Connection::addUser(ConnectionUser *user)
 {
-    Query q(*this);
-    q.setSql(QStringLiteral("select rdb$relation_name from rdb$relations "
-                            "where coalesce(rdb$system_flag, 0) = 0 order by rdb$relation_name"));
-    q.open();
-    QStringList names;
-    names.reserve(q.recordCount());
-    for (int row = 0; row < q.recordCount(); ++row)
-        names << q.text(row, 0).trimmed();
-    q.close();
-    return names;
+    m_users.append(user);
 }
 
 Connection::Counters Connection::counters()
@@ -176,12 +169,7 @@ void Connection::cancelOperation()
     }
 }
 
-void Connection::registerQuery(Query *query)
+void Connection::removeUser(ConnectionUser *user)
 {
-    m_queries.append(query);
-}
-
-void Connection::unregisterQuery(Query *query)
-{
-    m_queries.removeAll(query);
+    m_users.removeAll(user);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/ConnectionUser.h"
 #include "database/Dataset.h"
 
 #include <QString>
@@ -9,11 +10,12 @@
 #include <memory>
 
 class Connection;
+class FbStatement;
 
 // A statement on a connection. Open fetches every record into the dataset at once (text blobs
 // as text, other blobs as bytes), so the result stays readable after a commit. Records appended
 // to a result of one table become inserts sent by applyUpdates.
-class Query : public Dataset
+class Query : public Dataset, private ConnectionUser
 {
     Q_OBJECT
 
@@ -65,10 +67,11 @@ public:
     void cancelUpdates();
 
 private:
-    struct Prepared;
+    void connectionClosing() override;
+    // Closes, prepares and binds a statement that must give records.
+    void prepareRows();
     void fetchRows(ColumnTable &table, int chunkRows, const ChunkSink *sink);
     void bindParams();
-    void releaseStatement();
 
     Connection &m_connection;
     QString m_sql;
@@ -76,7 +79,7 @@ private:
     QStringList m_paramNames;
     QVector<QPair<QString, QString>> m_params;
     StatementType m_type = StatementType::Other;
-    std::unique_ptr<Prepared> m_prepared;
+    std::unique_ptr<FbStatement> m_statement;
     int m_fetched = 0;
     int m_failedRow = -1;
 };
