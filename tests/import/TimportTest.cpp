@@ -1,6 +1,6 @@
 #include "database/Query.h"
 #include "database/Transaction.h"
-#include "import/ui/PozadiSloupce.h"
+#include "import/ui/ColumnBackgroundDelegate.h"
 #include "import/ui/SpustitImport.h"
 #include "import/ui/Timport.h"
 #include "support/ScriptedPrompts.h"
@@ -143,9 +143,9 @@ TEST_F(OknoImportu, OpenAsksForATableThenLoadsByTheChosenFilter)
     EXPECT_EQ(mrizka->columnWidth(0), 30);
     EXPECT_EQ(mrizka->columnWidth(1), 60);
     EXPECT_EQ(mrizka->columnWidth(2), 60);
-    auto *pozadi = qobject_cast<PozadiSloupce *>(mrizka->itemDelegateForColumn(0));
+    auto *pozadi = qobject_cast<ColumnBackgroundDelegate *>(mrizka->itemDelegateForColumn(0));
     ASSERT_TRUE(pozadi);
-    EXPECT_EQ(pozadi->barva(), QColor(230, 230, 230));
+    EXPECT_EQ(pozadi->colour(), QColor(230, 230, 230));
     EXPECT_EQ(mrizka->itemDelegateForColumn(1), nullptr);
 
     // A text file picked under the XML filter is parsed as XML; the loaded records are replaced.
