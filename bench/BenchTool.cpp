@@ -1,6 +1,7 @@
 // Measured steps of the benchmark, one per run, each printing "key=value" pairs on one line.
 //   fixture DIR               makes the fixture databases and files once
 //   open DB SQL               Query::open as F9 does: time, memory added, bytes of the values
+//   formats                   the export formats' names, one a line
 //   export DB SQL FMT OUT     opens (not timed), then times one writer
 //   import DB TABLE FILE      ImportovatSoubor (xml) into an empty table
 //   structure DB              the structure text of every table
@@ -10,13 +11,9 @@
 #include "database/Query.h"
 #include "database/Struktura.h"
 #include "database/Transaction.h"
-#include "export/ExportCSV.h"
-#include "export/ExportDataset.h"
-#include "export/ExportHTML.h"
-#include "export/ExportJSON.h"
-#include "export/ExportPomocne.h"
-#include "export/ExportSQL.h"
+#include "export/ExportFormats.h"
 #include "export/ExportXML.h"
+#include "export/WriterSupport.h"
 #include "import/ZapisImportu.h"
 
 #include <chrono>
@@ -159,7 +156,7 @@ void makeImport(const QString &dir, const QString &source)
         sql += "', ";
         FieldText::appendDecimal(sql, t.column(2).intAt(r), 2, dot);
         sql += ", '";
-        ExportPomocne::pridatDatumISO(sql, std::int32_t(t.column(3).intAt(r)));
+        WriterSupport::appendIsoDate(sql, std::int32_t(t.column(3).intAt(r)));
         sql += "', ";
         FieldText::appendFloat(sql, t.column(4).doubleAt(r), dot);
         sql += ");\n";
@@ -249,23 +246,14 @@ int exportTo(const QString &db, const QString &sql, const QString &format, const
     Query q(c);
     q.setSql(sql);
     q.open();
-    const auto t0 = Clock::now();
-    if (format == QLatin1String("csv"))
-        UlozitCSV(q, out, true, QLatin1Char(';'));
-    else if (format == QLatin1String("xml"))
-        UlozitXML(q, out);
-    else if (format == QLatin1String("json"))
-        UlozitJSON(q, out);
-    else if (format == QLatin1String("sql"))
-        UlozitSQL(q, out);
-    else if (format == QLatin1String("html"))
-        UlozitHTML(q, out, QStringLiteral("BIG"), true);
-    else if (format == QLatin1String("ds"))
-        UlozitDataset(q, out);
-    else if (format == QLatin1String("dsz"))
-        UlozitDatasetKomprimovany(q, out);
-    else
+    const ExportFormat *f = findExportFormat(format);
+    if (!f)
         throw DatabaseError(QStringLiteral("unknown format ") + format);
+    ExportOptions options;
+    options.delimiter = QLatin1Char(';');
+    options.title = QStringLiteral("BIG");
+    const auto t0 = Clock::now();
+    f->save(q, out, options);
     const double time = since(t0);
     std::printf("time=%.6f rows=%d peak=%lld\n", time, q.recordCount(), statusBytes("VmHWM"));
     return 0;
@@ -313,6 +301,11 @@ int main(int argc, char **argv)
             return fixture(a[1]);
         if (a.size() == 4 && a[0] == QLatin1String("open"))
             return open(a[1], a[2], a[3]);
+        if (a.size() == 1 && a[0] == QLatin1String("formats")) {
+            for (const QString &name : exportFormatNames())
+                std::printf("%s\n", qPrintable(name));
+            return 0;
+        }
         if (a.size() == 5 && a[0] == QLatin1String("export"))
             return exportTo(a[1], a[2], a[3], a[4]);
         if (a.size() == 4 && a[0] == QLatin1String("import"))
@@ -326,8 +319,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr,
-                 "usage: velurion_bench fixture DIR | open DB SQL WARMUP-SQL | export DB SQL FMT OUT | "
-                 "import DB TABLE FILE | structure DB\n");
+    std::fprintf(
+        stderr,
+        "usage: velurion_bench fixture DIR | open DB SQL WARMUP-SQL | formats | export DB SQL FMT OUT | "
+        "import DB TABLE FILE | structure DB\n");
     return 2;
 }

@@ -14,7 +14,6 @@ import sys
 import time
 
 SIZES = {"10k": 10_000, "100k": 100_000, "1m": 1_000_000}
-FORMATS = ["csv", "xml", "json", "sql", "html", "ds", "dsz"]
 SELECT = "SELECT * FROM BIG"
 WARMUP = "SELECT COUNT(*) FROM BIG"
 MB = 1024 * 1024
@@ -151,13 +150,15 @@ def main():
     args = ap.parse_args()
     sizes = args.sizes.split(",")
     b = Bench(args.build, args.fixtures, args.reps)
+    # The export formats come from the program's own table, in its order.
+    formats = subprocess.run([b.tool, "formats"], check=True, capture_output=True, text=True).stdout.split()
 
     # Each case runs right before its reference, so drifts of a shared machine hit both alike.
     for rep in range(args.reps):
         for size in sizes:
             b.case_open(size)
             b.ref_bare(size)
-            for fmt in FORMATS:
+            for fmt in formats:
                 b.case_export(size, fmt)
                 b.ref_bare(size)
             if b.cli:
@@ -206,7 +207,7 @@ def main():
         rows.append(["open: memory added", SIZES[size], f"{added / MB:.1f} MB", f"{values / MB:.1f} MB (values)",
                      f"{added / values:.2f}", f"{e['peak'] / MB:.0f} MB", "≤ 1.5 × values + 16 MB",
                      "PASS" if added <= limit else "FAIL"])
-        for fmt in FORMATS:
+        for fmt in formats:
             lim = 2.0 if fmt == "dsz" else 1.0
             row(f"export {fmt} (writer)", size, (f"export {fmt}", size), ("bare", size), f"≤ {lim}", lim,
                 (f"export {fmt}", size), True)

@@ -1,7 +1,7 @@
 #include "about/OProgramu.h"
 
 #include "about/Adresy.h"
-#include "about/OdkazovyPopisek.h"
+#include "about/LinkLabel.h"
 #include "ui/Prompts.h"
 
 #include <vector>
@@ -144,11 +144,11 @@ std::unique_ptr<QDialog> VytvoritOProgramu(Prompts &prompts, QWidget *parent, co
 
     pridatPopisek(new QLabel(o), "La_DomovskaStranka", kLevySloupec, top,
                   QStringLiteral("Domovská stránka:"));
-    auto *odkaz = new OdkazovyPopisek(o);
+    auto *odkaz = new LinkLabel(o);
     nastavitBarvuTextu(odkaz, kNamornickaModra);
     pridatPopisek(odkaz, "La_URL", kSloupecHodnot, top, QString::fromLatin1(kDomovskaStranka));
     // The outcome of the browser launch is of no concern here.
-    QObject::connect(odkaz, &OdkazovyPopisek::klepnuto, o,
+    QObject::connect(odkaz, &LinkLabel::clicked, o,
                      [&prompts] { prompts.openUrl(QUrl(QString::fromLatin1(kDomovskaStranka))); });
     top += 24;
 

@@ -515,7 +515,7 @@ void THlavni::Akce_SpustitSQLExecute()
         if (sql.isEmpty())
             sql = editor->textCrLf();
     }
-    if (OrezatZnaky(sql).isEmpty()) {
+    if (trimControlChars(sql).isEmpty()) {
         ZobrazitZpravu(m_prompts, QStringLiteral("Není zadán SQL dotaz."), this);
         return;
     }

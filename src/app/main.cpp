@@ -1,4 +1,4 @@
-#include "app/Aplikace.h"
+#include "app/Application.h"
 #include "app/THlavni.h"
 #include "ui/QtPrompts.h"
 
@@ -10,7 +10,7 @@
 
 int main(int argc, char **argv)
 {
-    Aplikace app(argc, argv);
+    Application app(argc, argv);
     // Qt's own buttons and dialogs speak Czech like the rest of the program.
     QTranslator qtCzech;
     if (qtCzech.load(QLocale(QLocale::Czech), QStringLiteral("qtbase"), QStringLiteral("_"),

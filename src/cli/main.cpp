@@ -1,4 +1,4 @@
-#include "cli/PrikazovaRadka.h"
+#include "cli/CommandLine.h"
 #include "database/RegionalSettings.h"
 
 #include <cstdio>
@@ -21,16 +21,16 @@ int main(int argc, char **argv)
     // The structure text carries its own CR LF; the C runtime must not add another CR.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    QFile vystup;
-    vystup.open(stdout, QIODevice::WriteOnly);
-    QFile chyby;
-    chyby.open(stderr, QIODevice::WriteOnly);
-    QTextStream out(&vystup);
-    QTextStream err(&chyby);
+    QFile stdoutFile;
+    stdoutFile.open(stdout, QIODevice::WriteOnly);
+    QFile stderrFile;
+    stderrFile.open(stderr, QIODevice::WriteOnly);
+    QTextStream out(&stdoutFile);
+    QTextStream err(&stderrFile);
     out.setEncoding(QStringConverter::Utf8);
     err.setEncoding(QStringConverter::Utf8);
-    const int kod = spustitPrikaz(app.arguments().mid(1), out, err);
+    const int code = runCommand(app.arguments().mid(1), out, err);
     out.flush();
     err.flush();
-    return kod;
+    return code;
 }

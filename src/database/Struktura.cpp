@@ -1,7 +1,7 @@
 #include "database/Struktura.h"
 
 #include "database/Connection.h"
-#include "database/OrezatZnaky.h"
+#include "database/TextTrim.h"
 #include "database/Query.h"
 
 namespace {
@@ -71,11 +71,11 @@ QString StrukturaTabulky(Connection &connection, const QString &tableName)
     const QString sep = QStringLiteral("   ");
     QString text;
     for (int row = 0; row < q.recordCount(); ++row) {
-        text += OrezatZnaky(q.text(row, 0)) + sep +
+        text += trimControlChars(q.text(row, 0)) + sep +
                 NazevTypuPole(intAt(q, row, 1), intAt(q, row, 3), intAt(q, row, 2)) + sep +
                 QString::number(intAt(q, row, 2)) + sep + QString::number(intAt(q, row, 3)) + sep +
                 (intAt(q, row, 4) == 1 ? QStringLiteral("NOT NULL") : QString()) + sep +
-                OrezatZnaky(q.text(row, 5)) + QStringLiteral("\r\n");
+                trimControlChars(q.text(row, 5)) + QStringLiteral("\r\n");
     }
     return text;
 }

@@ -1,75 +1,81 @@
 #include "export/ExportCSV.h"
 
-#include "database/ControlsSuspension.h"
 #include "database/Dataset.h"
 #include "database/FieldText.h"
-#include "export/ExportPomocne.h"
-#include "export/ZapisovacExportu.h"
+#include "export/ExportWriter.h"
+#include "export/TextWriters.h"
+#include "export/WriterSupport.h"
 
-using namespace ExportPomocne;
+using namespace WriterSupport;
 
 namespace {
 
-class ZapisovacCSVImpl : public ZapisovacExportu
+class CsvWriter : public ExportWriter
 {
 public:
-    ZapisovacCSVImpl(Vystup &vystup, const RegionalSettings &rs, bool hlavicka, QChar oddelovac)
-        : ZapisovacExportu(vystup), m_rs(rs), m_hlavicka(hlavicka), m_sep(utf8(QString(oddelovac))),
-          m_uvozovky(m_sep.size() == 1 ? "\"\r\n" + m_sep : std::string("\"\r\n"))
+    CsvWriter(Sink &sink, const RegionalSettings &rs, bool header, QChar delimiter)
+        : ExportWriter(sink, rs), m_header(header), m_sep(utf8(QString(delimiter))),
+          m_quoteBytes(m_sep.size() == 1 ? "\"\r\n" + m_sep : std::string("\"\r\n"))
     {
     }
 
-    void zacatek(const QVector<FieldDef> &pole) override
+    void begin(const QVector<FieldDef> &fields) override
     {
         m_out += kBom;
-        if (!m_hlavicka)
+        if (!m_header)
             return;
-        for (int c = 0; c < pole.size(); ++c) {
+        for (int c = 0; c < fields.size(); ++c) {
             if (c > 0)
                 m_out += m_sep;
-            PridatHodnotuCSV(m_out, utf8(pole[c].name), m_sep);
+            appendCsvValue(m_out, utf8(fields[c].name), m_sep);
         }
         m_out += "\r\n";
     }
 
-    void radky(const ColumnTable &tabulka, int od, int po) override
+    void write(const ColumnTable &table, int from, int to) override
     {
-        const int cols = tabulka.columnCount();
-        const bool dlouhySep = m_sep.size() > 1;
-        for (int r = od; r < po; ++r) {
+        const int cols = table.columnCount();
+        const bool longDelimiter = m_sep.size() > 1;
+        for (int r = from; r < to; ++r) {
             for (int c = 0; c < cols; ++c) {
                 if (c > 0)
                     m_out += m_sep;
                 const size_t p = m_out.size();
-                FieldText::append(m_out, tabulka, r, c, m_rs);
-                if (m_uvozovky.najit(m_out, p) != std::string::npos ||
-                    (dlouhySep && m_out.find(m_sep, p) != std::string::npos)) {
-                    m_pomocny.assign(m_out, p, std::string::npos);
-                    m_out.resize(p);
-                    PridatHodnotuCSV(m_out, m_pomocny, m_sep);
+                FieldText::append(m_out, table, r, c, m_rs);
+                if (m_quoteBytes.find(m_out, p) != std::string::npos ||
+                    (longDelimiter && m_out.find(m_sep, p) != std::string::npos)) {
+                    rewriteFrom(p, [this](std::string &out, std::string_view text) {
+                        appendCsvValue(out, text, m_sep);
+                    });
                 }
             }
             m_out += "\r\n";
-            odeslatPlny();
+            flushIfFull();
         }
     }
 
-    void konec() override { odeslat(); }
+    void finish() override { flush(); }
 
 private:
-    const RegionalSettings m_rs;
-    const bool m_hlavicka;
+    const bool m_header;
     const std::string m_sep;
-    const Znaky m_uvozovky; // what puts a value in quotation marks; a longer delimiter is looked for apart
+    // What puts a value in quotation marks; a longer delimiter is looked for apart.
+    const ByteSet m_quoteBytes;
 };
 
 } // namespace
 
-void PridatHodnotuCSV(std::string &out, std::string_view text, const std::string &oddelovac)
+std::unique_ptr<ExportWriter> createCsvWriter(Sink &sink, const RegionalSettings &rs, bool header,
+                                              QChar delimiter)
 {
-    const bool uvozovky = text.find_first_of("\"\r\n") != std::string_view::npos ||
-                          (!oddelovac.empty() && text.find(oddelovac) != std::string_view::npos);
-    if (!uvozovky) {
+    return std::make_unique<CsvWriter>(sink, rs, header, delimiter);
+}
+
+void appendCsvValue(std::string &out, std::string_view text, const std::string &delimiter)
+{
+    const bool quoted = text.find_first_of("\"\r\n") != std::string_view::npos ||
+                        (!delimiter.empty() && text.find(delimiter) != std::string_view::npos);
+    if (!quoted) {
         out.append(text.data(), text.size());
         return;
     }
@@ -82,29 +88,22 @@ void PridatHodnotuCSV(std::string &out, std::string_view text, const std::string
     out += '"';
 }
 
-QString HodnotaCSV(const QString &text, QChar oddelovac)
+QString csvValue(const QString &text, QChar delimiter)
 {
     std::string out;
-    PridatHodnotuCSV(out, utf8(text), utf8(QString(oddelovac)));
+    appendCsvValue(out, utf8(text), utf8(QString(delimiter)));
     return QString::fromStdString(out);
 }
 
-std::unique_ptr<ZapisovacExportu> ZapisovacCSV(Vystup &vystup, const RegionalSettings &rs, bool hlavicka,
-                                               QChar oddelovac)
+QByteArray VytvoritCSV(Dataset &dataset, bool header, QChar delimiter)
 {
-    return std::make_unique<ZapisovacCSVImpl>(vystup, rs, hlavicka, oddelovac);
+    return writeDatasetToMemory(
+        dataset, [&](Sink &sink) { return createCsvWriter(sink, dataset.settings(), header, delimiter); });
 }
 
-QByteArray VytvoritCSV(Dataset &dataset, bool hlavicka, QChar oddelovac)
+void UlozitCSV(Dataset &dataset, const QString &file, bool header, QChar delimiter)
 {
-    PametovyVystup vystup;
-    ZapsatDataset(dataset, *ZapisovacCSV(vystup, dataset.settings(), hlavicka, oddelovac));
-    return std::move(vystup.data);
-}
-
-void UlozitCSV(Dataset &dataset, const QString &file, bool hlavicka, QChar oddelovac)
-{
-    SouborovyVystup vystup(file);
-    ZapsatDataset(dataset, *ZapisovacCSV(vystup, dataset.settings(), hlavicka, oddelovac));
-    vystup.commit();
+    writeDatasetToFile(dataset, file, [&](Sink &sink) {
+        return createCsvWriter(sink, dataset.settings(), header, delimiter);
+    });
 }

@@ -3,21 +3,21 @@
 #include "database/Error.h"
 #include "database/Dataset.h"
 #include "database/MemoryDataset.h"
-#include "export/ExportPomocne.h"
+#include "export/WriterSupport.h"
 
 #include <cstring>
 #include <string>
 #include <zlib.h>
 
-using namespace ExportPomocne;
+using namespace WriterSupport;
 
 namespace {
 
-const char kPodpis[4] = {'V', 'L', 'D', 'S'};
-const std::uint16_t kVerze = 1;
-const int kPocetTypu = int(FieldType::ftWideMemo) + 1;
+const char kSignature[4] = {'V', 'L', 'D', 'S'};
+const std::uint16_t kVersion = 1;
+const int kTypeCount = int(FieldType::ftWideMemo) + 1;
 
-template <typename T> void zapsat(std::string &out, T value)
+template <typename T> void put(std::string &out, T value)
 {
     // Little-endian whatever the machine.
     using U = std::make_unsigned_t<T>;
@@ -30,38 +30,38 @@ template <typename T> void zapsat(std::string &out, T value)
     out.append(bytes, sizeof(T));
 }
 
-void zapsatDouble(std::string &out, double value)
+void putDouble(std::string &out, double value)
 {
     std::uint64_t u = 0;
     std::memcpy(&u, &value, sizeof u);
-    zapsat(out, u);
+    put(out, u);
 }
 
-std::string sestavit(const Dataset &dataset)
+std::string buildPacket(const Dataset &dataset)
 {
     const ColumnTable &table = dataset.table();
     const int cols = dataset.fieldCount();
     const int rows = dataset.recordCount();
 
-    std::string out(kPodpis, sizeof kPodpis);
-    zapsat(out, kVerze);
-    zapsat(out, std::uint16_t(0));
-    zapsat(out, std::uint32_t(cols));
+    std::string out(kSignature, sizeof kSignature);
+    put(out, kVersion);
+    put(out, std::uint16_t(0));
+    put(out, std::uint32_t(cols));
     for (int c = 0; c < cols; ++c) {
         const FieldDef &def = dataset.field(c);
         const std::string name = utf8(def.name);
-        zapsat(out, std::uint32_t(name.size()));
+        put(out, std::uint32_t(name.size()));
         out += name;
-        zapsat(out, std::uint16_t(def.type));
-        zapsat(out, std::int32_t(def.size));
-        zapsat(out, std::uint8_t(def.required ? 1 : 0));
-        zapsat(out, std::int32_t(def.scale));
+        put(out, std::uint16_t(def.type));
+        put(out, std::int32_t(def.size));
+        put(out, std::uint8_t(def.required ? 1 : 0));
+        put(out, std::int32_t(def.scale));
     }
-    zapsat(out, std::uint32_t(rows));
-    const size_t zacatek = out.size();
+    put(out, std::uint32_t(rows));
+    const size_t start = out.size();
     for (int r = 0; r < rows; ++r) {
-        if (r == kVzorek)
-            rezervovat(out, zacatek, r, rows);
+        if (r == kSampleRows)
+            reserveForAll(out, start, r, rows);
         for (int c = 0; c < cols; ++c) {
             const ColumnTable::Column &column = table.column(c);
             if (column.isNull(r)) {
@@ -71,20 +71,20 @@ std::string sestavit(const Dataset &dataset)
             out += char(0);
             switch (column.kind()) {
             case StorageKind::Int16:
-                zapsat(out, std::int16_t(column.intAt(r)));
+                put(out, std::int16_t(column.intAt(r)));
                 break;
             case StorageKind::Int32:
-                zapsat(out, std::int32_t(column.intAt(r)));
+                put(out, std::int32_t(column.intAt(r)));
                 break;
             case StorageKind::Int64:
-                zapsat(out, std::int64_t(column.intAt(r)));
+                put(out, std::int64_t(column.intAt(r)));
                 break;
             case StorageKind::Double:
-                zapsatDouble(out, column.doubleAt(r));
+                putDouble(out, column.doubleAt(r));
                 break;
             case StorageKind::Bytes: {
                 const std::string_view b = column.bytesAt(r);
-                zapsat(out, std::uint32_t(b.size()));
+                put(out, std::uint32_t(b.size()));
                 out.append(b.data(), b.size());
                 break;
             }
@@ -94,7 +94,7 @@ std::string sestavit(const Dataset &dataset)
     return out;
 }
 
-std::string komprimovat(const std::string &packet)
+std::string compressPacket(const std::string &packet)
 {
     uLongf size = compressBound(uLong(packet.size()));
     std::string out(size, '\0');
@@ -107,12 +107,12 @@ std::string komprimovat(const std::string &packet)
     return out;
 }
 
-class Ctenar
+class PacketReader
 {
 public:
-    explicit Ctenar(const QByteArray &data) : m_data(data) {}
+    explicit PacketReader(const QByteArray &data) : m_data(data) {}
 
-    template <typename T> T cist()
+    template <typename T> T read()
     {
         using U = std::make_unsigned_t<T>;
         need(sizeof(T));
@@ -122,99 +122,99 @@ public:
         m_pos += qsizetype(sizeof(T));
         return static_cast<T>(u);
     }
-    double cistDouble()
+    double readDouble()
     {
-        const std::uint64_t u = cist<std::uint64_t>();
+        const std::uint64_t u = read<std::uint64_t>();
         double d = 0;
         std::memcpy(&d, &u, sizeof d);
         return d;
     }
-    const char *cistBajty(size_t size)
+    const char *readBytes(size_t size)
     {
         need(size);
         const char *p = m_data.constData() + m_pos;
         m_pos += qsizetype(size);
         return p;
     }
-    qsizetype pozice() const { return m_pos; }
-    bool naKonci() const { return m_pos == m_data.size(); }
-    [[noreturn]] void chyba(const QString &co) const
+    qsizetype position() const { return m_pos; }
+    bool atEnd() const { return m_pos == m_data.size(); }
+    [[noreturn]] void fail(const QString &what) const
     {
-        throw Error(QStringLiteral("Soubor datasetu je poškozený: %1 (bajt %2).").arg(co).arg(m_pos));
+        throw Error(QStringLiteral("Soubor datasetu je poškozený: %1 (bajt %2).").arg(what).arg(m_pos));
     }
 
 private:
     void need(size_t size) const
     {
         if (size > size_t(m_data.size() - m_pos))
-            chyba(QStringLiteral("neočekávaný konec dat"));
+            fail(QStringLiteral("neočekávaný konec dat"));
     }
     const QByteArray &m_data;
     qsizetype m_pos = 0;
 };
 
 // Fills its table directly: the packet already holds values in their stored form.
-class NactenyDataset : public MemoryDataset
+class LoadedDataset : public MemoryDataset
 {
 public:
-    void nacist(Ctenar &in)
+    void load(PacketReader &in)
     {
-        if (std::memcmp(in.cistBajty(sizeof kPodpis), kPodpis, sizeof kPodpis) != 0)
-            in.chyba(QStringLiteral("chybí podpis"));
-        if (in.cist<std::uint16_t>() != kVerze)
-            in.chyba(QStringLiteral("neznámá verze"));
-        in.cist<std::uint16_t>();
-        const std::uint32_t cols = in.cist<std::uint32_t>();
+        if (std::memcmp(in.readBytes(sizeof kSignature), kSignature, sizeof kSignature) != 0)
+            in.fail(QStringLiteral("chybí podpis"));
+        if (in.read<std::uint16_t>() != kVersion)
+            in.fail(QStringLiteral("neznámá verze"));
+        in.read<std::uint16_t>();
+        const std::uint32_t cols = in.read<std::uint32_t>();
         QVector<FieldDef> defs;
         for (std::uint32_t c = 0; c < cols; ++c) {
             FieldDef def;
-            const std::uint32_t len = in.cist<std::uint32_t>();
-            def.name = QString::fromUtf8(in.cistBajty(len), qsizetype(len));
-            const std::uint16_t type = in.cist<std::uint16_t>();
-            if (type >= kPocetTypu)
-                in.chyba(QStringLiteral("neznámý datový typ %1").arg(type));
+            const std::uint32_t len = in.read<std::uint32_t>();
+            def.name = QString::fromUtf8(in.readBytes(len), qsizetype(len));
+            const std::uint16_t type = in.read<std::uint16_t>();
+            if (type >= kTypeCount)
+                in.fail(QStringLiteral("neznámý datový typ %1").arg(type));
             def.type = FieldType(type);
-            def.size = in.cist<std::int32_t>();
-            def.required = in.cist<std::uint8_t>() != 0;
-            def.scale = in.cist<std::int32_t>();
+            def.size = in.read<std::int32_t>();
+            def.required = in.read<std::uint8_t>() != 0;
+            def.scale = in.read<std::int32_t>();
             defs.append(def);
         }
         open(defs);
-        const std::uint32_t rows = in.cist<std::uint32_t>();
+        const std::uint32_t rows = in.read<std::uint32_t>();
         for (std::uint32_t r = 0; r < rows; ++r) {
             for (int c = 0; c < int(cols); ++c) {
                 ColumnTable::Column &column = m_table.column(c);
-                const std::uint8_t marker = in.cist<std::uint8_t>();
+                const std::uint8_t marker = in.read<std::uint8_t>();
                 if (marker == 1) {
                     column.appendNull();
                     continue;
                 }
                 if (marker != 0)
-                    in.chyba(QStringLiteral("neplatná značka hodnoty"));
+                    in.fail(QStringLiteral("neplatná značka hodnoty"));
                 switch (column.kind()) {
                 case StorageKind::Int16:
-                    column.appendInt(in.cist<std::int16_t>());
+                    column.appendInt(in.read<std::int16_t>());
                     break;
                 case StorageKind::Int32:
-                    column.appendInt(in.cist<std::int32_t>());
+                    column.appendInt(in.read<std::int32_t>());
                     break;
                 case StorageKind::Int64:
-                    column.appendInt(in.cist<std::int64_t>());
+                    column.appendInt(in.read<std::int64_t>());
                     break;
                 case StorageKind::Double:
-                    column.appendDouble(in.cistDouble());
+                    column.appendDouble(in.readDouble());
                     break;
                 case StorageKind::Bytes: {
-                    const std::uint32_t len = in.cist<std::uint32_t>();
-                    column.appendBytes(in.cistBajty(len), len);
+                    const std::uint32_t len = in.read<std::uint32_t>();
+                    column.appendBytes(in.readBytes(len), len);
                     break;
                 }
                 }
             }
             m_table.commitRow();
         }
-        if (!in.naKonci())
-            in.chyba(QStringLiteral("data za posledním záznamem"));
+        if (!in.atEnd())
+            in.fail(QStringLiteral("data za posledním záznamem"));
         setActive(true);
         first();
     }
@@ -222,30 +222,30 @@ public:
 
 } // namespace
 
-QByteArray VytvoritDataset(const Dataset &dataset)
+QByteArray datasetPacket(const Dataset &dataset)
 {
-    return naBajty(sestavit(dataset));
+    return toByteArray(buildPacket(dataset));
 }
 
-QByteArray VytvoritDatasetKomprimovany(const Dataset &dataset)
+QByteArray compressedDatasetPacket(const Dataset &dataset)
 {
-    return naBajty(komprimovat(sestavit(dataset)));
+    return toByteArray(compressPacket(buildPacket(dataset)));
 }
 
 void UlozitDataset(Dataset &dataset, const QString &file)
 {
-    ZapsatSoubor(file, sestavit(dataset));
+    writeFile(file, buildPacket(dataset));
 }
 
 void UlozitDatasetKomprimovany(Dataset &dataset, const QString &file)
 {
-    ZapsatSoubor(file, komprimovat(sestavit(dataset)));
+    writeFile(file, compressPacket(buildPacket(dataset)));
 }
 
-std::unique_ptr<MemoryDataset> NacistDataset(const QByteArray &packet)
+std::unique_ptr<MemoryDataset> loadDatasetPacket(const QByteArray &packet)
 {
-    auto dataset = std::make_unique<NactenyDataset>();
-    Ctenar in(packet);
-    dataset->nacist(in);
+    auto dataset = std::make_unique<LoadedDataset>();
+    PacketReader in(packet);
+    dataset->load(in);
     return dataset;
 }

@@ -11,8 +11,8 @@ class MemoryDataset;
 // (docs/dataset-format.md); ".dsz" holds the same packet as one zlib stream.
 void UlozitDataset(Dataset &dataset, const QString &file);
 void UlozitDatasetKomprimovany(Dataset &dataset, const QString &file);
-QByteArray VytvoritDataset(const Dataset &dataset);
-QByteArray VytvoritDatasetKomprimovany(const Dataset &dataset);
-// Loads a packet back into a new open table positioned on its first record; throws DatabaseError
+QByteArray datasetPacket(const Dataset &dataset);
+QByteArray compressedDatasetPacket(const Dataset &dataset);
+// Loads a packet back into a new open table positioned on its first record; throws Error
 // naming the byte where a damaged packet stops making sense.
-std::unique_ptr<MemoryDataset> NacistDataset(const QByteArray &packet);
+std::unique_ptr<MemoryDataset> loadDatasetPacket(const QByteArray &packet);

@@ -1,227 +1,223 @@
 #include "export/ExportHTML.h"
 
-#include "database/ControlsSuspension.h"
 #include "database/Dataset.h"
 #include "database/FieldText.h"
-#include "export/ExportPomocne.h"
-#include "export/ZapisovacExportu.h"
+#include "export/ExportWriter.h"
+#include "export/TextWriters.h"
+#include "export/WriterSupport.h"
 
-using namespace ExportPomocne;
+using namespace WriterSupport;
 
 namespace {
 
-const char kStyl[] = "<style type=\"text/css\">\r\n"
-                     "body {\r\n"
-                     "  font-family:  Arial, sans-serif;\r\n"
-                     "  font-size: 10pt;\r\n"
-                     "  font-style: normal;\r\n"
-                     "  padding: 10px;\r\n"
-                     "  margin: 0;\r\n"
-                     "}\r\n"
-                     "h1 {\r\n"
-                     "  text-align: left;\r\n"
-                     "  font-weight: normal;\r\n"
-                     "  font-size: 18pt;\r\n"
-                     "  color: rgb(40,80,160);\r\n"
-                     "}\r\n"
-                     "h2 {\r\n"
-                     "  font-size: 11pt;\r\n"
-                     "  color: rgb(40,80,160);\r\n"
-                     "}\r\n"
-                     "caption {\r\n"
-                     "  text-align: left;\r\n"
-                     "  font-size: 10pt;\r\n"
-                     "  font-weight: bold;\r\n"
-                     "  color: rgb(40,80,160);\r\n"
-                     "  margin-bottom: 6px;\r\n"
-                     "}\r\n"
-                     "p {\r\n"
-                     "  font-size: 10pt;\r\n"
-                     "  color: rgb(40, 40, 40);\r\n"
-                     "}\r\n"
-                     "table, th, td {\r\n"
-                     "  border: 1px solid rgb(210, 210, 225);\r\n"
-                     "  border-collapse: collapse;\r\n"
-                     "}\r\n"
-                     "table {\r\n"
-                     "  margin-top: 15px;\r\n"
-                     "  margin-bottom: 10px;\r\n"
-                     "}\r\n"
-                     "th {\r\n"
-                     "  background: rgb(170, 170, 180);\r\n"
-                     "  color: rgb(245, 245, 245)\r\n"
-                     "}\r\n"
-                     "td {\r\n"
-                     "  vertical-align: top;\r\n"
-                     "  color: rgb(40, 40, 40);\r\n"
-                     "}\r\n"
-                     "th, td {\r\n"
-                     "  padding: 3px 5px;\r\n"
-                     "}\r\n"
-                     "  th.doprava, td.doprava {\r\n"
-                     "  text-align: right;\r\n"
-                     "}\r\n"
-                     "@media print {\r\n"
-                     "  @page {\r\n"
-                     "    margin: 7mm 7mm 10mm 7mm;\r\n"
-                     "  }\r\n"
-                     "  table thead th {\r\n"
-                     "    background: #ffffff !important;\r\n"
-                     "    font-weight: normal !important;\r\n"
-                     "    color: #000000 !important;\r\n"
-                     "  }\r\n"
-                     "  table, th, td {\r\n"
-                     "    border: 1px solid #000000 !important;\r\n"
-                     "  }\r\n"
-                     "  thead {\r\n"
-                     "    display: table-header-group;\r\n"
-                     "  }\r\n"
-                     "  body {\r\n"
-                     "    background: #ffffff !important;\r\n"
-                     "  }\r\n"
-                     "  .no-print {\r\n"
-                     "    display: none !important;\r\n"
-                     "  }\r\n"
-                     "}\r\n"
-                     "</style>\r\n";
+const char kStyle[] = "<style type=\"text/css\">\r\n"
+                      "body {\r\n"
+                      "  font-family:  Arial, sans-serif;\r\n"
+                      "  font-size: 10pt;\r\n"
+                      "  font-style: normal;\r\n"
+                      "  padding: 10px;\r\n"
+                      "  margin: 0;\r\n"
+                      "}\r\n"
+                      "h1 {\r\n"
+                      "  text-align: left;\r\n"
+                      "  font-weight: normal;\r\n"
+                      "  font-size: 18pt;\r\n"
+                      "  color: rgb(40,80,160);\r\n"
+                      "}\r\n"
+                      "h2 {\r\n"
+                      "  font-size: 11pt;\r\n"
+                      "  color: rgb(40,80,160);\r\n"
+                      "}\r\n"
+                      "caption {\r\n"
+                      "  text-align: left;\r\n"
+                      "  font-size: 10pt;\r\n"
+                      "  font-weight: bold;\r\n"
+                      "  color: rgb(40,80,160);\r\n"
+                      "  margin-bottom: 6px;\r\n"
+                      "}\r\n"
+                      "p {\r\n"
+                      "  font-size: 10pt;\r\n"
+                      "  color: rgb(40, 40, 40);\r\n"
+                      "}\r\n"
+                      "table, th, td {\r\n"
+                      "  border: 1px solid rgb(210, 210, 225);\r\n"
+                      "  border-collapse: collapse;\r\n"
+                      "}\r\n"
+                      "table {\r\n"
+                      "  margin-top: 15px;\r\n"
+                      "  margin-bottom: 10px;\r\n"
+                      "}\r\n"
+                      "th {\r\n"
+                      "  background: rgb(170, 170, 180);\r\n"
+                      "  color: rgb(245, 245, 245)\r\n"
+                      "}\r\n"
+                      "td {\r\n"
+                      "  vertical-align: top;\r\n"
+                      "  color: rgb(40, 40, 40);\r\n"
+                      "}\r\n"
+                      "th, td {\r\n"
+                      "  padding: 3px 5px;\r\n"
+                      "}\r\n"
+                      "  th.doprava, td.doprava {\r\n"
+                      "  text-align: right;\r\n"
+                      "}\r\n"
+                      "@media print {\r\n"
+                      "  @page {\r\n"
+                      "    margin: 7mm 7mm 10mm 7mm;\r\n"
+                      "  }\r\n"
+                      "  table thead th {\r\n"
+                      "    background: #ffffff !important;\r\n"
+                      "    font-weight: normal !important;\r\n"
+                      "    color: #000000 !important;\r\n"
+                      "  }\r\n"
+                      "  table, th, td {\r\n"
+                      "    border: 1px solid #000000 !important;\r\n"
+                      "  }\r\n"
+                      "  thead {\r\n"
+                      "    display: table-header-group;\r\n"
+                      "  }\r\n"
+                      "  body {\r\n"
+                      "    background: #ffffff !important;\r\n"
+                      "  }\r\n"
+                      "  .no-print {\r\n"
+                      "    display: none !important;\r\n"
+                      "  }\r\n"
+                      "}\r\n"
+                      "</style>\r\n";
 
-bool doprava(FieldType type)
+bool alignsRight(FieldType type)
 {
     return type == FieldType::ftInteger || type == FieldType::ftAutoInc || type == FieldType::ftFloat ||
            type == FieldType::ftCurrency || type == FieldType::ftBCD;
 }
 
-const Znaky kEntity("&<>\"'");
+const ByteSet kEntityBytes("&<>\"'");
 
-class ZapisovacHTMLImpl : public ZapisovacExportu
+class HtmlWriter : public ExportWriter
 {
 public:
-    ZapisovacHTMLImpl(Vystup &vystup, const RegionalSettings &rs, const QString &titul, bool hlavicka,
-                      const QDateTime &cas)
-        : ZapisovacExportu(vystup), m_rs(rs), m_titul(utf8(TextHTML(titul))), m_hlavicka(hlavicka), m_cas(cas)
+    HtmlWriter(Sink &sink, const RegionalSettings &rs, const QString &title, bool header,
+               const QDateTime &stamp)
+        : ExportWriter(sink, rs), m_title(utf8(htmlText(title))), m_header(header), m_stamp(stamp)
     {
     }
 
-    void zacatek(const QVector<FieldDef> &pole) override
+    void begin(const QVector<FieldDef> &fields) override
     {
         m_out += kBom;
         m_out += "<!DOCTYPE HTML>\r\n<html lang=\"cs-CZ\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>";
-        m_out += m_titul;
+        m_out += m_title;
         m_out += "</title>\r\n";
-        m_out += kStyl;
+        m_out += kStyle;
         m_out += "</head>\r\n<body>\r\n<h1>";
-        m_out += m_titul;
+        m_out += m_title;
         m_out += "</h1>\r\n<table>\r\n<caption>";
-        m_out += m_titul;
+        m_out += m_title;
         m_out += "</caption>\r\n<thead>\r\n  <tr>\r\n";
-        if (m_hlavicka) {
-            for (const FieldDef &def : pole) {
+        if (m_header) {
+            for (const FieldDef &def : fields) {
                 m_out += "    <th>";
-                PridatTextHTML(m_out, utf8(def.name));
+                appendHtmlText(m_out, utf8(def.name));
                 m_out += "</th>\r\n";
             }
         }
         m_out += "  </tr>\r\n</thead>\r\n  <tbody>\r\n";
     }
 
-    void radky(const ColumnTable &tabulka, int od, int po) override
+    void write(const ColumnTable &table, int from, int to) override
     {
-        const int cols = tabulka.columnCount();
-        for (int r = od; r < po; ++r) {
+        const int cols = table.columnCount();
+        for (int r = from; r < to; ++r) {
             m_out += "  <tr>\r\n";
             for (int c = 0; c < cols; ++c) {
-                const size_t bunka = m_out.size();
-                m_out += doprava(tabulka.def(c).type) ? "    <td class=\"doprava\">" : "    <td>";
+                const size_t cell = m_out.size();
+                m_out += alignsRight(table.def(c).type) ? "    <td class=\"doprava\">" : "    <td>";
                 const size_t p = m_out.size();
-                FieldText::append(m_out, tabulka, r, c, m_rs);
+                FieldText::append(m_out, table, r, c, m_rs);
                 if (m_out.size() == p) {
-                    m_out.resize(bunka);
+                    m_out.resize(cell);
                     m_out += "    <td>&nbsp;</td>\r\n";
                     continue;
                 }
-                const size_t i = kEntity.najit(m_out, p);
-                if (i != std::string::npos) {
-                    m_pomocny.assign(m_out, i, std::string::npos);
-                    m_out.resize(i);
-                    PridatTextHTML(m_out, m_pomocny);
-                }
+                const size_t i = kEntityBytes.find(m_out, p);
+                if (i != std::string::npos)
+                    rewriteFrom(i, appendHtmlText);
                 m_out += "</td>\r\n";
             }
             m_out += "  </tr>\r\n";
-            ++m_radku;
-            odeslatPlny();
+            ++m_rows;
+            flushIfFull();
         }
     }
 
-    void konec() override
+    void finish() override
     {
         m_out += "  </tbody>\r\n</table>\r\n<p><b>Celkem záznamů:</b> ";
-        FieldText::appendInt(m_out, m_radku);
+        FieldText::appendInt(m_out, m_rows);
         m_out += "</p>\r\n<p>";
-        m_out += utf8(RazitkoHTML(m_cas.isValid() ? m_cas : QDateTime::currentDateTime(), m_rs));
+        m_out += utf8(htmlStamp(m_stamp.isValid() ? m_stamp : QDateTime::currentDateTime(), m_rs));
         m_out += "</p>\r\n</body>\r\n</html>";
-        odeslat();
+        flush();
     }
 
 private:
-    const RegionalSettings m_rs;
-    const std::string m_titul;
-    const bool m_hlavicka;
-    const QDateTime m_cas;
-    long long m_radku = 0;
+    const std::string m_title;
+    const bool m_header;
+    const QDateTime m_stamp;
+    long long m_rows = 0;
 };
 
 } // namespace
 
-void PridatTextHTML(std::string &out, std::string_view text)
+std::unique_ptr<ExportWriter> createHtmlWriter(Sink &sink, const RegionalSettings &rs, const QString &title,
+                                               bool header, const QDateTime &stamp)
 {
-    pridatSEntitami(out, text, true);
+    return std::make_unique<HtmlWriter>(sink, rs, title, header, stamp);
 }
 
-QString TextHTML(const QString &text)
+void appendHtmlText(std::string &out, std::string_view text)
+{
+    appendWithEntities(out, text, true);
+}
+
+QString htmlText(const QString &text)
 {
     std::string out;
-    PridatTextHTML(out, utf8(text));
+    appendHtmlText(out, utf8(text));
     return QString::fromStdString(out);
 }
 
-QString RazitkoHTML(const QDateTime &cas, const RegionalSettings &rs)
+QString htmlStamp(const QDateTime &stamp, const RegionalSettings &rs)
 {
-    const QDate d = cas.date();
-    const QTime t = cas.time();
+    const QDate d = stamp.date();
+    const QTime t = stamp.time();
     const std::string sep = utf8(QString(rs.timeSeparator()));
     std::string out;
-    pridatCislo(out, d.day(), 1);
+    appendNumber(out, d.day(), 1);
     out += ". ";
-    pridatCislo(out, d.month(), 1);
+    appendNumber(out, d.month(), 1);
     out += ". ";
-    pridatCislo(out, d.year(), 4);
+    appendNumber(out, d.year(), 4);
     out += ' ';
-    pridatCislo(out, t.hour(), 2);
+    appendNumber(out, t.hour(), 2);
     out += sep;
-    pridatCislo(out, t.minute(), 2);
+    appendNumber(out, t.minute(), 2);
     out += sep;
-    pridatCislo(out, t.second(), 2);
+    appendNumber(out, t.second(), 2);
     return QString::fromStdString(out);
 }
 
-std::unique_ptr<ZapisovacExportu> ZapisovacHTML(Vystup &vystup, const RegionalSettings &rs,
-                                                const QString &titul, bool hlavicka, const QDateTime &cas)
+QByteArray VytvoritHTML(Dataset &dataset, const QString &title, bool header, const QDateTime &stamp)
 {
-    return std::make_unique<ZapisovacHTMLImpl>(vystup, rs, titul, hlavicka, cas);
+    return writeDatasetToMemory(dataset, [&](Sink &sink) {
+        return createHtmlWriter(sink, dataset.settings(), title, header, stamp);
+    });
 }
 
-QByteArray VytvoritHTML(Dataset &dataset, const QString &titul, bool hlavicka, const QDateTime &cas)
+void UlozitHTML(Dataset &dataset, const QString &file, const QString &title, bool header,
+                const QDateTime &stamp)
 {
-    PametovyVystup vystup;
-    ZapsatDataset(dataset, *ZapisovacHTML(vystup, dataset.settings(), titul, hlavicka, cas));
-    return std::move(vystup.data);
-}
-
-void UlozitHTML(Dataset &dataset, const QString &file, const QString &titul, bool hlavicka,
-                const QDateTime &cas)
-{
-    SouborovyVystup vystup(file);
-    ZapsatDataset(dataset, *ZapisovacHTML(vystup, dataset.settings(), titul, hlavicka, cas));
-    vystup.commit();
+    writeDatasetToFile(dataset, file, [&](Sink &sink) {
+        return createHtmlWriter(sink, dataset.settings(), title, header, stamp);
+    });
 }

@@ -1,122 +1,111 @@
 #include "export/ExportJSON.h"
 
-#include "database/ControlsSuspension.h"
 #include "database/Dataset.h"
 #include "database/FieldText.h"
-#include "export/ExportPomocne.h"
-#include "export/ZapisovacExportu.h"
+#include "export/ExportWriter.h"
+#include "export/TextWriters.h"
+#include "export/WriterSupport.h"
 
 #include <cmath>
 #include <charconv>
 #include <vector>
 
-using namespace ExportPomocne;
+using namespace WriterSupport;
 
 namespace {
 
-void pridatEscapovane(std::string &out, std::string_view text);
+void appendEscaped(std::string &out, std::string_view text);
 
 // The control characters, the quotation mark and the backslash.
-const Znaky kEscapy(std::string_view("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F"
-                                     "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\"\\",
-                                     34));
+const ByteSet
+    kEscaped(std::string_view("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F"
+                              "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\"\\",
+                              34));
 
-class ZapisovacJSONImpl : public ZapisovacExportu
+class JsonWriter : public ExportWriter
 {
 public:
-    ZapisovacJSONImpl(Vystup &vystup, const RegionalSettings &rs)
-        : ZapisovacExportu(vystup), m_rs(rs), m_casSep(utf8(QString(rs.timeSeparator())))
+    JsonWriter(Sink &sink, const RegionalSettings &rs)
+        : ExportWriter(sink, rs), m_timeSeparator(utf8(QString(rs.timeSeparator())))
     {
     }
 
-    void zacatek(const QVector<FieldDef> &pole) override
+    void begin(const QVector<FieldDef> &fields) override
     {
-        for (int c = 0; c < pole.size(); ++c) {
+        for (int c = 0; c < fields.size(); ++c) {
             std::string n = c > 0 ? ", " : "";
-            PridatRetezecJSON(n, utf8(pole[c].name));
-            m_nazvy.push_back(n + " : ");
+            appendJsonString(n, utf8(fields[c].name));
+            m_names.push_back(n + " : ");
         }
         m_out += kBom;
         m_out += '[';
     }
 
-    void radky(const ColumnTable &tabulka, int od, int po) override
+    void write(const ColumnTable &table, int from, int to) override
     {
-        const int cols = tabulka.columnCount();
-        for (int r = od; r < po; ++r) {
-            m_out += m_radku++ == 0 ? "{ " : ", { ";
+        const int cols = table.columnCount();
+        for (int r = from; r < to; ++r) {
+            m_out += m_rows++ == 0 ? "{ " : ", { ";
             for (int c = 0; c < cols; ++c) {
-                m_out += m_nazvy[size_t(c)];
-                const ColumnTable::Column &column = tabulka.column(c);
+                m_out += m_names[size_t(c)];
+                const ColumnTable::Column &column = table.column(c);
                 if (column.isNull(r)) {
                     m_out += "null";
                     continue;
                 }
-                const FieldType type = tabulka.def(c).type;
+                const FieldType type = table.def(c).type;
                 if (isIntegerType(type)) {
                     FieldText::appendInt(m_out, column.intAt(r));
                 } else if (type == FieldType::ftBoolean) {
                     m_out += column.intAt(r) ? "true" : "false";
                 } else if (isFloatType(type)) {
-                    PridatCisloJSON(m_out, column.doubleAt(r));
+                    appendJsonNumber(m_out, column.doubleAt(r));
                 } else if (isDecimalType(type)) {
                     // Through the decimal text, so the double is the one nearest to the exact value.
                     const size_t p = m_out.size();
-                    FieldText::appendDecimal(m_out, column.intAt(r), tabulka.def(c).scale, m_tecka);
+                    FieldText::appendDecimal(m_out, column.intAt(r), table.def(c).scale, m_point);
                     double d = 0;
                     std::from_chars(m_out.data() + p, m_out.data() + m_out.size(), d);
                     m_out.resize(p);
-                    PridatCisloJSON(m_out, d);
+                    appendJsonNumber(m_out, d);
                 } else {
                     m_out += '"';
                     const size_t p = m_out.size();
-                    switch (type) {
-                    case FieldType::ftDate:
-                        pridatDatumISO(m_out, std::int32_t(column.intAt(r)));
-                        break;
-                    case FieldType::ftTime:
-                        pridatCasISO(m_out, std::int32_t(column.intAt(r)), m_casSep);
-                        break;
-                    case FieldType::ftDateTime:
-                        pridatDatumCasISO(m_out, column.intAt(r), m_casSep);
-                        break;
-                    default:
-                        FieldText::append(m_out, tabulka, r, c, m_rs);
-                        break;
-                    }
-                    const size_t i = kEscapy.najit(m_out, p);
-                    if (i != std::string::npos) {
-                        m_pomocny.assign(m_out, i, std::string::npos);
-                        m_out.resize(i);
-                        pridatEscapovane(m_out, m_pomocny);
-                    }
+                    appendIsoFieldText(m_out, table, r, c, m_rs, m_timeSeparator);
+                    const size_t i = kEscaped.find(m_out, p);
+                    if (i != std::string::npos)
+                        rewriteFrom(i, appendEscaped);
                     m_out += '"';
                 }
             }
             m_out += " }";
-            odeslatPlny();
+            flushIfFull();
         }
     }
 
-    void konec() override
+    void finish() override
     {
         m_out += ']';
-        odeslat();
+        flush();
     }
 
 private:
-    const RegionalSettings m_rs;
-    const std::string m_casSep;
-    const std::string m_tecka = ".";
-    std::vector<std::string> m_nazvy; // separator, quoted name and colon of each field
-    long long m_radku = 0;
+    const std::string m_timeSeparator;
+    const std::string m_point = ".";
+    std::vector<std::string> m_names; // separator, quoted name and colon of each field
+    long long m_rows = 0;
 };
 
 } // namespace
 
+std::unique_ptr<ExportWriter> createJsonWriter(Sink &sink, const RegionalSettings &rs)
+{
+    return std::make_unique<JsonWriter>(sink, rs);
+}
+
 namespace {
 
-void pridatEscapovane(std::string &out, std::string_view text)
+void appendEscaped(std::string &out, std::string_view text)
 {
     static const char kHex[] = "0123456789ABCDEF";
     size_t start = 0;
@@ -160,21 +149,21 @@ void pridatEscapovane(std::string &out, std::string_view text)
 
 } // namespace
 
-void PridatRetezecJSON(std::string &out, std::string_view text)
+void appendJsonString(std::string &out, std::string_view text)
 {
     out += '"';
-    pridatEscapovane(out, text);
+    appendEscaped(out, text);
     out += '"';
 }
 
-QString RetezecJSON(const QString &text)
+QString jsonString(const QString &text)
 {
     std::string out;
-    PridatRetezecJSON(out, utf8(text));
+    appendJsonString(out, utf8(text));
     return QString::fromStdString(out);
 }
 
-void PridatCisloJSON(std::string &out, double value)
+void appendJsonNumber(std::string &out, double value)
 {
     if (!std::isfinite(value)) {
         // JSON has no such numbers.
@@ -194,28 +183,20 @@ void PridatCisloJSON(std::string &out, double value)
     out.append(exponent.data(), exponent.size());
 }
 
-QString CisloJSON(double value)
+QString jsonNumber(double value)
 {
     std::string out;
-    PridatCisloJSON(out, value);
+    appendJsonNumber(out, value);
     return QString::fromStdString(out);
-}
-
-std::unique_ptr<ZapisovacExportu> ZapisovacJSON(Vystup &vystup, const RegionalSettings &rs)
-{
-    return std::make_unique<ZapisovacJSONImpl>(vystup, rs);
 }
 
 QByteArray VytvoritJSON(Dataset &dataset)
 {
-    PametovyVystup vystup;
-    ZapsatDataset(dataset, *ZapisovacJSON(vystup, dataset.settings()));
-    return std::move(vystup.data);
+    return writeDatasetToMemory(dataset,
+                                [&](Sink &sink) { return createJsonWriter(sink, dataset.settings()); });
 }
 
 void UlozitJSON(Dataset &dataset, const QString &file)
 {
-    SouborovyVystup vystup(file);
-    ZapsatDataset(dataset, *ZapisovacJSON(vystup, dataset.settings()));
-    vystup.commit();
+    writeDatasetToFile(dataset, file, [&](Sink &sink) { return createJsonWriter(sink, dataset.settings()); });
 }

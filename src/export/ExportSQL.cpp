@@ -1,100 +1,104 @@
 #include "export/ExportSQL.h"
 
-#include "database/ControlsSuspension.h"
 #include "database/Dataset.h"
 #include "database/FieldText.h"
-#include "export/ExportPomocne.h"
-#include "export/ZapisovacExportu.h"
+#include "export/ExportWriter.h"
+#include "export/TextWriters.h"
+#include "export/WriterSupport.h"
 
-using namespace ExportPomocne;
+using namespace WriterSupport;
 
 namespace {
 
-bool jeCiselny(FieldType type)
+bool isNumeric(FieldType type)
 {
     return type == FieldType::ftSmallint || type == FieldType::ftInteger || type == FieldType::ftWord ||
            type == FieldType::ftLargeint || type == FieldType::ftFloat || type == FieldType::ftCurrency ||
            type == FieldType::ftBCD;
 }
 
-class ZapisovacSQLImpl : public ZapisovacExportu
+void appendDoubledApostrophes(std::string &out, std::string_view text)
+{
+    size_t start = 0;
+    for (size_t i = text.find('\''); i != std::string_view::npos; i = text.find('\'', i + 1)) {
+        out.append(text.data() + start, i + 1 - start);
+        out += '\'';
+        start = i + 1;
+    }
+    out.append(text.data() + start, text.size() - start);
+}
+
+class SqlWriter : public ExportWriter
 {
 public:
-    ZapisovacSQLImpl(Vystup &vystup, const RegionalSettings &rs, const QString &tabulka)
-        : ZapisovacExportu(vystup), m_rs(rs), m_tabulka(utf8(tabulka))
+    SqlWriter(Sink &sink, const RegionalSettings &rs, const QString &table)
+        : ExportWriter(sink, rs), m_table(utf8(table))
     {
     }
 
-    void zacatek(const QVector<FieldDef> &pole) override
+    void begin(const QVector<FieldDef> &fields) override
     {
         m_out += "BEGIN TRANSACTION;\r\n\r\n-- Table: tabulka\r\nINSERT INTO ";
-        m_out += m_tabulka;
+        m_out += m_table;
         m_out += " (";
-        for (int c = 0; c < pole.size(); ++c) {
+        for (int c = 0; c < fields.size(); ++c) {
             if (c > 0)
                 m_out += ", ";
-            m_out += utf8(pole[c].name);
+            m_out += utf8(fields[c].name);
         }
         m_out += ") VALUES \r\n";
     }
 
-    void radky(const ColumnTable &tabulka, int od, int po) override
+    void write(const ColumnTable &table, int from, int to) override
     {
-        const int cols = tabulka.columnCount();
-        for (int r = od; r < po; ++r) {
+        const int cols = table.columnCount();
+        for (int r = from; r < to; ++r) {
             // The row before ends only now: the last one ends the statement.
-            m_out += m_radku++ == 0 ? "(" : "),\r\n(";
+            m_out += m_rows++ == 0 ? "(" : "),\r\n(";
             for (int c = 0; c < cols; ++c) {
                 if (c > 0)
                     m_out += ", ";
-                const FieldType type = tabulka.def(c).type;
+                const FieldType type = table.def(c).type;
                 if (type == FieldType::ftAutoInc) {
                     m_out += "null";
                     continue;
                 }
-                if (jeCiselny(type)) {
-                    pridatCiselnyLiteral(tabulka, r, c);
+                if (isNumeric(type)) {
+                    appendNumericLiteral(table, r, c);
                     continue;
                 }
-                if (tabulka.column(c).isNull(r)) {
+                if (table.column(c).isNull(r)) {
                     m_out += "null";
                     continue;
                 }
                 m_out += '\'';
                 const size_t p = m_out.size();
-                FieldText::append(m_out, tabulka, r, c, m_rs);
-                oriznoutOd(m_out, p);
+                FieldText::append(m_out, table, r, c, m_rs);
+                trimFrom(m_out, p);
                 const size_t i = m_out.find('\'', p);
-                if (i != std::string::npos) {
-                    m_pomocny.assign(m_out, i, std::string::npos);
-                    m_out.resize(i);
-                    for (const char ch : m_pomocny) {
-                        if (ch == '\'')
-                            m_out += '\'';
-                        m_out += ch;
-                    }
-                }
+                if (i != std::string::npos)
+                    rewriteFrom(i, appendDoubledApostrophes);
                 m_out += '\'';
             }
-            odeslatPlny();
+            flushIfFull();
         }
     }
 
-    void konec() override
+    void finish() override
     {
-        if (m_radku > 0)
+        if (m_rows > 0)
             m_out += ");\r\n";
         m_out += "\r\nCOMMIT TRANSACTION;\r\n";
-        odeslat();
+        flush();
     }
 
 private:
     // The field text without blanks and with a decimal point; null when nothing is left.
-    void pridatCiselnyLiteral(const ColumnTable &tabulka, int r, int c)
+    void appendNumericLiteral(const ColumnTable &table, int r, int c)
     {
         const size_t p = m_out.size();
-        FieldText::append(m_out, tabulka, r, c, m_rs);
-        oriznoutOd(m_out, p);
+        FieldText::append(m_out, table, r, c, m_rs);
+        trimFrom(m_out, p);
         size_t w = p;
         for (size_t i = p; i < m_out.size(); ++i) {
             const char ch = m_out[i];
@@ -108,14 +112,18 @@ private:
             m_out += "null";
     }
 
-    const RegionalSettings m_rs;
-    const std::string m_tabulka;
-    long long m_radku = 0;
+    const std::string m_table;
+    long long m_rows = 0;
 };
 
 } // namespace
 
-QString NazevTabulkySQL(const QString &file)
+std::unique_ptr<ExportWriter> createSqlWriter(Sink &sink, const RegionalSettings &rs, const QString &table)
+{
+    return std::make_unique<SqlWriter>(sink, rs, table);
+}
+
+QString sqlTableName(const QString &file)
 {
     const int slash = int(qMax(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\'))));
     QString name = file.mid(slash + 1);
@@ -129,14 +137,14 @@ QString NazevTabulkySQL(const QString &file)
     return name;
 }
 
-void PridatHodnotuSQL(std::string &out, std::string_view text, FieldType type, bool isNull)
+void appendSqlValue(std::string &out, std::string_view text, FieldType type, bool isNull)
 {
     if (type == FieldType::ftAutoInc) {
         out += "null";
         return;
     }
-    const std::string_view v = oriznout(text);
-    if (jeCiselny(type)) {
+    const std::string_view v = trimmed(text);
+    if (isNumeric(type)) {
         const size_t start = out.size();
         for (const char ch : v) {
             if (ch == ',')
@@ -153,39 +161,26 @@ void PridatHodnotuSQL(std::string &out, std::string_view text, FieldType type, b
         return;
     }
     out += '\'';
-    size_t start = 0;
-    for (size_t i = v.find('\''); i != std::string_view::npos; i = v.find('\'', i + 1)) {
-        out.append(v.data() + start, i + 1 - start);
-        out += '\'';
-        start = i + 1;
-    }
-    out.append(v.data() + start, v.size() - start);
+    appendDoubledApostrophes(out, v);
     out += '\'';
 }
 
 QString HodnotaSQL(const QString &text, FieldType type, bool isNull)
 {
     std::string out;
-    PridatHodnotuSQL(out, utf8(text), type, isNull);
+    appendSqlValue(out, utf8(text), type, isNull);
     return QString::fromStdString(out);
-}
-
-std::unique_ptr<ZapisovacExportu> ZapisovacSQL(Vystup &vystup, const RegionalSettings &rs,
-                                               const QString &tabulka)
-{
-    return std::make_unique<ZapisovacSQLImpl>(vystup, rs, tabulka);
 }
 
 QByteArray VytvoritSQL(Dataset &dataset, const QString &file)
 {
-    PametovyVystup vystup;
-    ZapsatDataset(dataset, *ZapisovacSQL(vystup, dataset.settings(), NazevTabulkySQL(file)));
-    return std::move(vystup.data);
+    return writeDatasetToMemory(
+        dataset, [&](Sink &sink) { return createSqlWriter(sink, dataset.settings(), sqlTableName(file)); });
 }
 
 void UlozitSQL(Dataset &dataset, const QString &file)
 {
-    SouborovyVystup vystup(file);
-    ZapsatDataset(dataset, *ZapisovacSQL(vystup, dataset.settings(), NazevTabulkySQL(file)));
-    vystup.commit();
+    writeDatasetToFile(dataset, file, [&](Sink &sink) {
+        return createSqlWriter(sink, dataset.settings(), sqlTableName(file));
+    });
 }

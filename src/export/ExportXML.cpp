@@ -1,140 +1,118 @@
 #include "export/ExportXML.h"
 
-#include "database/ControlsSuspension.h"
 #include "database/Dataset.h"
 #include "database/FieldText.h"
-#include "export/ExportPomocne.h"
-#include "export/XmlNazvy.h"
-#include "export/ZapisovacExportu.h"
+#include "export/ExportWriter.h"
+#include "export/TextWriters.h"
+#include "export/WriterSupport.h"
+#include "export/XmlNames.h"
 
 #include <vector>
 
-using namespace ExportPomocne;
+using namespace WriterSupport;
 
 namespace {
 
-void pridatPrvek(std::string &out, const std::string &nazev, std::string_view hodnota)
+void appendElement(std::string &out, const std::string &name, std::string_view value)
 {
-    const std::string_view t = oriznout(hodnota);
+    const std::string_view t = trimmed(value);
     out += '<';
-    out += nazev;
+    out += name;
     if (t.empty()) {
         out += "/>";
         return;
     }
     out += '>';
-    PridatTextXML(out, t);
+    appendXmlText(out, t);
     out += "</";
-    out += nazev;
+    out += name;
     out += '>';
 }
 
-const Znaky kEntity("&<>\"");
+const ByteSet kEntityBytes("&<>\"");
 
-class ZapisovacXMLImpl : public ZapisovacExportu
+class XmlWriter : public ExportWriter
 {
 public:
-    ZapisovacXMLImpl(Vystup &vystup, const RegionalSettings &rs)
-        : ZapisovacExportu(vystup), m_rs(rs), m_casSep(utf8(QString(rs.timeSeparator())))
+    XmlWriter(Sink &sink, const RegionalSettings &rs)
+        : ExportWriter(sink, rs), m_timeSeparator(utf8(QString(rs.timeSeparator())))
     {
     }
 
-    void zacatek(const QVector<FieldDef> &pole) override
+    void begin(const QVector<FieldDef> &fields) override
     {
-        for (const FieldDef &def : pole) {
-            const std::string nazev = utf8(ZakodovatNazevXML(def.name));
-            m_otevreni.push_back("\r\n    <" + nazev + '>');
-            m_zavreni.push_back("</" + nazev + '>');
+        for (const FieldDef &def : fields) {
+            const std::string name = utf8(encodeXmlName(def.name));
+            m_openTags.push_back("\r\n    <" + name + '>');
+            m_closeTags.push_back("</" + name + '>');
         }
         m_out += kBom;
         m_out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<data>";
     }
 
-    void radky(const ColumnTable &tabulka, int od, int po) override
+    void write(const ColumnTable &table, int from, int to) override
     {
-        const int cols = tabulka.columnCount();
-        for (int r = od; r < po; ++r) {
+        const int cols = table.columnCount();
+        for (int r = from; r < to; ++r) {
             m_out += "\r\n  <zaznam>";
             for (int c = 0; c < cols; ++c) {
-                m_out += m_otevreni[size_t(c)];
+                m_out += m_openTags[size_t(c)];
                 const size_t p = m_out.size();
-                const ColumnTable::Column &column = tabulka.column(c);
-                if (!column.isNull(r)) {
-                    switch (tabulka.def(c).type) {
-                    case FieldType::ftDate:
-                        pridatDatumISO(m_out, std::int32_t(column.intAt(r)));
-                        break;
-                    case FieldType::ftTime:
-                        pridatCasISO(m_out, std::int32_t(column.intAt(r)), m_casSep);
-                        break;
-                    case FieldType::ftDateTime:
-                        pridatDatumCasISO(m_out, column.intAt(r), m_casSep);
-                        break;
-                    default:
-                        FieldText::append(m_out, tabulka, r, c, m_rs);
-                        break;
-                    }
-                }
-                if (!oriznoutOd(m_out, p)) {
+                if (!table.column(c).isNull(r))
+                    appendIsoFieldText(m_out, table, r, c, m_rs, m_timeSeparator);
+                if (!trimFrom(m_out, p)) {
                     m_out.back() = '/';
                     m_out += '>';
                     continue;
                 }
-                const size_t i = kEntity.najit(m_out, p);
-                if (i != std::string::npos) {
-                    m_pomocny.assign(m_out, i, std::string::npos);
-                    m_out.resize(i);
-                    PridatTextXML(m_out, m_pomocny);
-                }
-                m_out += m_zavreni[size_t(c)];
+                const size_t i = kEntityBytes.find(m_out, p);
+                if (i != std::string::npos)
+                    rewriteFrom(i, appendXmlText);
+                m_out += m_closeTags[size_t(c)];
             }
             m_out += "\r\n  </zaznam>";
-            odeslatPlny();
+            flushIfFull();
         }
     }
 
-    void konec() override
+    void finish() override
     {
         m_out += "\r\n</data>";
-        odeslat();
+        flush();
     }
 
 private:
-    const RegionalSettings m_rs;
-    const std::string m_casSep;
-    std::vector<std::string> m_otevreni; // line break, indent and start tag of each field
-    std::vector<std::string> m_zavreni;
+    const std::string m_timeSeparator;
+    std::vector<std::string> m_openTags; // line break, indent and start tag of each field
+    std::vector<std::string> m_closeTags;
 };
 
 } // namespace
 
-void PridatTextXML(std::string &out, std::string_view text)
+std::unique_ptr<ExportWriter> createXmlWriter(Sink &sink, const RegionalSettings &rs)
 {
-    pridatSEntitami(out, text, false);
+    return std::make_unique<XmlWriter>(sink, rs);
 }
 
-QString PrvekXML(const QString &nazev, const QString &hodnota)
+QString PrvekXML(const QString &name, const QString &value)
 {
     std::string out;
-    pridatPrvek(out, utf8(ZakodovatNazevXML(nazev)), utf8(hodnota));
+    appendElement(out, utf8(encodeXmlName(name)), utf8(value));
     return QString::fromStdString(out);
 }
 
-std::unique_ptr<ZapisovacExportu> ZapisovacXML(Vystup &vystup, const RegionalSettings &rs)
+void appendXmlText(std::string &out, std::string_view text)
 {
-    return std::make_unique<ZapisovacXMLImpl>(vystup, rs);
+    appendWithEntities(out, text, false);
 }
 
 QByteArray VytvoritXML(Dataset &dataset)
 {
-    PametovyVystup vystup;
-    ZapsatDataset(dataset, *ZapisovacXML(vystup, dataset.settings()));
-    return std::move(vystup.data);
+    return writeDatasetToMemory(dataset,
+                                [&](Sink &sink) { return createXmlWriter(sink, dataset.settings()); });
 }
 
 void UlozitXML(Dataset &dataset, const QString &file)
 {
-    SouborovyVystup vystup(file);
-    ZapsatDataset(dataset, *ZapisovacXML(vystup, dataset.settings()));
-    vystup.commit();
+    writeDatasetToFile(dataset, file, [&](Sink &sink) { return createXmlWriter(sink, dataset.settings()); });
 }

@@ -3,12 +3,12 @@
 #include "database/ControlsSuspension.h"
 #include "database/Dataset.h"
 #include "database/FieldText.h"
-#include "export/ExportPomocne.h"
+#include "export/WriterSupport.h"
 
 #include <charconv>
 #include <cmath>
 
-using namespace ExportPomocne;
+using namespace WriterSupport;
 
 namespace {
 
@@ -30,9 +30,9 @@ QString datumCasVypisu(const Dataset &dataset, int row, int col, const RegionalS
     const std::int64_t stamp =
         column.isNull(row) ? ValueTime::stamp(ValueTime::fromCivil(1899, 12, 30), 0) : column.intAt(row);
     std::string out;
-    pridatDatumCasISO(out, stamp, utf8(QString(rs.timeSeparator())));
+    appendIsoDateTime(out, stamp, utf8(QString(rs.timeSeparator())));
     out += '.';
-    pridatCislo(out, int(ValueTime::stampTime(stamp) % ValueTime::kFractionsPerSecond) / 10, 3);
+    appendNumber(out, int(ValueTime::stampTime(stamp) % ValueTime::kFractionsPerSecond) / 10, 3);
     return QString::fromStdString(out);
 }
 

@@ -18,7 +18,7 @@ void NacistHistorii(const QString &iniPath, QStringList &seznam, int high)
     nacteny.reserve(high + 1);
     for (int i = 0; i <= high; ++i) {
         const QString text = ini.value(kSekceHistorie, klicHistorie(i).constData()).value_or(kVolnaPolozka);
-        nacteny.append(OrezatZnaky(text).isEmpty() ? kVolnaPolozka : text);
+        nacteny.append(trimControlChars(text).isEmpty() ? kVolnaPolozka : text);
     }
     seznam = nacteny;
 }
@@ -59,6 +59,6 @@ void PrevzitHistoriiZeSeznamu(const QStringList &radky, QStringList &seznam, int
         seznam.append(kVolnaPolozka);
     for (int i = 0; i <= high; ++i) {
         const QString text = i < radky.size() ? radky.at(i) : QString();
-        seznam[i] = OrezatZnaky(text).isEmpty() ? kVolnaPolozka : text;
+        seznam[i] = trimControlChars(text).isEmpty() ? kVolnaPolozka : text;
     }
 }

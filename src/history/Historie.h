@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/OrezatZnaky.h"
+#include "database/TextTrim.h"
 
 #include <QString>
 #include <QStringList>

@@ -15,7 +15,7 @@
 #include "database/MemoryDataset.h"
 #include "import/LoadError.h"
 
-#include "export/XmlNazvy.h"
+#include "export/XmlNames.h"
 
 namespace {
 
@@ -246,7 +246,7 @@ private:
     {
         auto it = m_podleNazvu.find(nazev);
         if (it == m_podleNazvu.end()) {
-            const auto s = m_sloupce.constFind(VelkaPismenaAZ(DekodovatNazevXML(nazev)));
+            const auto s = m_sloupce.constFind(VelkaPismenaAZ(decodeXmlName(nazev)));
             it = m_podleNazvu.insert(nazev, s == m_sloupce.constEnd() ? QVector<int>() : *s);
         }
         return it->isEmpty() ? nullptr : &*it;

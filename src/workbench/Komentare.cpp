@@ -83,5 +83,5 @@ void OdstranitKomentare(QString &text)
         text.remove(open, close + 2 - open);
         from = open;
     }
-    text = OrezatZnaky(text);
+    text = trimControlChars(text);
 }

@@ -52,7 +52,7 @@ QString text(int tag)
 QString TextVzoru(int tag, const QString &caption, const QString &chosenTable)
 {
     QString result = tag >= 0 && tag < kPocet ? text(tag) : caption;
-    const QString table = OrezatZnaky(chosenTable);
+    const QString table = trimControlChars(chosenTable);
     if (!table.isEmpty())
         result.replace(QStringLiteral("tabulka1"), table, Qt::CaseInsensitive);
     return result;

@@ -14,15 +14,15 @@
 #include <gtest/gtest.h>
 
 namespace {
-std::unique_ptr<QDialog> vytvorit(ScriptedPrompts &prompts)
+std::unique_ptr<QDialog> createDialog(ScriptedPrompts &prompts)
 {
     return VytvoritOProgramu(prompts, nullptr, QStringLiteral("Velurion"), QStringLiteral("1.2.3"),
                              QStringLiteral("freeware"));
 }
 
-QLabel *popisek(QDialog &okno, const char *jmeno)
+QLabel *label(QDialog &dialog, const char *name)
 {
-    return okno.findChild<QLabel *>(QLatin1String(jmeno));
+    return dialog.findChild<QLabel *>(QLatin1String(name));
 }
 } // namespace
 
@@ -67,16 +67,16 @@ TEST(TextAutorskychPrav, EndsWithTheGivenYear)
 TEST(OProgramu, WindowLabelsAndButton)
 {
     ScriptedPrompts prompts;
-    const auto okno = vytvorit(prompts);
-    EXPECT_EQ(okno->windowTitle(), QStringLiteral("O programu"));
-    EXPECT_EQ(okno->minimumSize(), QSize(550, 285));
-    EXPECT_EQ(okno->maximumSize(), QSize(550, 285));
-    EXPECT_EQ(okno->palette().color(QPalette::Window), QColor(Qt::white));
-    EXPECT_TRUE(okno->autoFillBackground());
+    const auto dialog = createDialog(prompts);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("O programu"));
+    EXPECT_EQ(dialog->minimumSize(), QSize(550, 285));
+    EXPECT_EQ(dialog->maximumSize(), QSize(550, 285));
+    EXPECT_EQ(dialog->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_TRUE(dialog->autoFillBackground());
 
     const struct
     {
-        const char *jmeno;
+        const char *name;
         int left;
         int top;
         QString text;
@@ -95,26 +95,26 @@ TEST(OProgramu, WindowLabelsAndButton)
         {"La_DomovskaStranka", 48, 192, QStringLiteral("Domovská stránka:")},
         {"La_URL", 188, 192, QString::fromLatin1(kDomovskaStranka)},
     };
-    const QList<QLabel *> vsechny = okno->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    const QList<QLabel *> vsechny = dialog->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(vsechny.size(), 13);
     for (int i = 0; i < 13; ++i) {
         const auto &p = popisky[i];
-        EXPECT_EQ(vsechny.at(i)->objectName(), QLatin1String(p.jmeno)) << "creation order";
-        QLabel *l = popisek(*okno, p.jmeno);
-        ASSERT_NE(l, nullptr) << p.jmeno;
-        EXPECT_EQ(l->pos(), QPoint(p.left, p.top)) << p.jmeno;
-        EXPECT_EQ(l->text(), p.text) << p.jmeno;
-        EXPECT_GE(l->width(), l->sizeHint().width()) << p.jmeno;
+        EXPECT_EQ(vsechny.at(i)->objectName(), QLatin1String(p.name)) << "creation order";
+        QLabel *l = label(*dialog, p.name);
+        ASSERT_NE(l, nullptr) << p.name;
+        EXPECT_EQ(l->pos(), QPoint(p.left, p.top)) << p.name;
+        EXPECT_EQ(l->text(), p.text) << p.name;
+        EXPECT_GE(l->width(), l->sizeHint().width()) << p.name;
     }
 
-    QLabel *titul = popisek(*okno, "La_Titul");
+    QLabel *titul = label(*dialog, "La_Titul");
     EXPECT_EQ(titul->font().pointSize(), 24);
     EXPECT_TRUE(titul->font().bold());
     EXPECT_TRUE(titul->font().italic());
     EXPECT_EQ(titul->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
-    EXPECT_FALSE(popisek(*okno, "La_Autor")->font().bold());
+    EXPECT_FALSE(label(*dialog, "La_Autor")->font().bold());
 
-    auto *ok = okno->findChild<QPushButton *>(QStringLiteral("Tl_Ok"));
+    auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("Tl_Ok"));
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->text(), QStringLiteral("Ok"));
     EXPECT_EQ(ok->pos(), QPoint(380, 236));
@@ -123,8 +123,8 @@ TEST(OProgramu, WindowLabelsAndButton)
 TEST(OProgramu, HomePageLabelHoverAndClick)
 {
     ScriptedPrompts prompts;
-    const auto okno = vytvorit(prompts);
-    QLabel *url = popisek(*okno, "La_URL");
+    const auto dialog = createDialog(prompts);
+    QLabel *url = label(*dialog, "La_URL");
     EXPECT_EQ(url->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(url->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
     EXPECT_TRUE(url->font().underline());

@@ -1,6 +1,6 @@
 // Statements run beside the window: the window stays responsive, rows arrive as they come, and
 // the user can stop a running statement.
-#include "OknoFixture.h"
+#include "WindowFixture.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -29,7 +29,7 @@ bool waitUntil(const std::function<bool()> &condition, int ms = 20000)
     return true;
 }
 
-class BehPrikazu : public OknoFixture
+class BehPrikazu : public WindowFixture
 {
 protected:
     void start(const QString &sql)

@@ -1,4 +1,4 @@
-#include "OknoFixture.h"
+#include "WindowFixture.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -8,7 +8,7 @@
 using TestSupport::TempDatabase;
 
 namespace {
-const QStringList kKnihy = {
+const QStringList kBooks = {
     QStringLiteral("create domain D_MENA varchar(3) default 'CZK'"),
     QStringLiteral("create table KNIHY (ID integer not null primary key, NAZEV varchar(20) not null, "
                    "CENA numeric(9,2) default 0, MENA D_MENA)"),
@@ -19,16 +19,16 @@ const QStringList kKnihy = {
     QStringLiteral("insert into KNIHY values (3, 'R.U.R.', null, null)"),
 };
 
-struct Stav
+struct ControlState
 {
     bool connect, history, disconnect, run, editors, first, next, tools;
 };
 } // namespace
 
-class HlavniOkno : public OknoFixture
+class HlavniOkno : public WindowFixture
 {
 protected:
-    Stav stav() const
+    ControlState controlState() const
     {
         return {action("Akce_PripojitDatabazi")->isEnabled() && action("Akce_NovaDatabaze")->isEnabled(),
                 window->menuHistorie()->menuAction()->isEnabled(),
@@ -44,9 +44,9 @@ protected:
                     action("Akce_Info")->isEnabled() && action("Akce_SirkaPoliMin")->isEnabled() &&
                     child<QToolButton>("Tl_Vypis")->isEnabled()};
     }
-    void expectStav(const Stav &e, const char *where) const
+    void expectControlState(const ControlState &e, const char *where) const
     {
-        const Stav s = stav();
+        const ControlState s = controlState();
         SCOPED_TRACE(where);
         EXPECT_EQ(s.connect, e.connect);
         EXPECT_EQ(s.history, e.history);
@@ -64,30 +64,30 @@ TEST_F(HlavniOkno, ThreeStatesAndNavigation)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Velurion"));
     EXPECT_EQ(label("La_Soubor"), QString());
     EXPECT_EQ(label("La_Pocitadlo"), QStringLiteral("0 z 0"));
-    expectStav({true, true, false, false, false, false, false, false}, "disconnected");
+    expectControlState({true, true, false, false, false, false, false, false}, "disconnected");
     EXPECT_TRUE(action("Akce_UsporadatHistorii")->isEnabled());
     EXPECT_EQ(action("Akce_SpustitSQL")->shortcut(), QKeySequence(Qt::Key_F9));
     EXPECT_EQ(action("Akce_NapovedaOnLine")->shortcut(), QKeySequence(Qt::Key_F1));
     EXPECT_EQ(action("Akce_NovaDatabaze")->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     EXPECT_EQ(action("Akce_PripojitDatabazi")->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
 
-    TempDatabase db(kKnihy);
+    TempDatabase db(kBooks);
     db.connection().close();
     connectTo(db.path());
     EXPECT_EQ(label("La_Soubor"), db.path());
-    expectStav({false, false, true, true, true, false, false, false}, "connected");
+    expectControlState({false, false, true, true, true, false, false, false}, "connected");
     EXPECT_TRUE(action("Akce_UsporadatHistorii")->isEnabled());
 
     run(QStringLiteral("select * from KNIHY where ID = 1"));
-    expectStav({false, false, true, true, true, false, false, true}, "one record");
+    expectControlState({false, false, true, true, true, false, false, true}, "one record");
     EXPECT_EQ(label("La_Pocitadlo"), QStringLiteral("1 z 1"));
 
     run(QStringLiteral("select * from KNIHY order by ID"));
     EXPECT_EQ(label("La_Pocitadlo"), QStringLiteral("3 z 3"));
-    expectStav({false, false, true, true, true, true, false, true}, "on the last record");
+    expectControlState({false, false, true, true, true, true, false, true}, "on the last record");
     action("Akce_Vzad")->trigger();
     EXPECT_EQ(label("La_Pocitadlo"), QStringLiteral("2 z 3"));
-    expectStav({false, false, true, true, true, true, true, true}, "on the second record");
+    expectControlState({false, false, true, true, true, true, true, true}, "on the second record");
     action("Akce_NaZacatek")->trigger();
     EXPECT_EQ(label("La_Pocitadlo"), QStringLiteral("1 z 3"));
     action("Akce_Vpred")->trigger();
@@ -97,7 +97,7 @@ TEST_F(HlavniOkno, ThreeStatesAndNavigation)
 
     run(QStringLiteral("select * from KNIHY where ID < 0"));
     EXPECT_EQ(label("La_Pocitadlo"), QStringLiteral("0 z 0"));
-    expectStav({false, false, true, true, true, false, false, true}, "empty result");
+    expectControlState({false, false, true, true, true, false, false, true}, "empty result");
 
     window->close(); // closes the result, commits and disconnects without a question
     EXPECT_FALSE(window->pripojeni().isOpen());
@@ -107,7 +107,7 @@ TEST_F(HlavniOkno, ThreeStatesAndNavigation)
 
 TEST_F(HlavniOkno, LogAndTablesTextAfterConnecting)
 {
-    TempDatabase db(kKnihy);
+    TempDatabase db(kBooks);
     db.connection().close();
     connectTo(db.path());
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages.front().text.toStdString();
@@ -274,7 +274,7 @@ TEST_F(HlavniOkno, ResultPositionAndWidths)
 
 TEST_F(HlavniOkno, TemplatesGoInAtTheCaret)
 {
-    TempDatabase db(kKnihy);
+    TempDatabase db(kBooks);
     db.connection().close();
     connectTo(db.path());
     QMenu *menu = window->menuVzoru();
@@ -340,7 +340,7 @@ TEST_F(HlavniOkno, UnwritableSettingsStillFinishTheConnection)
 {
     // A folder where the settings file should be: saving the history fails.
     QDir(programFolder.path()).mkdir(QStringLiteral("brizolan.ini"));
-    TempDatabase db(kKnihy);
+    TempDatabase db(kBooks);
     db.connection().close();
     connectTo(db.path());
     ASSERT_EQ(prompts.messages.size(), 1u);
@@ -352,7 +352,7 @@ TEST_F(HlavniOkno, UnwritableSettingsStillFinishTheConnection)
 
 TEST_F(HlavniOkno, F9InTheEditorRunsTheStatement)
 {
-    TempDatabase db(kKnihy);
+    TempDatabase db(kBooks);
     db.connection().close();
     window->show();
     QApplication::setActiveWindow(window.get());
@@ -368,7 +368,7 @@ TEST_F(HlavniOkno, F9InTheEditorRunsTheStatement)
 
 TEST_F(HlavniOkno, HistorySurvivesARestartAndAboutShowsTheVersion)
 {
-    TempDatabase db(kKnihy);
+    TempDatabase db(kBooks);
     db.connection().close();
     connectTo(db.path());
     window->close();
@@ -399,7 +399,7 @@ TEST_F(HlavniOkno, HistorySurvivesARestartAndAboutShowsTheVersion)
 
 TEST_F(HlavniOkno, ResultLeavesTheWindowThroughListingsExportAndPrint)
 {
-    TempDatabase db(kKnihy);
+    TempDatabase db(kBooks);
     db.connection().close();
     connectTo(db.path());
     action("Akce_Export")->setEnabled(true); // the handler checks for itself as well

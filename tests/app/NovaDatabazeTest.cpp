@@ -1,9 +1,9 @@
-#include "OknoFixture.h"
+#include "WindowFixture.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-class NovaDatabaze : public OknoFixture
+class NovaDatabaze : public WindowFixture
 {
 protected:
     QString path(const char *name) const { return programFolder.filePath(QString::fromLatin1(name)); }

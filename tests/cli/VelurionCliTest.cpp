@@ -1,14 +1,10 @@
-#include "cli/PrikazovaRadka.h"
+#include "cli/CommandLine.h"
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/Struktura.h"
 #include "database/Transaction.h"
-#include "export/ExportCSV.h"
-#include "export/ExportDataset.h"
+#include "export/ExportFormats.h"
 #include "export/ExportHTML.h"
-#include "export/ExportJSON.h"
-#include "export/ExportSQL.h"
-#include "export/ExportXML.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <functional>
+#include <QTemporaryDir>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -41,22 +37,22 @@ const QStringList kSchema = {
     QStringLiteral("INSERT INTO KNIHY (ID) VALUES (3)"),
 };
 
-const QString kVyber = QStringLiteral("SELECT * FROM KNIHY ORDER BY ID");
+const QString kSelect = QStringLiteral("SELECT * FROM KNIHY ORDER BY ID");
 
-struct Vysledek
+struct Result
 {
-    int kod = -1;
+    int code = -1;
     QByteArray out;
     QByteArray err;
 };
 
-QByteArray nacist(const QString &path)
+QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void zapsat(const QString &path, const QByteArray &data)
+void writeFile(const QString &path, const QByteArray &data)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -68,65 +64,58 @@ class VelurionCli : public ::testing::Test
 protected:
     void SetUp() override { RegionalSettings::setCurrent(TestSupport::czech()); }
 
-    Vysledek spustit(const QStringList &args)
+    Result run(const QStringList &args)
     {
-        Vysledek v;
+        Result v;
         QTextStream out(&v.out);
         QTextStream err(&v.err);
-        v.kod = spustitPrikaz(args, out, err);
+        v.code = runCommand(args, out, err);
         out.flush();
         err.flush();
         return v;
     }
 
     // The real program, in its own process; the file must not be attached here meanwhile.
-    Vysledek spustitProgram(const QStringList &args)
+    Result runProgram(const QStringList &args)
     {
         m_db.connection().close();
         QProcess p;
         p.start(QStringLiteral(VELURION_CLI_PATH), args);
         EXPECT_TRUE(p.waitForFinished(120000));
-        Vysledek v;
-        v.kod = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        Result v;
+        v.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         v.out = p.readAllStandardOutput();
         v.err = p.readAllStandardError();
         m_db.connection().open();
         return v;
     }
 
-    QString cesta(const QString &name) const { return m_db.folder() + QLatin1Char('/') + name; }
+    QString path(const QString &name) const { return m_db.folder() + QLatin1Char('/') + name; }
 
-    QByteArray ocekavanyExport(const QString &format, const QString &sql, const QString &file)
+    // What the window's export writes, into a file of the same name elsewhere (the name gives the SQL
+    // table name).
+    QByteArray expectedExport(const QString &format, const QString &sql, const QString &file)
     {
+        const ExportFormat *f = findExportFormat(format);
+        EXPECT_TRUE(f) << format.toStdString();
+        if (!f)
+            return QByteArray();
         Query q(m_db.connection());
         q.setSql(sql);
         q.open();
-        QByteArray bytes;
-        if (format == "xml")
-            bytes = VytvoritXML(q);
-        else if (format == "json")
-            bytes = VytvoritJSON(q);
-        else if (format == "sql")
-            bytes = VytvoritSQL(q, file);
-        else if (format == "csv")
-            bytes = VytvoritCSV(q, true, QLatin1Char('|'));
-        else if (format == "html")
-            bytes = VytvoritHTML(q, QStringLiteral("tabulka"), true, kRazitko);
-        else if (format == "ds")
-            bytes = VytvoritDataset(q);
-        else
-            bytes = VytvoritDatasetKomprimovany(q);
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QFileInfo(file).fileName());
+        ExportOptions options;
+        options.stamp = kStamp;
+        f->save(q, copy, options);
         q.close();
         m_db.connection().transaction().commit();
-        return bytes;
+        return readFile(copy);
     }
 
-    QList<QStringList> obsah(const QString &tabulka)
-    {
-        return TestSupport::tableRows(m_db.connection(), tabulka);
-    }
+    QList<QStringList> rows(const QString &table) { return TestSupport::tableRows(m_db.connection(), table); }
 
-    QByteArray ocekavanaStruktura()
+    QByteArray expectedStructure()
     {
         Connection &c = m_db.connection();
         QByteArray text;
@@ -137,62 +126,61 @@ protected:
     }
 
     // The page without the line of the time stamp, which differs between two writes.
-    static QList<QByteArray> bezRazitka(const QByteArray &html, const QByteArray &vzor)
+    static QList<QByteArray> withoutStamp(const QByteArray &html, const QByteArray &reference)
     {
-        const QByteArray stamp = RazitkoHTML(kRazitko, RegionalSettings::current()).toUtf8();
-        const QList<QByteArray> vzorRadky = vzor.split('\n');
-        QList<QByteArray> radky = html.split('\n');
-        for (int i = 0; i < vzorRadky.size() && i < radky.size(); ++i) {
-            if (vzorRadky[i].contains(stamp))
-                radky.removeAt(i);
+        const QByteArray stamp = htmlStamp(kStamp, RegionalSettings::current()).toUtf8();
+        const QList<QByteArray> referenceLines = reference.split('\n');
+        QList<QByteArray> lines = html.split('\n');
+        for (int i = 0; i < referenceLines.size() && i < lines.size(); ++i) {
+            if (referenceLines[i].contains(stamp))
+                lines.removeAt(i);
         }
-        return radky;
+        return lines;
     }
 
-    static inline const QDateTime kRazitko{QDate(2001, 2, 3), QTime(4, 5, 6)};
+    static inline const QDateTime kStamp{QDate(2001, 2, 3), QTime(4, 5, 6)};
     TestSupport::TempDatabase m_db{kSchema};
 };
 
-class ExportFormatu : public VelurionCli, public ::testing::WithParamInterface<const char *>
+class ExportFormatu : public VelurionCli, public ::testing::WithParamInterface<QString>
 {
 };
 
 TEST_P(ExportFormatu, WritesWhatTheWindowsWriterWrites)
 {
-    const QString format = QString::fromLatin1(GetParam());
+    const QString format = GetParam();
     // Neither the extension nor its absence decides the format.
-    const QString out = cesta(QStringLiteral("vysledek dat.txt"));
-    for (const QString &sql : {kVyber, QStringLiteral("SELECT * FROM PRAZDNA")}) {
-        const Vysledek v = spustit({"export", m_db.path(), sql, out, "--format", format});
-        ASSERT_EQ(v.kod, 0) << v.err.toStdString();
+    const QString out = path(QStringLiteral("vysledek dat.txt"));
+    for (const QString &sql : {kSelect, QStringLiteral("SELECT * FROM PRAZDNA")}) {
+        const Result v = run({"export", m_db.path(), sql, out, "--format", format});
+        ASSERT_EQ(v.code, 0) << v.err.toStdString();
         EXPECT_TRUE(v.err.isEmpty());
         EXPECT_TRUE(v.out.isEmpty());
-        const QByteArray ocekavane = ocekavanyExport(format, sql, out);
-        const QByteArray zapsane = nacist(out);
+        const QByteArray expected = expectedExport(format, sql, out);
+        const QByteArray written = readFile(out);
         if (format == "html")
-            EXPECT_EQ(bezRazitka(zapsane, ocekavane), bezRazitka(ocekavane, ocekavane)) << sql.toStdString();
+            EXPECT_EQ(withoutStamp(written, expected), withoutStamp(expected, expected)) << sql.toStdString();
         else
-            EXPECT_EQ(zapsane, ocekavane) << sql.toStdString();
+            EXPECT_EQ(written, expected) << sql.toStdString();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(VsechnyFormaty, ExportFormatu,
-                         ::testing::Values("xml", "json", "sql", "csv", "html", "ds", "dsz"));
+INSTANTIATE_TEST_SUITE_P(VsechnyFormaty, ExportFormatu, ::testing::ValuesIn(exportFormatNames()));
 
 TEST_F(VelurionCli, FormatNameIgnoresCaseAndTakesTheEqualsForm)
 {
-    const QString out = cesta(QStringLiteral("a.csv"));
-    ASSERT_EQ(spustit({"export", "--format=JSON", m_db.path(), kVyber, out}).kod, 0);
-    EXPECT_EQ(nacist(out), ocekavanyExport("json", kVyber, out));
+    const QString out = path(QStringLiteral("a.csv"));
+    ASSERT_EQ(run({"export", "--format=JSON", m_db.path(), kSelect, out}).code, 0);
+    EXPECT_EQ(readFile(out), expectedExport("json", kSelect, out));
 }
 
 TEST_F(VelurionCli, StructureIsTheTabulkyTextWithCrLf)
 {
-    const QByteArray ocekavane = ocekavanaStruktura();
-    ASSERT_TRUE(ocekavane.contains("Žluťoučký kůň")) << ocekavane.toStdString();
-    const Vysledek v = spustit({"structure", m_db.path()});
-    ASSERT_EQ(v.kod, 0) << v.err.toStdString();
-    EXPECT_EQ(v.out, ocekavane);
+    const QByteArray expected = expectedStructure();
+    ASSERT_TRUE(expected.contains("Žluťoučký kůň")) << expected.toStdString();
+    const Result v = run({"structure", m_db.path()});
+    ASSERT_EQ(v.code, 0) << v.err.toStdString();
+    EXPECT_EQ(v.out, expected);
     EXPECT_TRUE(v.err.isEmpty());
 }
 
@@ -200,111 +188,111 @@ TEST_F(VelurionCli, RealProgramWritesStructureBytesAndExports)
 {
     // The program reads the regional settings of the environment, as the window does.
     RegionalSettings::setCurrent(RegionalSettings::fromLocale(QLocale::system()));
-    const QByteArray struktura = ocekavanaStruktura();
-    const QString out = cesta(QStringLiteral("knihy.csv"));
-    const QByteArray csv = ocekavanyExport("csv", kVyber, out);
+    const QByteArray structure = expectedStructure();
+    const QString out = path(QStringLiteral("knihy.csv"));
+    const QByteArray csv = expectedExport("csv", kSelect, out);
 
-    Vysledek v = spustitProgram({"structure", m_db.path()});
-    ASSERT_EQ(v.kod, 0) << v.err.toStdString();
-    EXPECT_EQ(v.out, struktura);
+    Result v = runProgram({"structure", m_db.path()});
+    ASSERT_EQ(v.code, 0) << v.err.toStdString();
+    EXPECT_EQ(v.out, structure);
 
-    v = spustitProgram({"export", m_db.path(), kVyber, out, "--format", "csv"});
-    ASSERT_EQ(v.kod, 0) << v.err.toStdString();
-    EXPECT_EQ(nacist(out), csv);
+    v = runProgram({"export", m_db.path(), kSelect, out, "--format", "csv"});
+    ASSERT_EQ(v.code, 0) << v.err.toStdString();
+    EXPECT_EQ(readFile(out), csv);
 
-    v = spustitProgram({"export", m_db.path(), "DELETE FROM KNIHY", out + "2", "--format", "csv"});
-    EXPECT_EQ(v.kod, 1);
+    v = runProgram({"export", m_db.path(), "DELETE FROM KNIHY", out + "2", "--format", "csv"});
+    EXPECT_EQ(v.code, 1);
     EXPECT_TRUE(QString::fromUtf8(v.err).contains("Příkaz nevrací žádná data.")) << v.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(out + "2"));
 
-    v = spustitProgram({"--help"});
-    EXPECT_EQ(v.kod, 0);
+    v = runProgram({"--help"});
+    EXPECT_EQ(v.code, 0);
     EXPECT_TRUE(v.out.startsWith("Použití: velurion-cli"));
 }
 
 TEST_F(VelurionCli, ImportsTsvAndXmlFiles)
 {
-    const QString tsv = cesta(QStringLiteral("vstup.tsv"));
-    zapsat(tsv, "\xEF\xBB\xBFID\tKOD\r\nMáj\r\nDub\r\n");
-    Vysledek v = spustit({"import", m_db.path(), "PRAZDNA", tsv, "--format", "tsv"});
-    ASSERT_EQ(v.kod, 0) << v.err.toStdString();
-    EXPECT_EQ(obsah("PRAZDNA"), (QList<QStringList>{{"1", "Máj"}, {"2", "Dub"}}));
+    const QString tsv = path(QStringLiteral("vstup.tsv"));
+    writeFile(tsv, "\xEF\xBB\xBFID\tKOD\r\nMáj\r\nDub\r\n");
+    Result v = run({"import", m_db.path(), "PRAZDNA", tsv, "--format", "tsv"});
+    ASSERT_EQ(v.code, 0) << v.err.toStdString();
+    EXPECT_EQ(rows("PRAZDNA"), (QList<QStringList>{{"1", "Máj"}, {"2", "Dub"}}));
 
     m_db.exec({"DELETE FROM KNIHY"});
-    const QString xml = cesta(QStringLiteral("vstup.xml"));
-    zapsat(xml, "<data><zaznam><NAZEV>Kytice</NAZEV><CENA>99,9</CENA></zaznam>"
-                "<zaznam><NAZEV>Máj</NAZEV><VYDANO>01.05.1836</VYDANO></zaznam></data>");
-    v = spustit({"import", m_db.path(), "KNIHY", xml, "--format", "XML"});
-    ASSERT_EQ(v.kod, 0) << v.err.toStdString();
-    EXPECT_EQ(obsah("KNIHY"), (QList<QStringList>{{"1", "Kytice", "99,9", "<null>", "<null>", "<null>"},
-                                                  {"2", "Máj", "<null>", "01.05.1836", "<null>", "<null>"}}));
+    const QString xml = path(QStringLiteral("vstup.xml"));
+    writeFile(xml, "<data><zaznam><NAZEV>Kytice</NAZEV><CENA>99,9</CENA></zaznam>"
+                   "<zaznam><NAZEV>Máj</NAZEV><VYDANO>01.05.1836</VYDANO></zaznam></data>");
+    v = run({"import", m_db.path(), "KNIHY", xml, "--format", "XML"});
+    ASSERT_EQ(v.code, 0) << v.err.toStdString();
+    EXPECT_EQ(rows("KNIHY"), (QList<QStringList>{{"1", "Kytice", "99,9", "<null>", "<null>", "<null>"},
+                                                 {"2", "Máj", "<null>", "01.05.1836", "<null>", "<null>"}}));
 }
 
 TEST_F(VelurionCli, FailedImportWritesNothing)
 {
-    struct Pripad
+    struct Case
     {
-        const char *tabulka;
-        QByteArray obsah;
+        const char *table;
+        QByteArray content;
         const char *format;
-        const char *zprava;
+        const char *message;
     };
-    const QList<Pripad> pripady = {
+    const QList<Case> cases = {
         {"PRAZDNA", "<data><zaznam><KOD>ABCDE</KOD></zaznam>", "xml", "XML"},
         {"PRAZDNA", "<data/>", "xml", "Tabulka není naplněná daty."},
         {"NENI_TABULKA", "ID\tKOD\nx\n", "tsv", "NENI_TABULKA"},
         {"KNIHY", "ID\tNAZEV\tCENA\nA\tneni cislo\n", "tsv", ""},
     };
-    const QString vstup = cesta(QStringLiteral("vstup"));
-    for (const Pripad &p : pripady) {
-        zapsat(vstup, p.obsah);
-        const Vysledek v = spustit({"import", m_db.path(), p.tabulka, vstup, "--format", p.format});
-        EXPECT_EQ(v.kod, 1) << p.obsah.toStdString();
+    const QString input = path(QStringLiteral("vstup"));
+    for (const Case &p : cases) {
+        writeFile(input, p.content);
+        const Result v = run({"import", m_db.path(), p.table, input, "--format", p.format});
+        EXPECT_EQ(v.code, 1) << p.content.toStdString();
         EXPECT_TRUE(v.err.startsWith("Chyba")) << v.err.toStdString();
-        EXPECT_TRUE(QString::fromUtf8(v.err).contains(QString::fromUtf8(p.zprava))) << v.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(v.err).contains(QString::fromUtf8(p.message))) << v.err.toStdString();
     }
-    const Vysledek v = spustit({"import", m_db.path(), "PRAZDNA", cesta("chybi.xml"), "--format", "xml"});
-    EXPECT_EQ(v.kod, 1);
-    EXPECT_TRUE(obsah("PRAZDNA").isEmpty());
-    EXPECT_EQ(obsah("KNIHY").size(), 3);
+    const Result v = run({"import", m_db.path(), "PRAZDNA", path("chybi.xml"), "--format", "xml"});
+    EXPECT_EQ(v.code, 1);
+    EXPECT_TRUE(rows("PRAZDNA").isEmpty());
+    EXPECT_EQ(rows("KNIHY").size(), 3);
 }
 
 TEST_F(VelurionCli, FailingExportLeavesNoFileAndKeepsAnExistingOne)
 {
-    struct Pripad
+    struct Case
     {
-        QString databaze;
+        QString database;
         QString sql;
-        const char *zprava;
+        const char *message;
     };
-    const QList<Pripad> pripady = {
+    const QList<Case> cases = {
         {m_db.path(), "DELETE FROM KNIHY", "Chyba: Příkaz nevrací žádná data."},
         {m_db.path(), "UPDATE KNIHY SET NAZEV = 'x'", "Chyba: Příkaz nevrací žádná data."},
         {m_db.path(), "SELECT * FROM NENI_TABULKA", "NENI_TABULKA"},
         {m_db.path(), "SELEKT 1", "Chyba: "},
         {m_db.path(), "SELECT 1 / 0 FROM KNIHY", "Chyba: "},
-        {cesta("chybi.fdb"), kVyber, "Chyba připojení k databázi.\n"},
+        {path("chybi.fdb"), kSelect, "Chyba připojení k databázi.\n"},
     };
-    const QString novy = cesta(QStringLiteral("novy.xml"));
-    const QString stary = cesta(QStringLiteral("stary.xml"));
-    zapsat(stary, "puvodni obsah");
-    for (const Pripad &p : pripady) {
-        for (const QString &out : {novy, stary}) {
-            const Vysledek v = spustit({"export", p.databaze, p.sql, out, "--format", "xml"});
-            EXPECT_EQ(v.kod, 1) << p.sql.toStdString();
-            EXPECT_TRUE(QString::fromUtf8(v.err).contains(QString::fromUtf8(p.zprava)))
+    const QString fresh = path(QStringLiteral("novy.xml"));
+    const QString old = path(QStringLiteral("stary.xml"));
+    writeFile(old, "puvodni obsah");
+    for (const Case &p : cases) {
+        for (const QString &out : {fresh, old}) {
+            const Result v = run({"export", p.database, p.sql, out, "--format", "xml"});
+            EXPECT_EQ(v.code, 1) << p.sql.toStdString();
+            EXPECT_TRUE(QString::fromUtf8(v.err).contains(QString::fromUtf8(p.message)))
                 << v.err.toStdString();
             EXPECT_TRUE(v.out.isEmpty());
         }
-        EXPECT_FALSE(QFileInfo::exists(novy)) << p.sql.toStdString();
-        EXPECT_EQ(nacist(stary), "puvodni obsah") << p.sql.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(fresh)) << p.sql.toStdString();
+        EXPECT_EQ(readFile(old), "puvodni obsah") << p.sql.toStdString();
     }
     // The statements above were only prepared, never run.
-    EXPECT_EQ(obsah("KNIHY").size(), 3);
-    EXPECT_EQ(obsah("KNIHY")[0][1], "Babička");
+    EXPECT_EQ(rows("KNIHY").size(), 3);
+    EXPECT_EQ(rows("KNIHY")[0][1], "Babička");
 
-    const Vysledek v = spustit({"export", m_db.path(), kVyber, cesta("neni/slozka.xml"), "--format", "xml"});
-    EXPECT_EQ(v.kod, 1);
+    const Result v = run({"export", m_db.path(), kSelect, path("neni/slozka.xml"), "--format", "xml"});
+    EXPECT_EQ(v.code, 1);
     EXPECT_TRUE(v.err.startsWith("Chyba: ")) << v.err.toStdString();
 }
 
@@ -316,15 +304,15 @@ TEST_F(VelurionCli, LargeResultStreamsInChunksAndAFailureMidwayLeavesNoFile)
                               "END END")});
     const QString sql = QStringLiteral("SELECT * FROM VELKA ORDER BY ID");
     for (const QString format : {"csv", "sql", "json"}) {
-        const QString out = cesta(QStringLiteral("velka.") + format);
-        const Vysledek v = spustit({"export", m_db.path(), sql, out, "--format", format});
-        ASSERT_EQ(v.kod, 0) << v.err.toStdString();
-        EXPECT_TRUE(nacist(out) == ocekavanyExport(format, sql, out)) << format.toStdString();
+        const QString out = path(QStringLiteral("velka.") + format);
+        const Result v = run({"export", m_db.path(), sql, out, "--format", format});
+        ASSERT_EQ(v.code, 0) << v.err.toStdString();
+        EXPECT_TRUE(readFile(out) == expectedExport(format, sql, out)) << format.toStdString();
     }
-    const QString out = cesta(QStringLiteral("preruseny.csv"));
-    const Vysledek v = spustit({"export", m_db.path(), "SELECT ID, 1 / (ID - 30000) FROM VELKA ORDER BY ID",
-                                out, "--format", "csv"});
-    EXPECT_EQ(v.kod, 1);
+    const QString out = path(QStringLiteral("preruseny.csv"));
+    const Result v = run({"export", m_db.path(), "SELECT ID, 1 / (ID - 30000) FROM VELKA ORDER BY ID", out,
+                          "--format", "csv"});
+    EXPECT_EQ(v.code, 1);
     EXPECT_TRUE(v.err.startsWith("Chyba: ")) << v.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(out));
     EXPECT_TRUE(
@@ -333,24 +321,24 @@ TEST_F(VelurionCli, LargeResultStreamsInChunksAndAFailureMidwayLeavesNoFile)
 
 TEST_F(VelurionCli, WrongUsageIsRefusedBeforeConnecting)
 {
-    const QString out = cesta(QStringLiteral("out.xml"));
-    const QString chybi = cesta(QStringLiteral("chybi.fdb"));
-    const QList<QStringList> pripady = {
+    const QString out = path(QStringLiteral("out.xml"));
+    const QString missing = path(QStringLiteral("chybi.fdb"));
+    const QList<QStringList> cases = {
         {"frob"},
-        {"export", chybi},
-        {"export", chybi, kVyber, out},
-        {"export", chybi, kVyber, out, "--format", "pdf"},
-        {"export", chybi, kVyber, out, "--format"},
-        {"export", chybi, kVyber, out, "navic", "--format", "xml"},
-        {"export", chybi, kVyber, out, "--format", "xml", "--rychle"},
+        {"export", missing},
+        {"export", missing, kSelect, out},
+        {"export", missing, kSelect, out, "--format", "pdf"},
+        {"export", missing, kSelect, out, "--format"},
+        {"export", missing, kSelect, out, "navic", "--format", "xml"},
+        {"export", missing, kSelect, out, "--format", "xml", "--rychle"},
         {"structure"},
-        {"structure", chybi, "--format", "xml"},
-        {"import", chybi, "KNIHY", out, "--format", "csv"},
-        {"import", chybi, "KNIHY", "--format", "xml"},
+        {"structure", missing, "--format", "xml"},
+        {"import", missing, "KNIHY", out, "--format", "csv"},
+        {"import", missing, "KNIHY", "--format", "xml"},
     };
-    for (const QStringList &args : pripady) {
-        const Vysledek v = spustit(args);
-        EXPECT_EQ(v.kod, 2) << args.join(' ').toStdString();
+    for (const QStringList &args : cases) {
+        const Result v = run(args);
+        EXPECT_EQ(v.code, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(v.err.contains("velurion-cli --help")) << v.err.toStdString();
         EXPECT_FALSE(v.err.contains("připojení")) << v.err.toStdString();
         EXPECT_TRUE(v.out.isEmpty());
@@ -360,24 +348,25 @@ TEST_F(VelurionCli, WrongUsageIsRefusedBeforeConnecting)
 
 TEST_F(VelurionCli, SqlBeginningWithACommentIsNoOption)
 {
-    const QString out = cesta(QStringLiteral("-vysledek.csv"));
-    const QString sql = QStringLiteral("-- vse\n") + kVyber;
-    const Vysledek v = spustit({"export", m_db.path(), sql, "--format", "csv", "--", out});
-    ASSERT_EQ(v.kod, 0) << v.err.toStdString();
-    EXPECT_EQ(nacist(out), ocekavanyExport("csv", kVyber, out));
+    const QString out = path(QStringLiteral("-vysledek.csv"));
+    const QString sql = QStringLiteral("-- vse\n") + kSelect;
+    const Result v = run({"export", m_db.path(), sql, "--format", "csv", "--", out});
+    ASSERT_EQ(v.code, 0) << v.err.toStdString();
+    EXPECT_EQ(readFile(out), expectedExport("csv", kSelect, out));
 }
 
 TEST_F(VelurionCli, HelpListsEveryCommandWithAnExample)
 {
     for (const QStringList &args :
          {QStringList{"--help"}, QStringList{"-h"}, QStringList{"export", "--help"}, QStringList{}}) {
-        const Vysledek v = spustit(args);
-        EXPECT_EQ(v.kod, args.isEmpty() ? 2 : 0);
+        const Result v = run(args);
+        EXPECT_EQ(v.code, args.isEmpty() ? 2 : 0);
         const QString text = QString::fromUtf8(v.out);
-        for (const char *prikaz : {"velurion-cli export ", "velurion-cli structure ", "velurion-cli import "})
-            EXPECT_TRUE(text.contains(QStringLiteral("Příklad: ") + QString::fromLatin1(prikaz))) << prikaz;
-        for (const char *volba : {"--format", "--help", "xml, json, sql, csv, html, ds, dsz", "xml, tsv"})
-            EXPECT_TRUE(text.contains(QString::fromLatin1(volba))) << volba;
+        for (const char *command :
+             {"velurion-cli export ", "velurion-cli structure ", "velurion-cli import "})
+            EXPECT_TRUE(text.contains(QStringLiteral("Příklad: ") + QString::fromLatin1(command))) << command;
+        for (const char *option : {"--format", "--help", "xml, json, sql, csv, html, ds, dsz", "xml, tsv"})
+            EXPECT_TRUE(text.contains(QString::fromLatin1(option))) << option;
         EXPECT_TRUE(v.err.isEmpty());
     }
 }

@@ -13,27 +13,27 @@ using namespace ExportFixtures;
 namespace {
 
 // One column of each storage kind and then some, a full record and a record of nulls.
-std::unique_ptr<MemoryDataset> vsechnyDruhy()
+std::unique_ptr<MemoryDataset> everyKind()
 {
-    QVector<FieldDef> defs = {pole("S", FieldType::ftSmallint),       pole("B", FieldType::ftBoolean),
-                              pole("I", FieldType::ftInteger),        pole("D", FieldType::ftDate),
-                              pole("L", FieldType::ftLargeint),       pole("N", FieldType::ftBCD, 18, 3),
-                              pole("TS", FieldType::ftDateTime),      pole("F", FieldType::ftFloat),
-                              pole("Název", FieldType::ftString, 30), pole("M", FieldType::ftMemo),
-                              pole("BL", FieldType::ftBlob)};
+    QVector<FieldDef> defs = {field("S", FieldType::ftSmallint),       field("B", FieldType::ftBoolean),
+                              field("I", FieldType::ftInteger),        field("D", FieldType::ftDate),
+                              field("L", FieldType::ftLargeint),       field("N", FieldType::ftBCD, 18, 3),
+                              field("TS", FieldType::ftDateTime),      field("F", FieldType::ftFloat),
+                              field("Název", FieldType::ftString, 30), field("M", FieldType::ftMemo),
+                              field("BL", FieldType::ftBlob)};
     defs[2].required = true;
     return dataset(
         defs,
-        {{Value::fromInt(-32768), Value::fromBool(true), Value::fromInt(-2147483647), datum(1858, 11, 16),
+        {{Value::fromInt(-32768), Value::fromBool(true), Value::fromInt(-2147483647), date(1858, 11, 16),
           Value::fromInt(-9223372036854775807LL), Value::fromDecimal(-12345, 3),
-          datumCas(2024, 3, 5, 14, 7, 9, 800), Value::fromDouble(0.1), Value::fromText("Žluťoučký kůň"),
+          dateTime(2024, 3, 5, 14, 7, 9, 800), Value::fromDouble(0.1), Value::fromText("Žluťoučký kůň"),
           Value::fromText(QString(70000, QLatin1Char('m'))), Value::fromBytes(QByteArray("\0\1\xFF", 3))},
          {Value::null(), Value::null(), Value::fromInt(0), Value::null(), Value::null(), Value::null(),
           Value::null(), Value::null(), Value::fromText(""), Value::null(), Value::null()}},
         TestSupport::czech());
 }
 
-void ocekavatStejne(const Dataset &a, const Dataset &b)
+void expectSame(const Dataset &a, const Dataset &b)
 {
     ASSERT_EQ(a.fieldCount(), b.fieldCount());
     for (int c = 0; c < a.fieldCount(); ++c) {
@@ -58,18 +58,18 @@ void ocekavatStejne(const Dataset &a, const Dataset &b)
 
 TEST(DatasetFile, PacketLoadsBackWithTheSameColumnsAndRecords)
 {
-    auto ds = vsechnyDruhy();
-    const QByteArray packet = VytvoritDataset(*ds);
+    auto ds = everyKind();
+    const QByteArray packet = datasetPacket(*ds);
     EXPECT_TRUE(packet.startsWith(QByteArray("VLDS\x01\x00", 6)));
-    auto loaded = NacistDataset(packet);
+    auto loaded = loadDatasetPacket(packet);
     EXPECT_TRUE(loaded->isActive());
     EXPECT_EQ(loaded->recNo(), 1);
-    ocekavatStejne(*ds, *loaded);
+    expectSame(*ds, *loaded);
 }
 
 TEST(DatasetFile, LayoutOfASmallPacket)
 {
-    auto ds = dataset({pole("ID", FieldType::ftInteger)}, {{Value::fromInt(258)}, {Value::null()}},
+    auto ds = dataset({field("ID", FieldType::ftInteger)}, {{Value::fromInt(258)}, {Value::null()}},
                       TestSupport::czech());
     const QByteArray expected("VLDS"
                               "\x01\x00\x00\x00"     // version 1, flags
@@ -83,21 +83,21 @@ TEST(DatasetFile, LayoutOfASmallPacket)
                               "\x00\x02\x01\x00\x00" // 258
                               "\x01",                // null
                               4 + 4 + 4 + 6 + 2 + 4 + 1 + 4 + 4 + 5 + 1);
-    EXPECT_EQ(VytvoritDataset(*ds).toHex(' '), expected.toHex(' '));
+    EXPECT_EQ(datasetPacket(*ds).toHex(' '), expected.toHex(' '));
 }
 
 TEST(DatasetFile, CompressedFileIsOneZlibStreamOfThePacket)
 {
     QTemporaryDir dir;
-    auto ds = vsechnyDruhy();
+    auto ds = everyKind();
     const QString file = dir.filePath(QStringLiteral("vysledek.dsz"));
     UlozitDatasetKomprimovany(*ds, file);
-    const QByteArray z = nacistSoubor(file);
+    const QByteArray z = readFile(file);
     ASSERT_GE(z.size(), 6);
     EXPECT_EQ(quint8(z[0]), 0x78);
     EXPECT_EQ(quint8(z[1]), 0x9C);
 
-    const QByteArray packet = VytvoritDataset(*ds);
+    const QByteArray packet = datasetPacket(*ds);
     QByteArray out(packet.size() + 16, '\0');
     uLongf size = uLongf(out.size());
     ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(out.data()), &size,
@@ -105,22 +105,22 @@ TEST(DatasetFile, CompressedFileIsOneZlibStreamOfThePacket)
               Z_OK);
     out.resize(qsizetype(size));
     EXPECT_EQ(out, packet);
-    ocekavatStejne(*ds, *NacistDataset(out));
+    expectSame(*ds, *loadDatasetPacket(out));
 }
 
 TEST(DatasetFile, PlainFileHoldsThePacket)
 {
     QTemporaryDir dir;
-    auto ds = vsechnyDruhy();
+    auto ds = everyKind();
     const QString file = dir.filePath(QStringLiteral("vysledek.ds"));
     UlozitDataset(*ds, file);
-    EXPECT_EQ(nacistSoubor(file), VytvoritDataset(*ds));
+    EXPECT_EQ(readFile(file), datasetPacket(*ds));
 }
 
 TEST(DatasetFile, DamagedPacketIsRefusedWithItsPosition)
 {
-    auto ds = vsechnyDruhy();
-    const QByteArray packet = VytvoritDataset(*ds);
+    auto ds = everyKind();
+    const QByteArray packet = datasetPacket(*ds);
     const QByteArray cases[] = {
         QByteArray(),
         QByteArray("XXXX") + packet.mid(4),
@@ -129,7 +129,7 @@ TEST(DatasetFile, DamagedPacketIsRefusedWithItsPosition)
     };
     for (const QByteArray &bad : cases) {
         try {
-            NacistDataset(bad);
+            loadDatasetPacket(bad);
             ADD_FAILURE() << "accepted " << bad.size() << " bytes";
         } catch (const Error &e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("bajt"))) << e.what();

@@ -1,10 +1,20 @@
 #include "ExportFixtures.h"
 
+#include "export/ExportCSV.h"
+#include "export/ExportDataset.h"
+#include "export/ExportHTML.h"
+#include "export/ExportJSON.h"
+#include "export/ExportSQL.h"
+#include "export/ExportXML.h"
+
+#include <functional>
+
 #include <QFile>
+#include <gtest/gtest.h>
 
 namespace ExportFixtures {
 
-FieldDef pole(const QString &name, FieldType type, int size, int scale)
+FieldDef field(const QString &name, FieldType type, int size, int scale)
 {
     FieldDef def;
     def.name = name;
@@ -29,51 +39,75 @@ std::unique_ptr<MemoryDataset> dataset(const QVector<FieldDef> &defs, const QLis
     return ds;
 }
 
-Value datum(int y, int m, int d)
+Value date(int y, int m, int d)
 {
     return Value::fromDate(ValueTime::fromCivil(y, m, d));
 }
 
-Value cas(int h, int mi, int s, int ms)
+Value timeOfDay(int h, int mi, int s, int ms)
 {
     return Value::fromTime(std::int32_t(((h * 60 + mi) * 60 + s) * ValueTime::kFractionsPerSecond + ms * 10));
 }
 
-Value datumCas(int y, int m, int d, int h, int mi, int s, int ms)
+Value dateTime(int y, int m, int d, int h, int mi, int s, int ms)
 {
     return Value::fromDateTime(
-        ValueTime::stamp(ValueTime::fromCivil(y, m, d), std::int32_t(cas(h, mi, s, ms).i)));
+        ValueTime::stamp(ValueTime::fromCivil(y, m, d), std::int32_t(timeOfDay(h, mi, s, ms).i)));
 }
 
-std::unique_ptr<MemoryDataset> zakladni(const RegionalSettings &rs)
+std::unique_ptr<MemoryDataset> basicDataset(const RegionalSettings &rs)
 {
     return dataset(
-        {pole("ID", FieldType::ftInteger), pole("NAZEV", FieldType::ftString, 20),
-         pole("CENA", FieldType::ftFloat), pole("DATUM", FieldType::ftDate), pole("CAS", FieldType::ftTime),
-         pole("ZMENA", FieldType::ftDateTime), pole("AKTIVNI", FieldType::ftBoolean)},
-        {{Value::fromInt(7), Value::fromText("  Praha "), Value::fromDouble(12.5), datum(2024, 3, 5),
-          cas(14, 7, 9, 800), datumCas(2024, 3, 5, 14, 7, 9, 800), Value::fromBool(true)},
+        {field("ID", FieldType::ftInteger), field("NAZEV", FieldType::ftString, 20),
+         field("CENA", FieldType::ftFloat), field("DATUM", FieldType::ftDate),
+         field("CAS", FieldType::ftTime), field("ZMENA", FieldType::ftDateTime),
+         field("AKTIVNI", FieldType::ftBoolean)},
+        {{Value::fromInt(7), Value::fromText("  Praha "), Value::fromDouble(12.5), date(2024, 3, 5),
+          timeOfDay(14, 7, 9, 800), dateTime(2024, 3, 5, 14, 7, 9, 800), Value::fromBool(true)},
          {Value::null(), Value::null(), Value::null(), Value::null(), Value::null(), Value::null(),
           Value::null()}},
         rs);
 }
 
-std::unique_ptr<MemoryDataset> cisla(int count)
+std::unique_ptr<MemoryDataset> numbers(int count)
 {
     auto ds = std::make_unique<MemoryDataset>();
-    ds->open({pole("ID", FieldType::ftInteger)});
+    ds->open({field("ID", FieldType::ftInteger)});
     for (int i = 1; i <= count; ++i)
         ds->setValue(ds->append(), 0, Value::fromInt(i));
     ds->first();
     return ds;
 }
 
-QByteArray nacistSoubor(const QString &file)
+QByteArray readFile(const QString &file)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray();
     return f.readAll();
+}
+
+QByteArray formatBytes(const QString &cliName, Dataset &dataset, const QString &file, const QDateTime &stamp)
+{
+    const struct
+    {
+        const char *name;
+        std::function<QByteArray()> bytes;
+    } routines[] = {
+        {"xml", [&] { return VytvoritXML(dataset); }},
+        {"json", [&] { return VytvoritJSON(dataset); }},
+        {"sql", [&] { return VytvoritSQL(dataset, file); }},
+        {"csv", [&] { return VytvoritCSV(dataset, true, QLatin1Char('|')); }},
+        {"html", [&] { return VytvoritHTML(dataset, QStringLiteral("tabulka"), true, stamp); }},
+        {"ds", [&] { return datasetPacket(dataset); }},
+        {"dsz", [&] { return compressedDatasetPacket(dataset); }},
+    };
+    for (const auto &r : routines) {
+        if (cliName == QLatin1String(r.name))
+            return r.bytes();
+    }
+    ADD_FAILURE() << "no expected bytes for the format " << cliName.toStdString();
+    return QByteArray();
 }
 
 } // namespace ExportFixtures

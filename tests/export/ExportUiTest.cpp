@@ -1,9 +1,13 @@
 #include "ExportFixtures.h"
+#include "export/ExportFormats.h"
 #include "export/ui/ExportovatDataset.h"
 #include "export/ui/Tisk.h"
 #include "export/ui/VypisyAkce.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"
+
+#include <algorithm>
+#include <iterator>
 
 #include <QApplication>
 #include <QDir>
@@ -15,16 +19,22 @@ using namespace ExportFixtures;
 
 namespace {
 
-Prompts::FileChoice volba(const QString &file, int typ)
+Prompts::FileChoice choice(const QString &file, int filterIndex)
 {
     Prompts::FileChoice c;
     c.accepted = true;
     c.fileName = file;
-    c.filterIndex = typ;
+    c.filterIndex = filterIndex;
     return c;
 }
 
-void zapsatSoubor(const QString &file, const QByteArray &data)
+// The format at the save dialog's file-type index.
+const ExportFormat &formatAt(int filterIndex)
+{
+    return exportFormats().at(size_t(filterIndex - 1));
+}
+
+void writeFile(const QString &file, const QByteArray &data)
 {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -38,7 +48,7 @@ TEST(ExportDialog, ExtensionRule)
     const struct
     {
         const char *typed;
-        int typ;
+        int filterIndex;
         const char *expected;
     } cases[] = {
         {"vysledek", 4, "vysledek.csv"},
@@ -55,13 +65,14 @@ TEST(ExportDialog, ExtensionRule)
         {"data.", 1, "data.xml"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(UpravitPriponu(QString::fromUtf8(c.typed), c.typ), QString::fromUtf8(c.expected))
+        EXPECT_EQ(formatAt(c.filterIndex).withExtension(QString::fromUtf8(c.typed)),
+                  QString::fromUtf8(c.expected))
             << c.typed;
 }
 
 TEST(ExportDialog, Filter)
 {
-    EXPECT_EQ(FiltrExportu(),
+    EXPECT_EQ(exportFilter(),
               QStringLiteral("Dokument XML (*.xml)|*.xml|Format JSON (*.json)|*.json|Výpis SQL "
                              "(*.sql)|*.sql|Database CSV (*.csv)|*.csv|Dokument HTML "
                              "(*.html)|*.html|Formát Dataset Lazarus (*.ds)|*.ds|Formát Dataset "
@@ -75,7 +86,7 @@ TEST(ExportDialog, RefusesAClosedOrEmptyResult)
     ScriptedPrompts prompts;
     MemoryDataset closed;
     ExportovatDataset(prompts, nullptr, closed, QString());
-    auto empty = dataset({pole("ID", FieldType::ftInteger)}, {}, TestSupport::czech());
+    auto empty = dataset({field("ID", FieldType::ftInteger)}, {}, TestSupport::czech());
     ExportovatDataset(prompts, nullptr, *empty, QString());
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(prompts.messages[0].heading, QStringLiteral("Export datasetu"));
@@ -89,14 +100,14 @@ TEST(ExportDialog, RefusesAClosedOrEmptyResult)
 TEST(ExportDialog, DialogProposesTheTableNameAndCancelWritesNothing)
 {
     QTemporaryDir dir;
-    auto ds = cisla(2);
-    for (const QString &navrh : {QString(), QStringLiteral("ZAKAZNICI")}) {
+    auto ds = numbers(2);
+    for (const QString &proposal : {QString(), QStringLiteral("ZAKAZNICI")}) {
         ScriptedPrompts prompts;
-        ExportovatDataset(prompts, nullptr, *ds, navrh);
+        ExportovatDataset(prompts, nullptr, *ds, proposal);
         ASSERT_EQ(prompts.fileDialogs.size(), 1u);
         const Prompts::FileDialog &d = prompts.fileDialogs[0].dialog;
-        EXPECT_EQ(d.fileName, navrh);
-        EXPECT_EQ(d.filter, FiltrExportu());
+        EXPECT_EQ(d.fileName, proposal);
+        EXPECT_EQ(d.filter, exportFilter());
         EXPECT_EQ(d.filterIndex, 1);
         EXPECT_TRUE(d.defaultSuffix.isEmpty());
         EXPECT_FALSE(d.overwritePrompt);
@@ -110,12 +121,12 @@ TEST(ExportDialog, DialogProposesTheTableNameAndCancelWritesNothing)
 TEST(ExportDialog, WriterFollowsTheChosenType)
 {
     QTemporaryDir dir;
-    auto ds = cisla(3);
+    auto ds = numbers(3);
     ScriptedPrompts prompts;
-    prompts.fileChoices.push_back(volba(dir.filePath("data.xml"), 3));
+    prompts.fileChoices.push_back(choice(dir.filePath("data.xml"), 3));
     ExportovatDataset(prompts, nullptr, *ds, QString());
     EXPECT_FALSE(QFile::exists(dir.filePath("data.xml")));
-    EXPECT_TRUE(nacistSoubor(dir.filePath("data.sql")).startsWith("BEGIN TRANSACTION;\r\n"));
+    EXPECT_TRUE(readFile(dir.filePath("data.sql")).startsWith("BEGIN TRANSACTION;\r\n"));
     EXPECT_EQ(ds->recNo(), 3);
     EXPECT_TRUE(prompts.messages.empty());
 }
@@ -123,35 +134,49 @@ TEST(ExportDialog, WriterFollowsTheChosenType)
 TEST(ExportDialog, EveryTypeWritesItsFormat)
 {
     QTemporaryDir dir;
-    auto ds = cisla(2);
-    const char *const starts[] = {
-        "\xEF\xBB\xBF<?xml",     "\xEF\xBB\xBF[{", "BEGIN",   "\xEF\xBB\xBFID\r\n1\r\n",
-        "\xEF\xBB\xBF<!DOCTYPE", "VLDS",           "\x78\x9C"};
-    for (int typ = 1; typ <= 7; ++typ) {
+    auto ds = numbers(2);
+    const struct
+    {
+        const char *cliName, *start;
+    } starts[] = {
+        {"xml", "\xEF\xBB\xBF<?xml"},
+        {"json", "\xEF\xBB\xBF[{"},
+        {"sql", "BEGIN"},
+        {"csv", "\xEF\xBB\xBFID\r\n1\r\n"},
+        {"html", "\xEF\xBB\xBF<!DOCTYPE"},
+        {"ds", "VLDS"},
+        {"dsz", "\x78\x9C"},
+    };
+    for (int index = 1; index <= int(exportFormats().size()); ++index) {
+        const ExportFormat &format = formatAt(index);
+        const auto expected = std::find_if(std::begin(starts), std::end(starts), [&](const auto &s) {
+            return qstrcmp(s.cliName, format.cliName) == 0;
+        });
+        ASSERT_NE(expected, std::end(starts)) << "no expected start for " << format.cliName;
         ScriptedPrompts prompts;
-        prompts.fileChoices.push_back(volba(dir.filePath("vystup"), typ));
+        prompts.fileChoices.push_back(choice(dir.filePath("vystup"), index));
         ExportovatDataset(prompts, nullptr, *ds, QString());
-        const QString file = UpravitPriponu(dir.filePath("vystup"), typ);
-        EXPECT_TRUE(nacistSoubor(file).startsWith(starts[typ - 1])) << typ;
+        const QString file = format.withExtension(dir.filePath("vystup"));
+        EXPECT_TRUE(readFile(file).startsWith(expected->start)) << index;
     }
 }
 
 TEST(ExportDialog, OverwriteQuestionConcernsTheFinalName)
 {
     QTemporaryDir dir;
-    auto ds = cisla(1);
+    auto ds = numbers(1);
     // Only the typed name exists: no question.
-    zapsatSoubor(dir.filePath("a.txt"), "typed");
+    writeFile(dir.filePath("a.txt"), "typed");
     ScriptedPrompts p1;
-    p1.fileChoices.push_back(volba(dir.filePath("a.txt"), 4));
+    p1.fileChoices.push_back(choice(dir.filePath("a.txt"), 4));
     ExportovatDataset(p1, nullptr, *ds, QString());
     EXPECT_TRUE(p1.messages.empty());
-    EXPECT_EQ(nacistSoubor(dir.filePath("a.txt")), QByteArray("typed"));
+    EXPECT_EQ(readFile(dir.filePath("a.txt")), QByteArray("typed"));
 
     // The final name exists: No leaves it.
-    zapsatSoubor(dir.filePath("a.csv"), "old");
+    writeFile(dir.filePath("a.csv"), "old");
     ScriptedPrompts p2;
-    p2.fileChoices.push_back(volba(dir.filePath("a.txt"), 4));
+    p2.fileChoices.push_back(choice(dir.filePath("a.txt"), 4));
     p2.answerMessage(Prompts::No);
     ExportovatDataset(p2, nullptr, *ds, QString());
     ASSERT_EQ(p2.messages.size(), 1u);
@@ -160,14 +185,14 @@ TEST(ExportDialog, OverwriteQuestionConcernsTheFinalName)
     EXPECT_EQ(p2.messages[0].text,
               QStringLiteral("Soubor s tímto jménom na určené cestě už existuje. Chcete soubor přepsat?"));
     EXPECT_TRUE(p2.messages[0].yesNo);
-    EXPECT_EQ(nacistSoubor(dir.filePath("a.csv")), QByteArray("old"));
+    EXPECT_EQ(readFile(dir.filePath("a.csv")), QByteArray("old"));
 
     // Yes replaces it.
     ScriptedPrompts p3;
-    p3.fileChoices.push_back(volba(dir.filePath("a.txt"), 4));
+    p3.fileChoices.push_back(choice(dir.filePath("a.txt"), 4));
     p3.answerMessage(Prompts::Yes);
     ExportovatDataset(p3, nullptr, *ds, QString());
-    EXPECT_EQ(nacistSoubor(dir.filePath("a.csv")), QByteArray("\xEF\xBB\xBFID\r\n1\r\n"));
+    EXPECT_EQ(readFile(dir.filePath("a.csv")), QByteArray("\xEF\xBB\xBFID\r\n1\r\n"));
 }
 
 // --- Print ---
@@ -176,14 +201,14 @@ TEST(Print, AcceptsUpToTheLimit)
 {
     for (const int count : {1, kLimitTisku}) {
         QTemporaryDir dir;
-        auto ds = cisla(count);
+        auto ds = numbers(count);
         ScriptedPrompts prompts;
         Tisk(prompts, nullptr, ds.get(), dir.path() + "/");
         const QString report = dir.filePath("report.html");
         EXPECT_TRUE(prompts.messages.empty());
         ASSERT_EQ(prompts.urls.size(), 1u);
         EXPECT_EQ(prompts.urls[0], QUrl::fromLocalFile(report));
-        const QByteArray page = nacistSoubor(report);
+        const QByteArray page = readFile(report);
         EXPECT_TRUE(page.contains("<title>tabulka</title>"));
         EXPECT_TRUE(page.contains("<p><b>Celkem záznamů:</b> " + QByteArray::number(count) + "</p>"));
     }
@@ -197,8 +222,8 @@ TEST(Print, Refusals)
                        "OFFSET.");
     QTemporaryDir dir;
     MemoryDataset closed;
-    auto empty = cisla(0);
-    auto many = cisla(kLimitTisku + 1);
+    auto empty = numbers(0);
+    auto many = numbers(kLimitTisku + 1);
     const struct
     {
         Dataset *dataset;
@@ -223,16 +248,16 @@ TEST(Print, Refusals)
 TEST(Print, ReplacesAnOldReport)
 {
     QTemporaryDir dir;
-    zapsatSoubor(dir.filePath("report.html"), "old");
-    auto ds = cisla(1);
+    writeFile(dir.filePath("report.html"), "old");
+    auto ds = numbers(1);
     ScriptedPrompts prompts;
     Tisk(prompts, nullptr, ds.get(), dir.path());
-    EXPECT_TRUE(nacistSoubor(dir.filePath("report.html")).startsWith("\xEF\xBB\xBF<!DOCTYPE HTML>"));
+    EXPECT_TRUE(readFile(dir.filePath("report.html")).startsWith("\xEF\xBB\xBF<!DOCTYPE HTML>"));
 }
 
 // --- Listings ---
 
-void ocekavatProhlizec(const Prompts::TextViewer &v, const QString &title, int width, int height)
+void expectViewer(const Prompts::TextViewer &v, const QString &title, int width, int height)
 {
     EXPECT_EQ(v.title, title);
     EXPECT_EQ(v.width, width);
@@ -246,7 +271,7 @@ void ocekavatProhlizec(const Prompts::TextViewer &v, const QString &title, int w
 TEST(ListingActions, ShowInTheViewer)
 {
     auto ds =
-        dataset({pole("ID", FieldType::ftInteger), pole("POZN", FieldType::ftMemo)},
+        dataset({field("ID", FieldType::ftInteger), field("POZN", FieldType::ftMemo)},
                 {{Value::fromInt(1), Value::fromText("a")}, {Value::fromInt(2), Value::fromText("b\r\nc")}},
                 TestSupport::czech());
     ScriptedPrompts prompts;
@@ -257,21 +282,21 @@ TEST(ListingActions, ShowInTheViewer)
     VypisMemo(prompts, nullptr, ds.get(), 1);
     ASSERT_EQ(prompts.viewers.size(), 4u);
     EXPECT_TRUE(prompts.messages.empty());
-    ocekavatProhlizec(prompts.viewers[0], "Vlastnosti DataSetu", 600, 500);
+    expectViewer(prompts.viewers[0], "Vlastnosti DataSetu", 600, 500);
     EXPECT_EQ(prompts.viewers[0].text, QStringLiteral("1 ID ftInteger 0\r\n2 POZN ftMemo 0\r\n"));
-    ocekavatProhlizec(prompts.viewers[1], "Výpis aktuálního řádku - 1", 600, 600);
+    expectViewer(prompts.viewers[1], "Výpis aktuálního řádku - 1", 600, 600);
     EXPECT_EQ(prompts.viewers[1].text, QStringLiteral("\r\nID: 1\r\nPOZN: a"));
-    ocekavatProhlizec(prompts.viewers[2], "Výpis aktuálního sloupce - POZN", 600, 600);
+    expectViewer(prompts.viewers[2], "Výpis aktuálního sloupce - POZN", 600, 600);
     EXPECT_EQ(prompts.viewers[2].text, QStringLiteral("a\r\nb\r\nc\r\n"));
     // The column listing left the result on its last record.
-    ocekavatProhlizec(prompts.viewers[3], "Výpis memo - POZN - 2", 600, 600);
+    expectViewer(prompts.viewers[3], "Výpis memo - POZN - 2", 600, 600);
     EXPECT_EQ(prompts.viewers[3].text, QStringLiteral("b\r\nc"));
 }
 
 TEST(ListingActions, Preconditions)
 {
     MemoryDataset closed;
-    auto empty = cisla(0);
+    auto empty = numbers(0);
     const struct
     {
         Dataset *dataset;

@@ -4,7 +4,7 @@
 #include "export/ExportJSON.h"
 #include "export/ExportSQL.h"
 #include "export/ExportXML.h"
-#include "export/XmlNazvy.h"
+#include "export/XmlNames.h"
 #include "support/TestSupport.h"
 
 #include "database/Error.h"
@@ -21,14 +21,14 @@ using namespace ExportFixtures;
 
 namespace {
 
-const QDateTime kCas(QDate(2024, 3, 5), QTime(14, 7, 9));
+const QDateTime kStamp(QDate(2024, 3, 5), QTime(14, 7, 9));
 
 // A result whose names and values carry every character the formats give a meaning to.
-std::unique_ptr<MemoryDataset> zaludny()
+std::unique_ptr<MemoryDataset> awkwardDataset()
 {
     return dataset(
-        {pole("$X", FieldType::ftString, 20), pole("A B", FieldType::ftInteger),
-         pole("1A", FieldType::ftMemo)},
+        {field("$X", FieldType::ftString, 20), field("A B", FieldType::ftInteger),
+         field("1A", FieldType::ftMemo)},
         {{Value::fromText("<b>&\"O'Brien\""), Value::fromInt(-3), Value::fromText("a|b\r\nc\td/e\\")}},
         TestSupport::english());
 }
@@ -37,7 +37,7 @@ std::unique_ptr<MemoryDataset> zaludny()
 
 TEST(ExportXML, WritesTheRecordFile)
 {
-    auto ds = zakladni(TestSupport::czech());
+    auto ds = basicDataset(TestSupport::czech());
     EXPECT_EQ(s(VytvoritXML(*ds)), "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                                    "<data>\r\n"
                                    "  <zaznam>\r\n"
@@ -63,7 +63,7 @@ TEST(ExportXML, WritesTheRecordFile)
 
 TEST(ExportXML, EmptyResultHasOnlyTheRoot)
 {
-    auto ds = dataset({pole("ID", FieldType::ftInteger)}, {}, TestSupport::czech());
+    auto ds = dataset({field("ID", FieldType::ftInteger)}, {}, TestSupport::czech());
     EXPECT_EQ(s(VytvoritXML(*ds)),
               "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<data>\r\n</data>");
 }
@@ -106,21 +106,21 @@ TEST(ExportXML, NamesEncodeAndDecode)
     };
     for (const auto &c : cases) {
         const QString name = QString::fromUtf8(c.name);
-        EXPECT_EQ(ZakodovatNazevXML(name), QString::fromUtf8(c.encoded)) << c.name;
-        EXPECT_EQ(DekodovatNazevXML(ZakodovatNazevXML(name)), name) << c.name;
+        EXPECT_EQ(encodeXmlName(name), QString::fromUtf8(c.encoded)) << c.name;
+        EXPECT_EQ(decodeXmlName(encodeXmlName(name)), name) << c.name;
     }
 }
 
 TEST(ExportXML, AwkwardNamesAndValuesGiveWellFormedXml)
 {
-    auto ds = zaludny();
+    auto ds = awkwardDataset();
     const QByteArray xml = VytvoritXML(*ds);
     QXmlStreamReader reader(xml);
     QStringList names, texts;
     while (!reader.atEnd()) {
         if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() != QLatin1String("data") &&
             reader.name() != QLatin1String("zaznam")) {
-            names << DekodovatNazevXML(reader.name().toString());
+            names << decodeXmlName(reader.name().toString());
             texts << reader.readElementText();
         }
     }
@@ -133,7 +133,7 @@ TEST(ExportXML, AwkwardNamesAndValuesGiveWellFormedXml)
 
 TEST(ExportJSON, WritesOneLineArray)
 {
-    auto ds = zakladni(TestSupport::czech());
+    auto ds = basicDataset(TestSupport::czech());
     EXPECT_EQ(s(VytvoritJSON(*ds)),
               "\xEF\xBB\xBF[{ \"ID\" : 7, \"NAZEV\" : \"  Praha \", \"CENA\" : 1.2500000000000000E+001, "
               "\"DATUM\" : \"2024-03-05\", \"CAS\" : \"14:07:09\", \"ZMENA\" : \"2024-03-05 14:07:09\", "
@@ -143,7 +143,7 @@ TEST(ExportJSON, WritesOneLineArray)
 
 TEST(ExportJSON, EmptyResultIsEmptyArray)
 {
-    auto ds = dataset({pole("ID", FieldType::ftInteger)}, {}, TestSupport::czech());
+    auto ds = dataset({field("ID", FieldType::ftInteger)}, {}, TestSupport::czech());
     EXPECT_EQ(s(VytvoritJSON(*ds)), "\xEF\xBB\xBF[]");
 }
 
@@ -159,21 +159,21 @@ TEST(ExportJSON, NumbersInExponentForm)
         {1e300, "1.0000000000000001E+300"}, {-0.5, "-5.0000000000000000E-001"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(CisloJSON(c.value), QString::fromLatin1(c.expected)) << c.value;
+        EXPECT_EQ(jsonNumber(c.value), QString::fromLatin1(c.expected)) << c.value;
 }
 
 TEST(ExportJSON, StringEscapes)
 {
-    EXPECT_EQ(RetezecJSON(QString::fromUtf8("a\"b\\c\bd\te\nf\fg\rh\x1B/ž")),
+    EXPECT_EQ(jsonString(QString::fromUtf8("a\"b\\c\bd\te\nf\fg\rh\x1B/ž")),
               QString::fromUtf8("\"a\\\"b\\\\c\\bd\\te\\nf\\fg\\rh\\u001B/ž\""));
 }
 
 TEST(ExportJSON, IntegersDecimalsAndOtherTypes)
 {
-    auto ds = dataset({pole("V", FieldType::ftLargeint), pole("D", FieldType::ftBCD, 2, 2),
-                       pole("B", FieldType::ftBoolean), pole("T", FieldType::ftTimeStamp)},
+    auto ds = dataset({field("V", FieldType::ftLargeint), field("D", FieldType::ftBCD, 2, 2),
+                       field("B", FieldType::ftBoolean), field("T", FieldType::ftTimeStamp)},
                       {{Value::fromInt(-9223372036854775807LL), Value::fromDecimal(1250, 2),
-                        Value::fromBool(false), datumCas(2024, 3, 5, 14, 7, 9, 0)}},
+                        Value::fromBool(false), dateTime(2024, 3, 5, 14, 7, 9, 0)}},
                       TestSupport::czech());
     EXPECT_EQ(s(VytvoritJSON(*ds)),
               "\xEF\xBB\xBF[{ \"V\" : -9223372036854775807, \"D\" : 1.2500000000000000E+001, "
@@ -184,7 +184,7 @@ TEST(ExportJSON, IntegersDecimalsAndOtherTypes)
 
 TEST(ExportCSV, WritesHeaderAndRecords)
 {
-    auto ds = zakladni(TestSupport::czech());
+    auto ds = basicDataset(TestSupport::czech());
     EXPECT_EQ(s(VytvoritCSV(*ds, true, QLatin1Char('|'))),
               "\xEF\xBB\xBFID|NAZEV|CENA|DATUM|CAS|ZMENA|AKTIVNI\r\n"
               "7|  Praha |12,5|05.03.2024|14:07:09|05.03.2024 14:07:09|True\r\n"
@@ -197,7 +197,7 @@ TEST(ExportCSV, WritesHeaderAndRecords)
 
 TEST(ExportCSV, OneColumnHasNoDelimiter)
 {
-    auto ds = cisla(2);
+    auto ds = numbers(2);
     EXPECT_EQ(s(VytvoritCSV(*ds, true, QLatin1Char('|'))), "\xEF\xBB\xBFID\r\n1\r\n2\r\n");
 }
 
@@ -212,7 +212,7 @@ TEST(ExportCSV, QuotesOnlyWhatWouldBreakTheLine)
         {"a\nb", "\"a\nb\""}, {"a;b", "a;b"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(HodnotaCSV(QString::fromUtf8(c.value), QLatin1Char('|')), QString::fromUtf8(c.expected))
+        EXPECT_EQ(csvValue(QString::fromUtf8(c.value), QLatin1Char('|')), QString::fromUtf8(c.expected))
             << c.value;
 }
 
@@ -220,7 +220,7 @@ TEST(ExportCSV, QuotesOnlyWhatWouldBreakTheLine)
 
 TEST(ExportSQL, WritesTheScript)
 {
-    auto ds = zakladni(TestSupport::czech());
+    auto ds = basicDataset(TestSupport::czech());
     EXPECT_EQ(s(VytvoritSQL(*ds, QStringLiteral("/tmp/export/moje data.2024.sql"))),
               "BEGIN TRANSACTION;\r\n"
               "\r\n"
@@ -234,8 +234,8 @@ TEST(ExportSQL, WritesTheScript)
 
 TEST(ExportSQL, AutoIncrementIsNullAndOneRecordEndsTheStatement)
 {
-    auto ds = dataset({pole("ID", FieldType::ftAutoInc), pole("NAZEV", FieldType::ftString, 10),
-                       pole("CENA", FieldType::ftBCD, 2, 2)},
+    auto ds = dataset({field("ID", FieldType::ftAutoInc), field("NAZEV", FieldType::ftString, 10),
+                       field("CENA", FieldType::ftBCD, 2, 2)},
                       {{Value::fromInt(5), Value::fromText("Praha"), Value::fromDecimal(1250, 2)}},
                       TestSupport::czech());
     EXPECT_EQ(
@@ -284,110 +284,110 @@ TEST(ExportSQL, TableNameFromFileName)
         {"/home/u.x/Data", "Data"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(NazevTabulkySQL(QString::fromUtf8(c.file)), QString::fromUtf8(c.expected)) << c.file;
+        EXPECT_EQ(sqlTableName(QString::fromUtf8(c.file)), QString::fromUtf8(c.expected)) << c.file;
 }
 
 // --- HTML ---
 
-const char *const kStyl[] = {"<style type=\"text/css\">",
-                             "body {",
-                             "  font-family:  Arial, sans-serif;",
-                             "  font-size: 10pt;",
-                             "  font-style: normal;",
-                             "  padding: 10px;",
-                             "  margin: 0;",
-                             "}",
-                             "h1 {",
-                             "  text-align: left;",
-                             "  font-weight: normal;",
-                             "  font-size: 18pt;",
-                             "  color: rgb(40,80,160);",
-                             "}",
-                             "h2 {",
-                             "  font-size: 11pt;",
-                             "  color: rgb(40,80,160);",
-                             "}",
-                             "caption {",
-                             "  text-align: left;",
-                             "  font-size: 10pt;",
-                             "  font-weight: bold;",
-                             "  color: rgb(40,80,160);",
-                             "  margin-bottom: 6px;",
-                             "}",
-                             "p {",
-                             "  font-size: 10pt;",
-                             "  color: rgb(40, 40, 40);",
-                             "}",
-                             "table, th, td {",
-                             "  border: 1px solid rgb(210, 210, 225);",
-                             "  border-collapse: collapse;",
-                             "}",
-                             "table {",
-                             "  margin-top: 15px;",
-                             "  margin-bottom: 10px;",
-                             "}",
-                             "th {",
-                             "  background: rgb(170, 170, 180);",
-                             "  color: rgb(245, 245, 245)",
-                             "}",
-                             "td {",
-                             "  vertical-align: top;",
-                             "  color: rgb(40, 40, 40);",
-                             "}",
-                             "th, td {",
-                             "  padding: 3px 5px;",
-                             "}",
-                             "  th.doprava, td.doprava {",
-                             "  text-align: right;",
-                             "}",
-                             "@media print {",
-                             "  @page {",
-                             "    margin: 7mm 7mm 10mm 7mm;",
-                             "  }",
-                             "  table thead th {",
-                             "    background: #ffffff !important;",
-                             "    font-weight: normal !important;",
-                             "    color: #000000 !important;",
-                             "  }",
-                             "  table, th, td {",
-                             "    border: 1px solid #000000 !important;",
-                             "  }",
-                             "  thead {",
-                             "    display: table-header-group;",
-                             "  }",
-                             "  body {",
-                             "    background: #ffffff !important;",
-                             "  }",
-                             "  .no-print {",
-                             "    display: none !important;",
-                             "  }",
-                             "}",
-                             "</style>"};
-static_assert(sizeof kStyl / sizeof kStyl[0] == 74, "the style block has 74 lines");
+const char *const kStyle[] = {"<style type=\"text/css\">",
+                              "body {",
+                              "  font-family:  Arial, sans-serif;",
+                              "  font-size: 10pt;",
+                              "  font-style: normal;",
+                              "  padding: 10px;",
+                              "  margin: 0;",
+                              "}",
+                              "h1 {",
+                              "  text-align: left;",
+                              "  font-weight: normal;",
+                              "  font-size: 18pt;",
+                              "  color: rgb(40,80,160);",
+                              "}",
+                              "h2 {",
+                              "  font-size: 11pt;",
+                              "  color: rgb(40,80,160);",
+                              "}",
+                              "caption {",
+                              "  text-align: left;",
+                              "  font-size: 10pt;",
+                              "  font-weight: bold;",
+                              "  color: rgb(40,80,160);",
+                              "  margin-bottom: 6px;",
+                              "}",
+                              "p {",
+                              "  font-size: 10pt;",
+                              "  color: rgb(40, 40, 40);",
+                              "}",
+                              "table, th, td {",
+                              "  border: 1px solid rgb(210, 210, 225);",
+                              "  border-collapse: collapse;",
+                              "}",
+                              "table {",
+                              "  margin-top: 15px;",
+                              "  margin-bottom: 10px;",
+                              "}",
+                              "th {",
+                              "  background: rgb(170, 170, 180);",
+                              "  color: rgb(245, 245, 245)",
+                              "}",
+                              "td {",
+                              "  vertical-align: top;",
+                              "  color: rgb(40, 40, 40);",
+                              "}",
+                              "th, td {",
+                              "  padding: 3px 5px;",
+                              "}",
+                              "  th.doprava, td.doprava {",
+                              "  text-align: right;",
+                              "}",
+                              "@media print {",
+                              "  @page {",
+                              "    margin: 7mm 7mm 10mm 7mm;",
+                              "  }",
+                              "  table thead th {",
+                              "    background: #ffffff !important;",
+                              "    font-weight: normal !important;",
+                              "    color: #000000 !important;",
+                              "  }",
+                              "  table, th, td {",
+                              "    border: 1px solid #000000 !important;",
+                              "  }",
+                              "  thead {",
+                              "    display: table-header-group;",
+                              "  }",
+                              "  body {",
+                              "    background: #ffffff !important;",
+                              "  }",
+                              "  .no-print {",
+                              "    display: none !important;",
+                              "  }",
+                              "}",
+                              "</style>"};
+static_assert(sizeof kStyle / sizeof kStyle[0] == 74, "the style block has 74 lines");
 
-std::string stranka(const std::string &titul, const std::string &hlavicka, const std::string &telo,
-                    const std::string &pocet)
+std::string expectedPage(const std::string &title, const std::string &header, const std::string &body,
+                         const std::string &count)
 {
     std::string out =
         "\xEF\xBB\xBF<!DOCTYPE HTML>\r\n<html lang=\"cs-CZ\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
         "<title>" +
-        titul + "</title>\r\n";
-    for (const char *line : kStyl)
+        title + "</title>\r\n";
+    for (const char *line : kStyle)
         out += std::string(line) + "\r\n";
-    out += "</head>\r\n<body>\r\n<h1>" + titul + "</h1>\r\n<table>\r\n<caption>" + titul +
-           "</caption>\r\n<thead>\r\n  <tr>\r\n" + hlavicka + "  </tr>\r\n</thead>\r\n  <tbody>\r\n" + telo +
-           "  </tbody>\r\n</table>\r\n<p><b>Celkem záznamů:</b> " + pocet +
+    out += "</head>\r\n<body>\r\n<h1>" + title + "</h1>\r\n<table>\r\n<caption>" + title +
+           "</caption>\r\n<thead>\r\n  <tr>\r\n" + header + "  </tr>\r\n</thead>\r\n  <tbody>\r\n" + body +
+           "  </tbody>\r\n</table>\r\n<p><b>Celkem záznamů:</b> " + count +
            "</p>\r\n<p>5. 3. 2024 14:07:09</p>\r\n</body>\r\n</html>";
     return out;
 }
 
 TEST(ExportHTML, WritesThePage)
 {
-    auto ds = zakladni(TestSupport::czech());
-    const std::string hlavicka =
+    auto ds = basicDataset(TestSupport::czech());
+    const std::string header =
         "    <th>ID</th>\r\n    <th>NAZEV</th>\r\n    <th>CENA</th>\r\n    <th>DATUM</th>\r\n"
         "    <th>CAS</th>\r\n    <th>ZMENA</th>\r\n    <th>AKTIVNI</th>\r\n";
-    const std::string telo = "  <tr>\r\n"
+    const std::string body = "  <tr>\r\n"
                              "    <td class=\"doprava\">7</td>\r\n"
                              "    <td>  Praha </td>\r\n"
                              "    <td class=\"doprava\">12,5</td>\r\n"
@@ -404,10 +404,10 @@ TEST(ExportHTML, WritesThePage)
                                  return cells;
                              }() +
                              "  </tr>\r\n";
-    EXPECT_EQ(s(VytvoritHTML(*ds, QStringLiteral("tabulka"), true, kCas)),
-              stranka("tabulka", hlavicka, telo, "2"));
-    EXPECT_EQ(s(VytvoritHTML(*ds, QStringLiteral("tabulka"), false, kCas)),
-              stranka("tabulka", "", telo, "2"));
+    EXPECT_EQ(s(VytvoritHTML(*ds, QStringLiteral("tabulka"), true, kStamp)),
+              expectedPage("tabulka", header, body, "2"));
+    EXPECT_EQ(s(VytvoritHTML(*ds, QStringLiteral("tabulka"), false, kStamp)),
+              expectedPage("tabulka", "", body, "2"));
 }
 
 TEST(ExportHTML, RightAlignsOnlyNormalIntegersAndDecimals)
@@ -416,11 +416,11 @@ TEST(ExportHTML, RightAlignsOnlyNormalIntegersAndDecimals)
                                FieldType::ftCurrency, FieldType::ftBCD,     FieldType::ftSmallint,
                                FieldType::ftLargeint, FieldType::ftFMTBcd,  FieldType::ftString};
     for (const FieldType type : types) {
-        auto ds = dataset({pole("X", type, 10)}, {{Value::fromInt(3)}}, TestSupport::english());
+        auto ds = dataset({field("X", type, 10)}, {{Value::fromInt(3)}}, TestSupport::english());
         const bool right = type == FieldType::ftInteger || type == FieldType::ftAutoInc ||
                            type == FieldType::ftFloat || type == FieldType::ftCurrency ||
                            type == FieldType::ftBCD;
-        EXPECT_EQ(s(VytvoritHTML(*ds, "t", true, kCas)).find("<td class=\"doprava\">3</td>") !=
+        EXPECT_EQ(s(VytvoritHTML(*ds, "t", true, kStamp)).find("<td class=\"doprava\">3</td>") !=
                       std::string::npos,
                   right)
             << fieldTypeName(type).toStdString();
@@ -429,9 +429,9 @@ TEST(ExportHTML, RightAlignsOnlyNormalIntegersAndDecimals)
 
 TEST(ExportHTML, EscapesNamesValuesAndTitle)
 {
-    auto ds = dataset({pole("<A>", FieldType::ftString, 10), pole("B", FieldType::ftString, 10)},
+    auto ds = dataset({field("<A>", FieldType::ftString, 10), field("B", FieldType::ftString, 10)},
                       {{Value::fromText("<b>x & 'y'</b>"), Value::fromText(" ")}}, TestSupport::english());
-    const std::string page = s(VytvoritHTML(*ds, "a<b", true, kCas));
+    const std::string page = s(VytvoritHTML(*ds, "a<b", true, kStamp));
     EXPECT_NE(page.find("<title>a&lt;b</title>"), std::string::npos);
     EXPECT_NE(page.find("    <th>&lt;A&gt;</th>\r\n"), std::string::npos);
     EXPECT_NE(page.find("    <td>&lt;b&gt;x &amp; &#39;y&#39;&lt;/b&gt;</td>\r\n"), std::string::npos);
@@ -440,12 +440,12 @@ TEST(ExportHTML, EscapesNamesValuesAndTitle)
 
 TEST(ExportHTML, StampFollowsTheTimeSeparator)
 {
-    EXPECT_EQ(RazitkoHTML(QDateTime(QDate(2024, 12, 25), QTime(9, 5, 0)), TestSupport::czech()),
+    EXPECT_EQ(htmlStamp(QDateTime(QDate(2024, 12, 25), QTime(9, 5, 0)), TestSupport::czech()),
               QStringLiteral("25. 12. 2024 09:05:00"));
     // Finnish times are joined by points.
     const RegionalSettings fi = RegionalSettings::fromLocale(QLocale(QStringLiteral("fi_FI")));
     ASSERT_EQ(fi.timeSeparator(), QLatin1Char('.'));
-    EXPECT_EQ(RazitkoHTML(QDateTime(QDate(2024, 12, 25), QTime(9, 5, 0)), fi),
+    EXPECT_EQ(htmlStamp(QDateTime(QDate(2024, 12, 25), QTime(9, 5, 0)), fi),
               QStringLiteral("25. 12. 2024 09.05.00"));
 }
 
@@ -454,29 +454,29 @@ TEST(ExportHTML, StampFollowsTheTimeSeparator)
 TEST(ExportFiles, WritersWriteTheBytesTheyBuild)
 {
     QTemporaryDir dir;
-    auto ds = zakladni(TestSupport::czech());
+    auto ds = basicDataset(TestSupport::czech());
     const QString base = dir.filePath(QStringLiteral("vystup"));
     UlozitXML(*ds, base + ".xml");
-    EXPECT_EQ(nacistSoubor(base + ".xml"), VytvoritXML(*ds));
+    EXPECT_EQ(readFile(base + ".xml"), VytvoritXML(*ds));
     UlozitJSON(*ds, base + ".json");
-    EXPECT_EQ(nacistSoubor(base + ".json"), VytvoritJSON(*ds));
+    EXPECT_EQ(readFile(base + ".json"), VytvoritJSON(*ds));
     UlozitCSV(*ds, base + ".csv", true, QLatin1Char('|'));
-    EXPECT_EQ(nacistSoubor(base + ".csv"), VytvoritCSV(*ds, true, QLatin1Char('|')));
+    EXPECT_EQ(readFile(base + ".csv"), VytvoritCSV(*ds, true, QLatin1Char('|')));
     UlozitSQL(*ds, base + ".sql");
-    EXPECT_EQ(nacistSoubor(base + ".sql"), VytvoritSQL(*ds, base + ".sql"));
-    UlozitHTML(*ds, base + ".html", "tabulka", true, kCas);
-    EXPECT_EQ(nacistSoubor(base + ".html"), VytvoritHTML(*ds, "tabulka", true, kCas));
+    EXPECT_EQ(readFile(base + ".sql"), VytvoritSQL(*ds, base + ".sql"));
+    UlozitHTML(*ds, base + ".html", "tabulka", true, kStamp);
+    EXPECT_EQ(readFile(base + ".html"), VytvoritHTML(*ds, "tabulka", true, kStamp));
 }
 
 TEST(ExportFiles, TextWritersLeaveTheLastRecordCurrent)
 {
-    auto ds = cisla(5);
+    auto ds = numbers(5);
     const std::function<void()> writers[] = {
         [&] { VytvoritXML(*ds); },
         [&] { VytvoritJSON(*ds); },
         [&] { VytvoritCSV(*ds, true, QLatin1Char('|')); },
         [&] { VytvoritSQL(*ds, "t.sql"); },
-        [&] { VytvoritHTML(*ds, "t", true, kCas); },
+        [&] { VytvoritHTML(*ds, "t", true, kStamp); },
     };
     for (const auto &write : writers) {
         ds->first();
@@ -493,7 +493,7 @@ TEST(ExportFiles, TextWritersLeaveTheLastRecordCurrent)
 TEST(ExportFiles, FailedWriteKeepsTheExistingFileAndNamesIt)
 {
     QTemporaryDir dir;
-    auto ds = cisla(2);
+    auto ds = numbers(2);
     // The folder does not exist.
     const QString missing = dir.filePath(QStringLiteral("chybi/vystup.xml"));
     try {
@@ -518,10 +518,10 @@ TEST(ExportFiles, ExistingFileIsReplacedWhole)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(1000, 'x'));
     f.close();
-    auto ds = cisla(1);
+    auto ds = numbers(1);
     UlozitCSV(*ds, file, false, QLatin1Char('|'));
-    EXPECT_EQ(s(nacistSoubor(file)), "\xEF\xBB\xBF"
-                                     "1\r\n");
+    EXPECT_EQ(s(readFile(file)), "\xEF\xBB\xBF"
+                                 "1\r\n");
 }
 
 } // namespace

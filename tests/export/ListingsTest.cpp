@@ -16,8 +16,8 @@ TEST(Listings, AnoNe)
 
 TEST(Listings, PropertiesListEveryField)
 {
-    auto ds = dataset({pole("ID", FieldType::ftInteger), pole("NAZEV", FieldType::ftString, 40),
-                       pole("CENA", FieldType::ftBCD, 2, 2), pole("POZN", FieldType::ftWideMemo)},
+    auto ds = dataset({field("ID", FieldType::ftInteger), field("NAZEV", FieldType::ftString, 40),
+                       field("CENA", FieldType::ftBCD, 2, 2), field("POZN", FieldType::ftWideMemo)},
                       {}, TestSupport::czech());
     EXPECT_EQ(TextVlastnostiDatasetu(*ds), QStringLiteral("1 ID ftInteger 0\r\n2 NAZEV ftString 40\r\n"
                                                           "3 CENA ftBCD 2\r\n4 POZN ftWideMemo 0\r\n"));
@@ -25,7 +25,7 @@ TEST(Listings, PropertiesListEveryField)
 
 TEST(Listings, ColumnEndsEveryValueAndLeavesTheLastRecord)
 {
-    auto ds = dataset({pole("ID", FieldType::ftInteger), pole("M", FieldType::ftMemo)},
+    auto ds = dataset({field("ID", FieldType::ftInteger), field("M", FieldType::ftMemo)},
                       {{Value::fromInt(1), Value::fromText("a\r\nb")},
                        {Value::fromInt(2), Value::null()},
                        {Value::fromInt(3), Value::fromText(" c ")}},
@@ -38,14 +38,14 @@ TEST(Listings, ColumnEndsEveryValueAndLeavesTheLastRecord)
 TEST(Listings, RowShowsTheTypesItKnows)
 {
     auto ds = dataset(
-        {pole("ID", FieldType::ftInteger), pole("NAME", FieldType::ftString, 10),
-         pole("PRICE", FieldType::ftFloat), pole("OK", FieldType::ftBoolean),
-         pole("DEC", FieldType::ftBCD, 2, 2), pole("AT", FieldType::ftDateTime),
-         pole("FC", FieldType::ftFixedChar, 3), pole("L", FieldType::ftLargeint),
-         pole("D", FieldType::ftDate), pole("T", FieldType::ftTime)},
+        {field("ID", FieldType::ftInteger), field("NAME", FieldType::ftString, 10),
+         field("PRICE", FieldType::ftFloat), field("OK", FieldType::ftBoolean),
+         field("DEC", FieldType::ftBCD, 2, 2), field("AT", FieldType::ftDateTime),
+         field("FC", FieldType::ftFixedChar, 3), field("L", FieldType::ftLargeint),
+         field("D", FieldType::ftDate), field("T", FieldType::ftTime)},
         {{Value::fromInt(7), Value::fromText("Praha"), Value::fromDouble(1234.5), Value::fromBool(true),
-          Value::fromDecimal(-123456789, 2), datumCas(2024, 3, 5, 14, 7, 9, 800), Value::fromText("abc"),
-          Value::fromInt(5), datum(2024, 3, 5), cas(1, 2, 3, 0)},
+          Value::fromDecimal(-123456789, 2), dateTime(2024, 3, 5, 14, 7, 9, 800), Value::fromText("abc"),
+          Value::fromInt(5), date(2024, 3, 5), timeOfDay(1, 2, 3, 0)},
          {}},
         TestSupport::czech());
     const QString nbsp(QChar(0x00A0));
@@ -77,7 +77,7 @@ TEST(Listings, NumberPattern)
 TEST(Listings, MemoIsTheWholeText)
 {
     auto ds =
-        dataset({pole("M", FieldType::ftMemo)}, {{Value::fromText("a\r\nb\r\n")}}, TestSupport::czech());
+        dataset({field("M", FieldType::ftMemo)}, {{Value::fromText("a\r\nb\r\n")}}, TestSupport::czech());
     EXPECT_EQ(TextMemo(*ds, 0, 0), QStringLiteral("a\r\nb\r\n"));
 }
 

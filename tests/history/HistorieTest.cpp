@@ -14,18 +14,18 @@
 namespace {
 constexpr int kHigh = kPosledniIndexHistorie;
 
-QStringList prazdnaHistorie()
+QStringList emptyHistory()
 {
     return QStringList(kHigh + 1, kVolnaPolozka);
 }
 
-QByteArray precist(const QString &path)
+QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void zapsat(const QString &path, const QByteArray &data)
+void writeFile(const QString &path, const QByteArray &data)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -33,19 +33,19 @@ void zapsat(const QString &path, const QByteArray &data)
 }
 
 // What the main window does after a successful connection.
-bool pripojit(const QString &iniPath, const QString &file, QStringList &seznam)
+bool rememberConnection(const QString &iniPath, const QString &file, QStringList &list)
 {
-    if (!PridatDoHistorie(file, seznam, kHigh))
+    if (!PridatDoHistorie(file, list, kHigh))
         return false;
-    UlozitHistorii(iniPath, seznam, kHigh);
+    UlozitHistorii(iniPath, list, kHigh);
     return true;
 }
 
-QByteArray ocekavanySoubor(const QStringList &seznam)
+QByteArray expectedFile(const QStringList &list)
 {
     QByteArray out = "[Historie]\r\n";
     for (int i = 0; i <= kHigh; ++i)
-        out += "Hist" + QByteArray::number(i + 1) + "=" + seznam.at(i).toUtf8() + "\r\n";
+        out += "Hist" + QByteArray::number(i + 1) + "=" + list.at(i).toUtf8() + "\r\n";
     return out;
 }
 
@@ -64,16 +64,16 @@ protected:
 
 TEST_F(HistorieTest, FirstStartThenConnections)
 {
-    QStringList seznam{QStringLiteral("garbage")};
-    NacistHistorii(m_ini, seznam, kHigh);
-    EXPECT_EQ(seznam, prazdnaHistorie());
+    QStringList list{QStringLiteral("garbage")};
+    NacistHistorii(m_ini, list, kHigh);
+    EXPECT_EQ(list, emptyHistory());
     EXPECT_FALSE(QFile::exists(m_ini));
 
-    EXPECT_TRUE(pripojit(m_ini, QStringLiteral("C:\\Data\\A.fdb"), seznam));
-    QStringList ocekavany = prazdnaHistorie();
+    EXPECT_TRUE(rememberConnection(m_ini, QStringLiteral("C:\\Data\\A.fdb"), list));
+    QStringList ocekavany = emptyHistory();
     ocekavany[0] = QStringLiteral("C:\\Data\\A.fdb");
-    EXPECT_EQ(seznam, ocekavany);
-    EXPECT_EQ(precist(m_ini), ocekavanySoubor(ocekavany));
+    EXPECT_EQ(list, ocekavany);
+    EXPECT_EQ(readFile(m_ini), expectedFile(ocekavany));
 
     // Already first, other letter case: no change, the file is not touched.
     const QDateTime stare = QDateTime::currentDateTimeUtc().addDays(-1);
@@ -82,115 +82,114 @@ TEST_F(HistorieTest, FirstStartThenConnections)
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(stare, QFileDevice::FileModificationTime));
     }
-    EXPECT_FALSE(pripojit(m_ini, QStringLiteral("c:\\data\\a.FDB"), seznam));
-    EXPECT_EQ(seznam, ocekavany);
+    EXPECT_FALSE(rememberConnection(m_ini, QStringLiteral("c:\\data\\a.FDB"), list));
+    EXPECT_EQ(list, ocekavany);
     EXPECT_EQ(QFileInfo(m_ini).lastModified().toUTC().toSecsSinceEpoch(), stare.toSecsSinceEpoch());
 
     // Fill twenty distinct files, then the third moves to the top.
     for (int i = 2; i <= 20; ++i)
-        pripojit(m_ini, QStringLiteral("/db/%1.fdb").arg(i), seznam);
-    ASSERT_EQ(seznam.at(0), QStringLiteral("/db/20.fdb"));
-    ASSERT_EQ(seznam.at(19), QStringLiteral("C:\\Data\\A.fdb"));
-    ocekavany = seznam;
-    EXPECT_TRUE(pripojit(m_ini, QStringLiteral("/db/18.fdb"), seznam));
+        rememberConnection(m_ini, QStringLiteral("/db/%1.fdb").arg(i), list);
+    ASSERT_EQ(list.at(0), QStringLiteral("/db/20.fdb"));
+    ASSERT_EQ(list.at(19), QStringLiteral("C:\\Data\\A.fdb"));
+    ocekavany = list;
+    EXPECT_TRUE(rememberConnection(m_ini, QStringLiteral("/db/18.fdb"), list));
     ocekavany.move(2, 0);
-    EXPECT_EQ(seznam, ocekavany);
-    EXPECT_EQ(precist(m_ini), ocekavanySoubor(ocekavany));
+    EXPECT_EQ(list, ocekavany);
+    EXPECT_EQ(readFile(m_ini), expectedFile(ocekavany));
 
     // A twenty-first distinct file drops the last entry.
-    EXPECT_TRUE(pripojit(m_ini, QStringLiteral("/db/21.fdb"), seznam));
+    EXPECT_TRUE(rememberConnection(m_ini, QStringLiteral("/db/21.fdb"), list));
     ocekavany.prepend(QStringLiteral("/db/21.fdb"));
     ocekavany.removeLast();
-    EXPECT_EQ(seznam, ocekavany);
-    EXPECT_FALSE(seznam.contains(QStringLiteral("C:\\Data\\A.fdb")));
+    EXPECT_EQ(list, ocekavany);
+    EXPECT_FALSE(list.contains(QStringLiteral("C:\\Data\\A.fdb")));
 
     QStringList znovu;
     NacistHistorii(m_ini, znovu, kHigh);
-    EXPECT_EQ(znovu, seznam);
+    EXPECT_EQ(znovu, list);
 }
 
-struct PridatPripad
+struct AddCase
 {
-    const char *nazev;
-    std::vector<std::pair<int, const char *>> pred; // index, entry; the rest is "none"
-    const char *soubor;
-    bool zmena;
-    std::vector<std::pair<int, const char *>> po;
+    const char *name;
+    std::vector<std::pair<int, const char *>> before; // index, entry; the rest is "none"
+    const char *file;
+    bool changed;
+    std::vector<std::pair<int, const char *>> after;
 };
 
-class PridatDoHistorieTest : public ::testing::TestWithParam<PridatPripad>
+class PridatDoHistorieTest : public ::testing::TestWithParam<AddCase>
 {
 };
 
 TEST_P(PridatDoHistorieTest, Case)
 {
-    const PridatPripad &p = GetParam();
-    QStringList seznam = prazdnaHistorie();
-    for (const auto &[i, text] : p.pred)
-        seznam[i] = QString::fromUtf8(text);
-    QStringList ocekavany = prazdnaHistorie();
-    for (const auto &[i, text] : p.po)
+    const AddCase &p = GetParam();
+    QStringList list = emptyHistory();
+    for (const auto &[i, text] : p.before)
+        list[i] = QString::fromUtf8(text);
+    QStringList ocekavany = emptyHistory();
+    for (const auto &[i, text] : p.after)
         ocekavany[i] = QString::fromUtf8(text);
-    EXPECT_EQ(PridatDoHistorie(QString::fromUtf8(p.soubor), seznam, kHigh), p.zmena);
-    EXPECT_EQ(seznam, ocekavany);
+    EXPECT_EQ(PridatDoHistorie(QString::fromUtf8(p.file), list, kHigh), p.changed);
+    EXPECT_EQ(list, ocekavany);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tabulka, PridatDoHistorieTest,
     ::testing::Values(
-        PridatPripad{"CzechUpperMatchesLower",
-                     {{0, "A"}, {1, "B"}, {3, "C:\\Data\\ŽLUŤOUČKÝ.fdb"}, {4, "D"}},
-                     "c:\\data\\žluťoučký.fdb",
-                     true,
-                     {{0, "c:\\data\\žluťoučký.fdb"}, {1, "A"}, {2, "B"}, {3, "none"}, {4, "D"}}},
-        PridatPripad{"FirstInOtherCaseKeepsStoredCase",
-                     {{0, "C:\\Data\\ŽLUŤOUČKÝ.fdb"}},
-                     "C:\\DATA\\žluťoučký.FDB",
-                     false,
-                     {{0, "C:\\Data\\ŽLUŤOUČKÝ.fdb"}}},
-        PridatPripad{"SlashesAndBlanksAreOtherFiles",
-                     {{0, "C:/a.fdb"}, {1, "C:\\a.fdb"}},
-                     "C:\\a.fdb ",
-                     true,
-                     {{0, "C:\\a.fdb "}, {1, "C:/a.fdb"}, {2, "C:\\a.fdb"}}},
-        PridatPripad{"FromIndexFiveLaterEntriesStay",
-                     {{0, "a"}, {1, "b"}, {2, "c"}, {3, "d"}, {4, "e"}, {5, "f"}, {6, "g"}, {19, "t"}},
-                     "F",
-                     true,
-                     {{0, "F"}, {1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}, {5, "e"}, {6, "g"}, {19, "t"}}},
-        PridatPripad{"DuplicateOnlyFirstMoves",
-                     {{0, "a"}, {1, "b"}, {2, "x"}, {7, "x"}},
-                     "x",
-                     true,
-                     {{0, "x"}, {1, "a"}, {2, "b"}, {7, "x"}}},
-        PridatPripad{
-            "NoneInOtherCaseIsAnEntry", {{0, "a"}, {1, "None"}}, "NONE", true, {{0, "NONE"}, {1, "a"}}}),
-    [](const auto &info) { return std::string(info.param.nazev); });
+        AddCase{"CzechUpperMatchesLower",
+                {{0, "A"}, {1, "B"}, {3, "C:\\Data\\ŽLUŤOUČKÝ.fdb"}, {4, "D"}},
+                "c:\\data\\žluťoučký.fdb",
+                true,
+                {{0, "c:\\data\\žluťoučký.fdb"}, {1, "A"}, {2, "B"}, {3, "none"}, {4, "D"}}},
+        AddCase{"FirstInOtherCaseKeepsStoredCase",
+                {{0, "C:\\Data\\ŽLUŤOUČKÝ.fdb"}},
+                "C:\\DATA\\žluťoučký.FDB",
+                false,
+                {{0, "C:\\Data\\ŽLUŤOUČKÝ.fdb"}}},
+        AddCase{"SlashesAndBlanksAreOtherFiles",
+                {{0, "C:/a.fdb"}, {1, "C:\\a.fdb"}},
+                "C:\\a.fdb ",
+                true,
+                {{0, "C:\\a.fdb "}, {1, "C:/a.fdb"}, {2, "C:\\a.fdb"}}},
+        AddCase{"FromIndexFiveLaterEntriesStay",
+                {{0, "a"}, {1, "b"}, {2, "c"}, {3, "d"}, {4, "e"}, {5, "f"}, {6, "g"}, {19, "t"}},
+                "F",
+                true,
+                {{0, "F"}, {1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}, {5, "e"}, {6, "g"}, {19, "t"}}},
+        AddCase{"DuplicateOnlyFirstMoves",
+                {{0, "a"}, {1, "b"}, {2, "x"}, {7, "x"}},
+                "x",
+                true,
+                {{0, "x"}, {1, "a"}, {2, "b"}, {7, "x"}}},
+        AddCase{"NoneInOtherCaseIsAnEntry", {{0, "a"}, {1, "None"}}, "NONE", true, {{0, "NONE"}, {1, "a"}}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HistorieTest, HandEditedFileReadsAndKeepsOtherContent)
 {
-    zapsat(m_ini, "\xEF\xBB\xBF; poznamka\r\n"
-                  "[Jine]\r\n"
-                  "b=2\r\n"
-                  "a=1\r\n"
-                  "[historie]\r\n"
-                  "hist3 =  C:\\Data\\Účetnictví.fdb  \r\n"
-                  "Hist1=\r\n"
-                  "Hist2=   \t\r\n"
-                  "Hist03=C:\\spatne.fdb\r\n"
-                  "HIST4=/db/a=b.fdb\r\n"
-                  "[Posledni]\r\n"
-                  "z=9\r\n");
-    QStringList seznam;
-    NacistHistorii(m_ini, seznam, kHigh);
-    QStringList ocekavany = prazdnaHistorie();
+    writeFile(m_ini, "\xEF\xBB\xBF; poznamka\r\n"
+                     "[Jine]\r\n"
+                     "b=2\r\n"
+                     "a=1\r\n"
+                     "[historie]\r\n"
+                     "hist3 =  C:\\Data\\Účetnictví.fdb  \r\n"
+                     "Hist1=\r\n"
+                     "Hist2=   \t\r\n"
+                     "Hist03=C:\\spatne.fdb\r\n"
+                     "HIST4=/db/a=b.fdb\r\n"
+                     "[Posledni]\r\n"
+                     "z=9\r\n");
+    QStringList list;
+    NacistHistorii(m_ini, list, kHigh);
+    QStringList ocekavany = emptyHistory();
     ocekavany[2] = QStringLiteral("C:\\Data\\Účetnictví.fdb");
     ocekavany[3] = QStringLiteral("/db/a=b.fdb");
-    EXPECT_EQ(seznam, ocekavany);
+    EXPECT_EQ(list, ocekavany);
 
-    seznam[0] = QStringLiteral("/novy.fdb");
-    UlozitHistorii(m_ini, seznam, kHigh);
-    const QByteArray data = precist(m_ini);
+    list[0] = QStringLiteral("/novy.fdb");
+    UlozitHistorii(m_ini, list, kHigh);
+    const QByteArray data = readFile(m_ini);
     EXPECT_EQ(data.count("\n"), data.count("\r\n"));
     const QString text = QString::fromUtf8(data);
     const QStringList radky = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -212,26 +211,26 @@ TEST_F(HistorieTest, HandEditedFileReadsAndKeepsOtherContent)
 
     QStringList znovu;
     NacistHistorii(m_ini, znovu, kHigh);
-    EXPECT_EQ(znovu, seznam);
+    EXPECT_EQ(znovu, list);
 }
 
 TEST_F(HistorieTest, SaveLeavesOnlyTheSettingsFile)
 {
-    QStringList seznam = prazdnaHistorie();
-    seznam[0] = QStringLiteral("/a.fdb");
-    UlozitHistorii(m_ini, seznam, kHigh);
-    seznam[1] = QStringLiteral("/b.fdb");
-    UlozitHistorii(m_ini, seznam, kHigh);
+    QStringList list = emptyHistory();
+    list[0] = QStringLiteral("/a.fdb");
+    UlozitHistorii(m_ini, list, kHigh);
+    list[1] = QStringLiteral("/b.fdb");
+    UlozitHistorii(m_ini, list, kHigh);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("brizolan.ini")});
 }
 
 TEST_F(HistorieTest, FailuresThrowCzechMessages)
 {
-    QStringList seznam = prazdnaHistorie();
+    QStringList list = emptyHistory();
     const QString chybiSlozka = m_dir.filePath(QStringLiteral("chybi/brizolan.ini"));
     try {
-        UlozitHistorii(chybiSlozka, seznam, kHigh);
+        UlozitHistorii(chybiSlozka, list, kHigh);
         FAIL() << "no exception";
     } catch (const std::runtime_error &e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("nelze uložit"))) << e.what();
@@ -239,7 +238,7 @@ TEST_F(HistorieTest, FailuresThrowCzechMessages)
     // A folder in place of the file cannot be read.
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("brizolan.ini")));
     try {
-        NacistHistorii(m_ini, seznam, kHigh);
+        NacistHistorii(m_ini, list, kHigh);
         FAIL() << "no exception";
     } catch (const std::runtime_error &e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("nelze přečíst"))) << e.what();
@@ -255,31 +254,31 @@ TEST_F(HistorieTest, AccountDefaultsAndValuesAreNeverWritten)
     EXPECT_EQ(ucet.password, QStringLiteral("tulipwand"));
 
     // A blank value counts as missing.
-    zapsat(m_ini, "[pripojeni]\r\nuzivatel = spravce\r\nheslo =  \r\n");
+    writeFile(m_ini, "[pripojeni]\r\nuzivatel = spravce\r\nheslo =  \r\n");
     ucet = settings.account();
     EXPECT_EQ(ucet.user, QStringLiteral("spravce"));
     EXPECT_EQ(ucet.password, QStringLiteral("tulipwand"));
-    zapsat(m_ini, "[pripojeni]\r\nuzivatel = spravce\r\n");
+    writeFile(m_ini, "[pripojeni]\r\nuzivatel = spravce\r\n");
 
-    UlozitHistorii(m_ini, prazdnaHistorie(), kHigh);
-    const QByteArray data = precist(m_ini);
+    UlozitHistorii(m_ini, emptyHistory(), kHigh);
+    const QByteArray data = readFile(m_ini);
     EXPECT_TRUE(data.startsWith("[pripojeni]\r\nuzivatel=spravce\r\n")) << data.constData();
     EXPECT_FALSE(data.contains("Heslo"));
 }
 
 TEST(PrevzitHistoriiZeSeznamu, BlankRowsBecomeNoneOthersStayUnchanged)
 {
-    QStringList radky = prazdnaHistorie();
+    QStringList radky = emptyHistory();
     radky[0] = QString();
     radky[1] = QStringLiteral(" \t ");
     radky[2] = QStringLiteral("  /a.fdb ");
     radky[3] = QStringLiteral("/a.fdb");
-    QStringList seznam;
-    PrevzitHistoriiZeSeznamu(radky, seznam, kHigh);
-    QStringList ocekavany = prazdnaHistorie();
+    QStringList list;
+    PrevzitHistoriiZeSeznamu(radky, list, kHigh);
+    QStringList ocekavany = emptyHistory();
     ocekavany[2] = QStringLiteral("  /a.fdb ");
     ocekavany[3] = QStringLiteral("/a.fdb");
-    EXPECT_EQ(seznam, ocekavany);
+    EXPECT_EQ(list, ocekavany);
 }
 
 TEST(RozdelitText, Pieces)
@@ -327,16 +326,16 @@ TEST_F(HistorieTest, OptionsKeepTheirDefaultsUntilSetAndLeaveTheRestOfTheFile)
     EXPECT_TRUE(settings.option("PlanAStatistiky", true));
     EXPECT_FALSE(settings.option("PanelObjekty", false));
 
-    zapsat(m_ini, "[Historie]\r\nHist1=/a.fdb\r\n[Pripojeni]\r\nUzivatel=spravce\r\n");
+    writeFile(m_ini, "[Historie]\r\nHist1=/a.fdb\r\n[Pripojeni]\r\nUzivatel=spravce\r\n");
     settings.setOption("PlanAStatistiky", false);
     settings.setOption("PanelObjekty", true);
     EXPECT_FALSE(settings.option("PlanAStatistiky", true));
     EXPECT_TRUE(settings.option("PanelObjekty", false));
-    EXPECT_EQ(precist(m_ini),
+    EXPECT_EQ(readFile(m_ini),
               QByteArray("[Historie]\r\nHist1=/a.fdb\r\n\r\n[Pripojeni]\r\nUzivatel=spravce\r\n\r\n"
                          "[Volby]\r\nPlanAStatistiky=0\r\nPanelObjekty=1\r\n"));
 
     // A value that is neither 1 nor 0 is not an answer.
-    zapsat(m_ini, "[Volby]\r\nPlanAStatistiky=ano\r\n");
+    writeFile(m_ini, "[Volby]\r\nPlanAStatistiky=ano\r\n");
     EXPECT_TRUE(settings.option("PlanAStatistiky", true));
 }

@@ -17,7 +17,7 @@ QT_END_NAMESPACE
 
 namespace {
 
-FieldDef Pole(const QString &name, FieldType type, int size = 0, bool required = false)
+FieldDef field(const QString &name, FieldType type, int size = 0, bool required = false)
 {
     FieldDef d;
     d.name = name;
@@ -28,24 +28,24 @@ FieldDef Pole(const QString &name, FieldType type, int size = 0, bool required =
     return d;
 }
 
-QVector<FieldDef> Knihy()
+QVector<FieldDef> books()
 {
-    return {Pole("ID", FieldType::ftInteger, 0, true), Pole("NAZEV", FieldType::ftString, 40),
-            Pole("CENA", FieldType::ftBCD, 2), Pole("VYDANO", FieldType::ftDate)};
+    return {field("ID", FieldType::ftInteger, 0, true), field("NAZEV", FieldType::ftString, 40),
+            field("CENA", FieldType::ftBCD, 2), field("VYDANO", FieldType::ftDate)};
 }
 
 class Nacitani : public ::testing::Test
 {
 protected:
-    QString soubor(const QByteArray &obsah, const QString &nazev = QStringLiteral("data.txt"))
+    QString writeInput(const QByteArray &content, const QString &fileName = QStringLiteral("data.txt"))
     {
-        const QString path = m_dir.filePath(nazev);
+        const QString path = m_dir.filePath(fileName);
         QFile f(path);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(obsah);
+        f.write(content);
         return path;
     }
-    void otevrit(const QVector<FieldDef> &defs)
+    void openTable(const QVector<FieldDef> &defs)
     {
         m_tab.setSettings(TestSupport::czech());
         m_tab.open(defs);
@@ -54,7 +54,7 @@ protected:
     {
         return m_tab.isNull(row, col) ? QStringLiteral("<null>") : m_tab.text(row, col);
     }
-    QStringList radek(int row) const
+    QStringList rowTexts(int row) const
     {
         QStringList r;
         for (int c = 0; c < m_tab.fieldCount(); ++c)
@@ -68,17 +68,17 @@ protected:
 
 TEST_F(Nacitani, XmlAnyRootAndRecordNamesAndNumbersIdFromOne)
 {
-    otevrit(Knihy());
+    openTable(books());
     NacistXML(
         m_tab,
-        soubor(
+        writeInput(
             "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<knihy>\r\n"
             "  "
             "<kniha><id>77</id><nazev>Babička</nazev><CENA>12,5</CENA><Vydano>2024-03-05</Vydano></kniha>\r\n"
             "  <polozka><NAZEV>Kytice</NAZEV><NEZNAMY>x</NEZNAMY></polozka>\r\n</knihy>"));
     ASSERT_EQ(m_tab.recordCount(), 2);
-    EXPECT_EQ(radek(0), QStringList({"1", "Babička", "12,5", "05.03.2024"}));
-    EXPECT_EQ(radek(1), QStringList({"2", "Kytice", "<null>", "<null>"}));
+    EXPECT_EQ(rowTexts(0), QStringList({"1", "Babička", "12,5", "05.03.2024"}));
+    EXPECT_EQ(rowTexts(1), QStringList({"2", "Kytice", "<null>", "<null>"}));
 }
 
 TEST_F(Nacitani, XmlFieldElements)
@@ -86,7 +86,7 @@ TEST_F(Nacitani, XmlFieldElements)
     struct Pripad
     {
         const char *zaznam;
-        const char *nazev; // expected NAZEV of the one record
+        const char *fileName; // expected NAZEV of the one record
     };
     const Pripad pripady[] = {
         {"<NAZEV>prvni</NAZEV><NAZEV>druhy</NAZEV>", "druhy"},
@@ -101,46 +101,48 @@ TEST_F(Nacitani, XmlFieldElements)
         {"<jiny>x</jiny><!-- pozn --><NAZEV>po komentáři</NAZEV>", "po komentáři"},
     };
     for (const Pripad &p : pripady) {
-        otevrit(Knihy());
-        NacistXML(m_tab, soubor(QByteArray("<data><zaznam>") + p.zaznam + "</zaznam></data>"));
+        openTable(books());
+        NacistXML(m_tab, writeInput(QByteArray("<data><zaznam>") + p.zaznam + "</zaznam></data>"));
         ASSERT_EQ(m_tab.recordCount(), 1) << p.zaznam;
-        EXPECT_EQ(txt(0, 1), QString::fromUtf8(p.nazev)) << p.zaznam;
+        EXPECT_EQ(txt(0, 1), QString::fromUtf8(p.fileName)) << p.zaznam;
         EXPECT_EQ(txt(0, 0), "1") << p.zaznam;
     }
 }
 
 TEST_F(Nacitani, XmlEscapedNameMatchesColumnWithSpace)
 {
-    otevrit({Pole("Id", FieldType::ftInteger), Pole("Cena s DPH", FieldType::ftString, 20)});
-    NacistXML(m_tab,
-              soubor("<data><zaznam><CENA_x0020_S_x0020_dph>100</CENA_x0020_S_x0020_dph></zaznam></data>"));
+    openTable({field("Id", FieldType::ftInteger), field("Cena s DPH", FieldType::ftString, 20)});
+    NacistXML(
+        m_tab,
+        writeInput("<data><zaznam><CENA_x0020_S_x0020_dph>100</CENA_x0020_S_x0020_dph></zaznam></data>"));
     ASSERT_EQ(m_tab.recordCount(), 1);
-    EXPECT_EQ(radek(0), QStringList({"1", "100"}));
+    EXPECT_EQ(rowTexts(0), QStringList({"1", "100"}));
 }
 
 TEST_F(Nacitani, XmlCommentInRootIsARecordWithEveryColumnEmpty)
 {
-    otevrit({Pole("ID", FieldType::ftInteger), Pole("NAZEV", FieldType::ftString, 40)});
+    openTable({field("ID", FieldType::ftInteger), field("NAZEV", FieldType::ftString, 40)});
     NacistXML(
         m_tab,
-        soubor(
+        writeInput(
             "<data><zaznam><NAZEV>a</NAZEV></zaznam><!-- pozn --><zaznam><NAZEV>b</NAZEV></zaznam></data>"));
     ASSERT_EQ(m_tab.recordCount(), 3);
-    EXPECT_EQ(radek(1), QStringList({"<null>", "<null>"}));
-    EXPECT_EQ(radek(2), QStringList({"3", "b"}));
+    EXPECT_EQ(rowTexts(1), QStringList({"<null>", "<null>"}));
+    EXPECT_EQ(rowTexts(2), QStringList({"3", "b"}));
 
     // So do a processing instruction and text directly inside the root; blank text does not.
-    otevrit({Pole("ID", FieldType::ftInteger), Pole("NAZEV", FieldType::ftString, 40)});
+    openTable({field("ID", FieldType::ftInteger), field("NAZEV", FieldType::ftString, 40)});
     NacistXML(
         m_tab,
-        soubor("<?xml version=\"1.0\"?><!-- mimo --><data>\n  <?pi x?>\n  text &amp; dal\n  <z/>\n</data>"));
+        writeInput(
+            "<?xml version=\"1.0\"?><!-- mimo --><data>\n  <?pi x?>\n  text &amp; dal\n  <z/>\n</data>"));
     EXPECT_EQ(m_tab.recordCount(), 3);
 
     // With a required id the comment's record cannot be stored: the load stops there.
-    otevrit(Knihy());
+    openTable(books());
     try {
         NacistXML(m_tab,
-                  soubor("<data>\n<zaznam><NAZEV>a</NAZEV></zaznam>\n<!-- pozn -->\n<zaznam/></data>"));
+                  writeInput("<data>\n<zaznam><NAZEV>a</NAZEV></zaznam>\n<!-- pozn -->\n<zaznam/></data>"));
         FAIL() << "no error";
     } catch (const LoadError &e) {
         EXPECT_EQ(e.record(), 2);
@@ -152,11 +154,12 @@ TEST_F(Nacitani, XmlCommentInRootIsARecordWithEveryColumnEmpty)
 
 TEST_F(Nacitani, XmlRefusedValueStopsAtThatRecordKeepingEarlierOnes)
 {
-    otevrit(Knihy());
+    openTable(books());
     try {
         NacistXML(
             m_tab,
-            soubor("<data>\n<z><CENA>1</CENA></z>\n<z><CENA>abc</CENA></z>\n<z><CENA>3</CENA></z>\n</data>"));
+            writeInput(
+                "<data>\n<z><CENA>1</CENA></z>\n<z><CENA>abc</CENA></z>\n<z><CENA>3</CENA></z>\n</data>"));
         FAIL() << "no error";
     } catch (const LoadError &e) {
         EXPECT_EQ(e.record(), 2);
@@ -164,60 +167,60 @@ TEST_F(Nacitani, XmlRefusedValueStopsAtThatRecordKeepingEarlierOnes)
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Záznam č. 2 (řádek 3)"))) << e.what();
     }
     ASSERT_EQ(m_tab.recordCount(), 1);
-    EXPECT_EQ(radek(0), QStringList({"1", "<null>", "1", "<null>"}));
+    EXPECT_EQ(rowTexts(0), QStringList({"1", "<null>", "1", "<null>"}));
 }
 
 TEST_F(Nacitani, TextLinesBlankShortLongAndTabOnly)
 {
-    otevrit({Pole("ID", FieldType::ftInteger, 0, true), Pole("A", FieldType::ftString, 10),
-             Pole("B", FieldType::ftString, 10), Pole("C", FieldType::ftInteger)});
-    NacistCSV(m_tab, soubor("\xEF\xBB\xBFID\tA\tB\tC\r\n"
-                            "x\ty\t5\r\n"
-                            "\r\n"
-                            "\t\t\r\n"
-                            "  \n"
-                            "kratky\n"
-                            "\t\t\n"
-                            "p\tq\t7\tnavic\n"
-                            "cr\tonly\r"
-                            "posledni\tbez\t9"));
+    openTable({field("ID", FieldType::ftInteger, 0, true), field("A", FieldType::ftString, 10),
+               field("B", FieldType::ftString, 10), field("C", FieldType::ftInteger)});
+    NacistCSV(m_tab, writeInput("\xEF\xBB\xBFID\tA\tB\tC\r\n"
+                                "x\ty\t5\r\n"
+                                "\r\n"
+                                "\t\t\r\n"
+                                "  \n"
+                                "kratky\n"
+                                "\t\t\n"
+                                "p\tq\t7\tnavic\n"
+                                "cr\tonly\r"
+                                "posledni\tbez\t9"));
     ASSERT_EQ(m_tab.recordCount(), 5);
-    EXPECT_EQ(radek(0), QStringList({"1", "x", "y", "5"}));
-    EXPECT_EQ(radek(1), QStringList({"2", "kratky", "<null>", "<null>"}));
-    EXPECT_EQ(radek(2), QStringList({"3", "p", "q", "7"}));
-    EXPECT_EQ(radek(3), QStringList({"4", "cr", "only", "<null>"}));
-    EXPECT_EQ(radek(4), QStringList({"5", "posledni", "bez", "9"}));
+    EXPECT_EQ(rowTexts(0), QStringList({"1", "x", "y", "5"}));
+    EXPECT_EQ(rowTexts(1), QStringList({"2", "kratky", "<null>", "<null>"}));
+    EXPECT_EQ(rowTexts(2), QStringList({"3", "p", "q", "7"}));
+    EXPECT_EQ(rowTexts(3), QStringList({"4", "cr", "only", "<null>"}));
+    EXPECT_EQ(rowTexts(4), QStringList({"5", "posledni", "bez", "9"}));
 }
 
 TEST_F(Nacitani, TextEmptyValuesAndTableWithoutId)
 {
-    otevrit({Pole("ID", FieldType::ftInteger), Pole("A", FieldType::ftString, 10),
-             Pole("C", FieldType::ftInteger)});
-    NacistCSV(m_tab, soubor("hlavicka\n\t\n x\t\n"));
+    openTable({field("ID", FieldType::ftInteger), field("A", FieldType::ftString, 10),
+               field("C", FieldType::ftInteger)});
+    NacistCSV(m_tab, writeInput("hlavicka\n\t\n x\t\n"));
     ASSERT_EQ(m_tab.recordCount(), 1);
-    EXPECT_EQ(radek(0), QStringList({"1", " x", "<null>"}));
+    EXPECT_EQ(rowTexts(0), QStringList({"1", " x", "<null>"}));
     EXPECT_FALSE(m_tab.isNull(0, 1));
 
-    otevrit({Pole("KOD", FieldType::ftString, 10), Pole("A", FieldType::ftString, 10)});
-    NacistCSV(m_tab, soubor("h\na\tb\n"));
+    openTable({field("KOD", FieldType::ftString, 10), field("A", FieldType::ftString, 10)});
+    NacistCSV(m_tab, writeInput("h\na\tb\n"));
     ASSERT_EQ(m_tab.recordCount(), 1);
-    EXPECT_EQ(radek(0), QStringList({"<null>", "a"}));
+    EXPECT_EQ(rowTexts(0), QStringList({"<null>", "a"}));
 }
 
 TEST_F(Nacitani, TextOfOneLineOrEmptyLoadsNothing)
 {
-    for (const QByteArray &obsah : {QByteArray("ID\tA\tB\n"), QByteArray("ID"), QByteArray()}) {
-        otevrit(Knihy());
-        NacistCSV(m_tab, soubor(obsah));
-        EXPECT_EQ(m_tab.recordCount(), 0) << obsah.constData();
+    for (const QByteArray &content : {QByteArray("ID\tA\tB\n"), QByteArray("ID"), QByteArray()}) {
+        openTable(books());
+        NacistCSV(m_tab, writeInput(content));
+        EXPECT_EQ(m_tab.recordCount(), 0) << content.constData();
     }
 }
 
 TEST_F(Nacitani, TextRefusedValueNamesRecordAndLine)
 {
-    otevrit(Knihy());
+    openTable(books());
     try {
-        NacistCSV(m_tab, soubor("h\n\na\t1\n\nb\tx\n"));
+        NacistCSV(m_tab, writeInput("h\n\na\t1\n\nb\tx\n"));
         FAIL() << "no error";
     } catch (const LoadError &e) {
         EXPECT_EQ(e.record(), 2);
@@ -233,7 +236,7 @@ TEST_F(Nacitani, HostileFilesEndInAClearMessage)
     {
         const char *jmeno;
         Loader loader;
-        QByteArray obsah;
+        QByteArray content;
         bool chyba;
         int zaznamu;
         const char *zprava; // the message starts with this
@@ -276,8 +279,8 @@ TEST_F(Nacitani, HostileFilesEndInAClearMessage)
         {"nul bytes", Tsv, QByteArray("h\nA\0B\t1\n", 9), false, 1, ""},
     };
     for (const Pripad &p : pripady) {
-        otevrit(Knihy());
-        const QString path = soubor(p.obsah);
+        openTable(books());
+        const QString path = writeInput(p.content);
         try {
             p.loader == Xml ? NacistXML(m_tab, path) : NacistCSV(m_tab, path);
             EXPECT_FALSE(p.chyba) << p.jmeno;
@@ -294,7 +297,7 @@ TEST_F(Nacitani, MissingFileOrFolder)
 {
     for (const QString &path : {m_dir.filePath("neni.xml"), m_dir.path()}) {
         for (int loader = 0; loader < 2; ++loader) {
-            otevrit(Knihy());
+            openTable(books());
             try {
                 loader == 0 ? NacistXML(m_tab, path) : NacistCSV(m_tab, path);
                 ADD_FAILURE() << "no error";

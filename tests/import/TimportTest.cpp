@@ -1,6 +1,6 @@
 #include "database/Query.h"
 #include "database/Transaction.h"
-#include "import/ui/PozadiSloupce.h"
+#include "import/ui/ColumnBackgroundDelegate.h"
 #include "import/ui/SpustitImport.h"
 #include "import/ui/Timport.h"
 #include "support/ScriptedPrompts.h"
@@ -30,25 +30,28 @@ class OknoImportu : public ::testing::Test
 protected:
     void SetUp() override { RegionalSettings::setCurrent(TestSupport::czech()); }
 
-    QString soubor(const QString &nazev, const QByteArray &obsah)
+    QString writeInput(const QString &fileName, const QByteArray &content)
     {
-        const QString path = m_db.folder() + QLatin1Char('/') + nazev;
+        const QString path = m_db.folder() + QLatin1Char('/') + fileName;
         QFile f(path);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(obsah);
+        f.write(content);
         return path;
     }
-    template <typename T> T *prvek(const char *jmeno) { return m_okno.findChild<T *>(QLatin1String(jmeno)); }
-    QString pocitadlo() { return prvek<QLabel>("La_Pocitadlo")->text(); }
-    void vybrat(const QString &tabulka)
+    template <typename T> T *child(const char *childName)
     {
-        QComboBox *cb = prvek<QComboBox>("CB_Tabulky");
-        cb->setCurrentIndex(cb->findText(tabulka));
+        return m_window.findChild<T *>(QLatin1String(childName));
     }
-    int pocetRadku(const QString &tabulka)
+    QString counter() { return child<QLabel>("La_Pocitadlo")->text(); }
+    void selectTable(const QString &table)
+    {
+        QComboBox *cb = child<QComboBox>("CB_Tabulky");
+        cb->setCurrentIndex(cb->findText(table));
+    }
+    int tableRowCount(const QString &table)
     {
         Query q(m_db.connection());
-        q.setSql("SELECT COUNT(*) FROM " + tabulka);
+        q.setSql("SELECT COUNT(*) FROM " + table);
         q.open();
         const int n = q.text(0, 0).toInt();
         q.close();
@@ -56,7 +59,7 @@ protected:
         return n;
     }
     // The last message shown, as caption | heading | text.
-    QString posledni() const
+    QString lastMessage() const
     {
         if (m_prompts.messages.empty())
             return {};
@@ -67,28 +70,28 @@ protected:
     TestSupport::TempDatabase m_db{
         {"CREATE TABLE T1 (ID INTEGER NOT NULL PRIMARY KEY, A VARCHAR(10), B INTEGER)",
          "CREATE TABLE T2 (KOD VARCHAR(5), X VARCHAR(10))"}};
-    Query m_dotaz{m_db.connection()};
+    Query m_query{m_db.connection()};
     ScriptedPrompts m_prompts;
-    Timport m_okno{m_db.connection(), m_dotaz, {"T1", "T2"}, m_prompts, nullptr};
+    Timport m_window{m_db.connection(), m_query, {"T1", "T2"}, m_prompts, nullptr};
 };
 
 TEST_F(OknoImportu, OpensWithNoTableSelectedAndAnEmptyCounter)
 {
-    EXPECT_EQ(m_okno.windowTitle(), "Import záznamů");
-    EXPECT_EQ(m_okno.size(), QSize(731, 457));
-    QComboBox *cb = prvek<QComboBox>("CB_Tabulky");
+    EXPECT_EQ(m_window.windowTitle(), "Import záznamů");
+    EXPECT_EQ(m_window.size(), QSize(731, 457));
+    QComboBox *cb = child<QComboBox>("CB_Tabulky");
     EXPECT_EQ(cb->currentIndex(), -1);
     EXPECT_EQ(cb->count(), 2);
     EXPECT_EQ(cb->width(), 128);
     EXPECT_EQ(cb->toolTip(), "Volba tabulky pro import");
-    EXPECT_EQ(pocitadlo(), "");
-    EXPECT_EQ(prvek<QLabel>("La_Soubor")->text(), "");
+    EXPECT_EQ(counter(), "");
+    EXPECT_EQ(child<QLabel>("La_Soubor")->text(), "");
     const char *tlacitka[] = {"DBNavigator1_Prvni", "DBNavigator1_Predchozi", "DBNavigator1_Nasledujici",
                               "DBNavigator1_Posledni"};
     const QStringList napovedy = {"První záznam", "Předchozí záznam", "Následující záznam",
                                   "Poslední záznam"};
     for (int i = 0; i < 4; ++i) {
-        QToolButton *b = prvek<QToolButton>(tlacitka[i]);
+        QToolButton *b = child<QToolButton>(tlacitka[i]);
         ASSERT_TRUE(b) << tlacitka[i];
         EXPECT_EQ(b->toolTip(), napovedy[i]);
         EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
@@ -98,122 +101,122 @@ TEST_F(OknoImportu, OpensWithNoTableSelectedAndAnEmptyCounter)
 TEST_F(OknoImportu, ActionRefusesAnEmptyTableListAndClosesTheMainQuery)
 {
     ScriptedPrompts prompts;
-    SpustitImport(m_db.connection(), m_dotaz, {}, prompts, nullptr);
+    SpustitImport(m_db.connection(), m_query, {}, prompts, nullptr);
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, "Databáze neobsahuje žádnou tabulku pro import dat.");
     EXPECT_TRUE(prompts.dialogs.empty());
 
-    m_dotaz.setSql("SELECT * FROM T1");
-    m_dotaz.open();
+    m_query.setSql("SELECT * FROM T1");
+    m_query.open();
     int vybrano = 0;
     prompts.handleDialog([&](QDialog &d) {
         vybrano = d.findChild<QComboBox *>("CB_Tabulky")->currentIndex();
         return 0;
     });
-    SpustitImport(m_db.connection(), m_dotaz, {"T1", "T2"}, prompts, nullptr);
+    SpustitImport(m_db.connection(), m_query, {"T1", "T2"}, prompts, nullptr);
     EXPECT_EQ(prompts.dialogs.size(), 1u);
     EXPECT_EQ(vybrano, -1);
-    EXPECT_FALSE(m_dotaz.isActive());
+    EXPECT_FALSE(m_query.isActive());
 }
 
 TEST_F(OknoImportu, OpenAsksForATableThenLoadsByTheChosenFilter)
 {
-    m_okno.Tl_OtevritSouborClick();
-    EXPECT_EQ(posledni(), "  |  | Není vybraná tabulka pro import dat.");
+    m_window.Tl_OtevritSouborClick();
+    EXPECT_EQ(lastMessage(), "  |  | Není vybraná tabulka pro import dat.");
     EXPECT_TRUE(m_prompts.fileDialogs.empty());
 
-    vybrat("T1");
+    selectTable("T1");
     const QString xml =
-        soubor("a.xml", "<data><zaznam><A>x</A><B>5</B></zaznam><zaznam><A>y</A></zaznam></data>");
+        writeInput("a.xml", "<data><zaznam><A>x</A><B>5</B></zaznam><zaznam><A>y</A></zaznam></data>");
     m_prompts.chooseFile(xml, 1);
-    m_okno.Tl_OtevritSouborClick();
+    m_window.Tl_OtevritSouborClick();
     ASSERT_EQ(m_prompts.fileDialogs.size(), 1u);
     const Prompts::FileDialog &d = m_prompts.fileDialogs[0].dialog;
     EXPECT_EQ(d.title, "Vyberte soubor ...");
     EXPECT_EQ(d.filter, "Dokument XML|*.xml|Dokument CSV|*.csv");
     EXPECT_EQ(d.filterIndex, 1);
     EXPECT_TRUE(d.mustExist);
-    EXPECT_EQ(posledni(), "  | Import | Dokument XMl je zpracován.");
-    EXPECT_EQ(prvek<QLabel>("La_Soubor")->text(), xml);
-    EXPECT_EQ(m_okno.MDataset1().recordCount(), 2);
-    m_okno.MDataset1().first();
-    EXPECT_EQ(pocitadlo(), "1 z 2");
+    EXPECT_EQ(lastMessage(), "  | Import | Dokument XMl je zpracován.");
+    EXPECT_EQ(child<QLabel>("La_Soubor")->text(), xml);
+    EXPECT_EQ(m_window.MDataset1().recordCount(), 2);
+    m_window.MDataset1().first();
+    EXPECT_EQ(counter(), "1 z 2");
 
-    DatasetGrid *mrizka = prvek<DatasetGrid>("DBGrid1");
+    DatasetGrid *mrizka = child<DatasetGrid>("DBGrid1");
     EXPECT_EQ(mrizka->columnWidth(0), 30);
     EXPECT_EQ(mrizka->columnWidth(1), 60);
     EXPECT_EQ(mrizka->columnWidth(2), 60);
-    auto *pozadi = qobject_cast<PozadiSloupce *>(mrizka->itemDelegateForColumn(0));
+    auto *pozadi = qobject_cast<ColumnBackgroundDelegate *>(mrizka->itemDelegateForColumn(0));
     ASSERT_TRUE(pozadi);
-    EXPECT_EQ(pozadi->barva(), QColor(230, 230, 230));
+    EXPECT_EQ(pozadi->colour(), QColor(230, 230, 230));
     EXPECT_EQ(mrizka->itemDelegateForColumn(1), nullptr);
 
     // A text file picked under the XML filter is parsed as XML; the loaded records are replaced.
     const size_t zprav = m_prompts.messages.size();
-    const QString tsv = soubor("b.csv", "ID\tA\tB\nq\t1\nr\t2\ns\t3\n");
+    const QString tsv = writeInput("b.csv", "ID\tA\tB\nq\t1\nr\t2\ns\t3\n");
     m_prompts.chooseFile(tsv, 1);
-    m_okno.Tl_OtevritSouborClick();
+    m_window.Tl_OtevritSouborClick();
     ASSERT_EQ(m_prompts.messages.size(), zprav + 1);
     EXPECT_EQ(m_prompts.messages.back().caption, " ");
     EXPECT_EQ(m_prompts.messages.back().heading, "Chyba");
     EXPECT_TRUE(m_prompts.messages.back().text.startsWith("Soubor není platný XML dokument"))
-        << posledni().toStdString();
-    EXPECT_EQ(m_okno.MDataset1().recordCount(), 0);
+        << lastMessage().toStdString();
+    EXPECT_EQ(m_window.MDataset1().recordCount(), 0);
 
     m_prompts.chooseFile(tsv, 2);
-    m_okno.Tl_OtevritSouborClick();
+    m_window.Tl_OtevritSouborClick();
     EXPECT_EQ(m_prompts.messages.size(), zprav + 1); // no completion message for text files
-    EXPECT_EQ(m_okno.MDataset1().recordCount(), 3);
-    EXPECT_EQ(pocitadlo(), "3 z 3");
+    EXPECT_EQ(m_window.MDataset1().recordCount(), 3);
+    EXPECT_EQ(counter(), "3 z 3");
 
     // Another table: its columns replace the first table's.
-    vybrat("T2");
+    selectTable("T2");
     m_prompts.chooseFile(tsv, 2);
-    m_okno.Tl_OtevritSouborClick();
-    ASSERT_EQ(m_okno.MDataset1().fieldCount(), 2);
-    EXPECT_EQ(m_okno.MDataset1().field(0).name, "KOD");
-    EXPECT_TRUE(m_okno.MDataset1().isNull(0, 0));
-    EXPECT_EQ(m_okno.MDataset1().text(0, 1), "q");
+    m_window.Tl_OtevritSouborClick();
+    ASSERT_EQ(m_window.MDataset1().fieldCount(), 2);
+    EXPECT_EQ(m_window.MDataset1().field(0).name, "KOD");
+    EXPECT_TRUE(m_window.MDataset1().isNull(0, 0));
+    EXPECT_EQ(m_window.MDataset1().text(0, 1), "q");
 
     // Cancelled: the file label is emptied, the records stay.
-    m_okno.Tl_OtevritSouborClick();
-    EXPECT_EQ(prvek<QLabel>("La_Soubor")->text(), "");
-    EXPECT_EQ(m_okno.MDataset1().recordCount(), 3);
+    m_window.Tl_OtevritSouborClick();
+    EXPECT_EQ(child<QLabel>("La_Soubor")->text(), "");
+    EXPECT_EQ(m_window.MDataset1().recordCount(), 3);
 
     // A file gone between the dialog and the read.
     m_prompts.chooseFile(m_db.folder() + "/zmizel.xml", 1);
-    m_okno.Tl_OtevritSouborClick();
-    EXPECT_EQ(posledni(), "  | Chyba | Soubor nebyl nalezen.");
-    EXPECT_TRUE(m_okno.isEnabled());
+    m_window.Tl_OtevritSouborClick();
+    EXPECT_EQ(lastMessage(), "  | Chyba | Soubor nebyl nalezen.");
+    EXPECT_TRUE(m_window.isEnabled());
 }
 
 TEST_F(OknoImportu, ImportAsksWritesAndReportsFailuresKeepingTheRecords)
 {
-    m_okno.Tl_ImportClick();
-    EXPECT_EQ(posledni(), "  | Import | Tabulka není naplněná daty.");
+    m_window.Tl_ImportClick();
+    EXPECT_EQ(lastMessage(), "  | Import | Tabulka není naplněná daty.");
 
-    vybrat("T1");
-    m_prompts.chooseFile(soubor("a.xml", "<data><z><A>x</A></z><z><A>y</A></z></data>"), 1);
-    m_okno.Tl_OtevritSouborClick();
-    DatasetModel *model = prvek<DatasetGrid>("DBGrid1")->datasetModel();
+    selectTable("T1");
+    m_prompts.chooseFile(writeInput("a.xml", "<data><z><A>x</A></z><z><A>y</A></z></data>"), 1);
+    m_window.Tl_OtevritSouborClick();
+    DatasetModel *model = child<DatasetGrid>("DBGrid1")->datasetModel();
     ASSERT_TRUE(model->setData(model->index(1, 2), "42"));
     EXPECT_FALSE(model->setData(model->index(1, 2), "ne cislo"));
-    EXPECT_EQ(posledni().left(10), "  | Chyba ");
+    EXPECT_EQ(lastMessage().left(10), "  | Chyba ");
 
     m_prompts.answerMessage(Prompts::No);
-    m_okno.Tl_ImportClick();
+    m_window.Tl_ImportClick();
     const Prompts::Message otazka = m_prompts.messages.back();
     EXPECT_EQ(otazka.caption, " ");
     EXPECT_EQ(otazka.heading, "Import do tabulky T1");
     EXPECT_EQ(otazka.text, "Opravdu chcete importovat záznamy v této tabulce do databáze?");
     EXPECT_EQ(otazka.details, "");
     EXPECT_TRUE(otazka.yesNo);
-    EXPECT_EQ(pocetRadku("T1"), 0);
+    EXPECT_EQ(tableRowCount("T1"), 0);
 
     m_prompts.answerMessage(Prompts::Yes);
-    m_okno.Tl_ImportClick();
-    EXPECT_EQ(posledni(), "  | Import | Import je dokončen.");
-    EXPECT_EQ(pocetRadku("T1"), 2);
+    m_window.Tl_ImportClick();
+    EXPECT_EQ(lastMessage(), "  | Import | Import je dokončen.");
+    EXPECT_EQ(tableRowCount("T1"), 2);
     {
         Query q(m_db.connection());
         q.setSql("SELECT B FROM T1 WHERE ID = 2");
@@ -225,16 +228,16 @@ TEST_F(OknoImportu, ImportAsksWritesAndReportsFailuresKeepingTheRecords)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     m_prompts.answerMessage(Prompts::Yes);
-    m_okno.Tl_ImportClick();
-    EXPECT_TRUE(posledni().startsWith("  | Chyba | Import záznamu č. 1 selhal:\r\n"))
-        << posledni().toStdString();
-    EXPECT_EQ(pocetRadku("T1"), 2);
-    EXPECT_EQ(m_okno.MDataset1().recordCount(), 2);
-    EXPECT_FALSE(m_okno.MDataset1().controlsDisabled());
+    m_window.Tl_ImportClick();
+    EXPECT_TRUE(lastMessage().startsWith("  | Chyba | Import záznamu č. 1 selhal:\r\n"))
+        << lastMessage().toStdString();
+    EXPECT_EQ(tableRowCount("T1"), 2);
+    EXPECT_EQ(m_window.MDataset1().recordCount(), 2);
+    EXPECT_FALSE(m_window.MDataset1().controlsDisabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-    m_okno.reject();
-    EXPECT_FALSE(m_okno.MDataset1().isActive());
+    m_window.reject();
+    EXPECT_FALSE(m_window.MDataset1().isActive());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "database/Dataset.h"
 #include "export/ExportHTML.h"
+#include "export/ExportOptions.h"
 #include "ui/Prompts.h"
 #include "ui/Zpravy.h"
 
@@ -32,7 +33,8 @@ void Tisk(Prompts &prompts, QWidget *owner, Dataset *dataset, const QString &slo
     const QString path = slozka + QStringLiteral("report.html");
     if (QFile::exists(path))
         QFile::remove(path);
-    UlozitHTML(*dataset, path, QStringLiteral("tabulka"), true);
+    const ExportOptions options;
+    UlozitHTML(*dataset, path, options.title, options.header);
     if (QFile::exists(path))
         prompts.openUrl(QUrl::fromLocalFile(path));
 }

@@ -134,7 +134,7 @@ void Tusporadat_historii::Tl_OpravaClick()
     if (!m_prompts.inputText(this, QStringLiteral("Oprava"),
                              QStringLiteral("Opravte výraz nebo zadejte nový :"), text))
         return;
-    text = OrezatZnaky(text);
+    text = trimControlChars(text);
     nastavitTextRadku(radek, text.isEmpty() ? kVolnaPolozka : text);
 }
 

@@ -13,7 +13,7 @@
 #include "import/LoadError.h"
 #include "import/NacitaniSouboru.h"
 #include "import/ZapisImportu.h"
-#include "import/ui/PozadiSloupce.h"
+#include "import/ui/ColumnBackgroundDelegate.h"
 #include "ui/DatasetModel.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
@@ -22,7 +22,7 @@
 Timport::Timport(Connection &conn, Query &dotaz, const QStringList &tabulky, Prompts &prompts,
                  QWidget *parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::Timport>()), m_spojeni(conn), m_dotaz(dotaz),
-      m_prompts(prompts), m_pozadi(new PozadiSloupce(QColor(230, 230, 230), this))
+      m_prompts(prompts), m_pozadi(new ColumnBackgroundDelegate(QColor(230, 230, 230), this))
 {
     m_ui->setupUi(this);
     // The navigator shows the same pictures as the main window's record buttons.

@@ -7,7 +7,7 @@
 #include "database/MemoryDataset.h"
 
 class Connection;
-class PozadiSloupce;
+class ColumnBackgroundDelegate;
 class Prompts;
 class Query;
 
@@ -45,5 +45,5 @@ private:
     Query &m_dotaz;
     Prompts &m_prompts;
     MemoryDataset m_tabulka;
-    PozadiSloupce *m_pozadi;
+    ColumnBackgroundDelegate *m_pozadi;
 };

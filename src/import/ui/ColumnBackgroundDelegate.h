@@ -4,18 +4,18 @@
 #include <QStyledItemDelegate>
 
 // Paints the cells of one grid column on a fixed background colour.
-class PozadiSloupce : public QStyledItemDelegate
+class ColumnBackgroundDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
-    PozadiSloupce(const QColor &barva, QObject *parent = nullptr);
+    ColumnBackgroundDelegate(const QColor &colour, QObject *parent = nullptr);
 
-    QColor barva() const { return m_barva; }
+    QColor colour() const { return m_colour; }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private:
-    QColor m_barva;
+    QColor m_colour;
 };

@@ -5,13 +5,13 @@
 #include <QTextStream>
 
 // Exit codes of the batch tool.
-inline constexpr int kKodUspech = 0;
-inline constexpr int kKodChyba = 1;   // database, file or write error
-inline constexpr int kKodPouziti = 2; // wrong command line
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitError = 1; // database, file or write error
+inline constexpr int kExitUsage = 2; // wrong command line
 
 // Runs one command of the batch tool; args are the arguments without the program name.
 // Output goes to out (structure text, help), messages to err. Returns the exit code.
-int spustitPrikaz(const QStringList &args, QTextStream &out, QTextStream &err);
+int runCommand(const QStringList &args, QTextStream &out, QTextStream &err);
 
 // The help text: commands, options and an example of each.
-QString napovedaCli();
+QString helpText();

@@ -3,15 +3,15 @@
 #include <QLabel>
 
 // A label that acts as a link: underlined except while the mouse is over it, and clickable.
-class OdkazovyPopisek : public QLabel
+class LinkLabel : public QLabel
 {
     Q_OBJECT
 
 public:
-    explicit OdkazovyPopisek(QWidget *parent = nullptr);
+    explicit LinkLabel(QWidget *parent = nullptr);
 
 signals:
-    void klepnuto();
+    void clicked();
 
 protected:
     void enterEvent(QEnterEvent *event) override;
@@ -19,5 +19,5 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    void nastavitPodtrzeni(bool podtrzeno);
+    void setUnderlined(bool underlined);
 };

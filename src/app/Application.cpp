@@ -1,12 +1,12 @@
-#include "app/Aplikace.h"
+#include "app/Application.h"
 
 #include "database/Error.h"
 
 #include <cstdio>
 
-Aplikace::Aplikace(int &argc, char **argv) : QApplication(argc, argv) {}
+Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
 
-bool Aplikace::notify(QObject *receiver, QEvent *event)
+bool Application::notify(QObject *receiver, QEvent *event)
 {
     QString message;
     try {

@@ -1,6 +1,6 @@
-#include "database/OrezatZnaky.h"
+#include "database/TextTrim.h"
 
-QString OrezatZnaky(const QString &text)
+QString trimControlChars(const QString &text)
 {
     int b = 0, e = text.size();
     while (b < e && text.at(b).unicode() < 33)

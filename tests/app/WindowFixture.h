@@ -18,7 +18,7 @@
 #include <memory>
 
 // A main window over a scripted prompt and its own program folder.
-class OknoFixture : public ::testing::Test
+class WindowFixture : public ::testing::Test
 {
 protected:
     void SetUp() override { window = std::make_unique<THlavni>(prompts, programFolder.path()); }

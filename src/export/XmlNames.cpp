@@ -1,20 +1,20 @@
-#include "export/XmlNazvy.h"
+#include "export/XmlNames.h"
 
 namespace {
 
-bool jePocatecni(QChar c)
+bool isNameStart(QChar c)
 {
     return c.isLetter() || c == QLatin1Char('_');
 }
 
-bool jeNasledujici(QChar c)
+bool isNameChar(QChar c)
 {
     // The colon is left out: a namespace-aware reader would take it for a prefix.
-    return jePocatecni(c) || c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.') || c.isMark() ||
+    return isNameStart(c) || c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.') || c.isMark() ||
            c.unicode() == 0x00B7;
 }
 
-int hexHodnota(QChar c)
+int hexValue(QChar c)
 {
     const ushort u = c.unicode();
     if (u >= '0' && u <= '9')
@@ -27,14 +27,14 @@ int hexHodnota(QChar c)
 }
 
 // "_xHHHH_" at position i; returns the code unit or -1.
-int escapeNa(const QString &name, int i)
+int escapeAt(const QString &name, int i)
 {
     if (i + 7 > name.size() || name.at(i) != QLatin1Char('_') || name.at(i + 1) != QLatin1Char('x') ||
         name.at(i + 6) != QLatin1Char('_'))
         return -1;
     int value = 0;
     for (int k = 2; k < 6; ++k) {
-        const int h = hexHodnota(name.at(i + k));
+        const int h = hexValue(name.at(i + k));
         if (h < 0)
             return -1;
         value = value * 16 + h;
@@ -42,7 +42,7 @@ int escapeNa(const QString &name, int i)
     return value;
 }
 
-void pridatEscape(QString &out, QChar c)
+void appendEscape(QString &out, QChar c)
 {
     out += QLatin1String("_x");
     out += QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
@@ -51,30 +51,30 @@ void pridatEscape(QString &out, QChar c)
 
 } // namespace
 
-QString ZakodovatNazevXML(const QString &name)
+QString encodeXmlName(const QString &name)
 {
     QString out;
     out.reserve(name.size());
     for (int i = 0; i < name.size(); ++i) {
         const QChar c = name.at(i);
-        const bool ok = i == 0 ? jePocatecni(c) : jeNasledujici(c);
+        const bool ok = i == 0 ? isNameStart(c) : isNameChar(c);
         // An underscore that would read as the start of an escape is escaped itself.
-        if (!ok || escapeNa(name, i) >= 0)
-            pridatEscape(out, c);
+        if (!ok || escapeAt(name, i) >= 0)
+            appendEscape(out, c);
         else
             out += c;
     }
     return out;
 }
 
-QString DekodovatNazevXML(const QString &name)
+QString decodeXmlName(const QString &name)
 {
     if (!name.contains(QLatin1String("_x")))
         return name;
     QString out;
     out.reserve(name.size());
     for (int i = 0; i < name.size(); ++i) {
-        const int code = escapeNa(name, i);
+        const int code = escapeAt(name, i);
         if (code >= 0) {
             out += QChar(char16_t(code));
             i += 6;

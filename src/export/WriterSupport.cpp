@@ -1,23 +1,24 @@
-#include "export/ExportPomocne.h"
+#include "export/WriterSupport.h"
 
+#include "database/FieldText.h"
 #include "database/Value.h"
-#include "export/ZapisovacExportu.h"
+#include "export/FileSink.h"
 
-namespace ExportPomocne {
+namespace WriterSupport {
 
-void ZapsatSoubor(const QString &file, const char *data, size_t size)
+void writeFile(const QString &file, const char *data, size_t size)
 {
-    SouborovyVystup out(file);
-    out.zapsat(data, size);
+    FileSink out(file);
+    out.write(data, size);
     out.commit();
 }
 
-void rezervovat(std::string &out, size_t zacatek, int hotovo, int celkem)
+void reserveForAll(std::string &out, size_t start, int done, int total)
 {
-    if (hotovo <= 0 || celkem <= hotovo)
+    if (done <= 0 || total <= done)
         return;
-    const double naRadek = double(out.size() - zacatek) / hotovo;
-    out.reserve(out.size() + size_t(naRadek * (celkem - hotovo) * 1.1) + 4096);
+    const double perRow = double(out.size() - start) / done;
+    out.reserve(out.size() + size_t(perRow * (total - done) * 1.1) + 4096);
 }
 
 std::string utf8(const QString &text)
@@ -26,7 +27,7 @@ std::string utf8(const QString &text)
     return std::string(b.constData(), size_t(b.size()));
 }
 
-std::string_view oriznout(std::string_view text)
+std::string_view trimmed(std::string_view text)
 {
     size_t begin = 0;
     size_t end = text.size();
@@ -37,21 +38,21 @@ std::string_view oriznout(std::string_view text)
     return text.substr(begin, end - begin);
 }
 
-bool oriznoutOd(std::string &out, size_t od)
+bool trimFrom(std::string &out, size_t from)
 {
-    size_t begin = od;
+    size_t begin = from;
     size_t end = out.size();
     while (begin < end && static_cast<unsigned char>(out[begin]) <= 32)
         ++begin;
     while (end > begin && static_cast<unsigned char>(out[end - 1]) <= 32)
         --end;
     out.resize(end);
-    if (begin > od)
-        out.erase(od, begin - od);
+    if (begin > from)
+        out.erase(from, begin - from);
     return end > begin;
 }
 
-void pridatCislo(std::string &out, int value, int digits)
+void appendNumber(std::string &out, int value, int digits)
 {
     // Filled from the end, then appended in one piece.
     char buf[24];
@@ -69,35 +70,55 @@ void pridatCislo(std::string &out, int value, int digits)
     out.append(p, size_t(buf + sizeof buf - p));
 }
 
-void pridatDatumISO(std::string &out, std::int32_t days)
+void appendIsoDate(std::string &out, std::int32_t days)
 {
     int y = 0, m = 0, d = 0;
     ValueTime::toCivil(days, y, m, d);
-    pridatCislo(out, y, 4);
+    appendNumber(out, y, 4);
     out += '-';
-    pridatCislo(out, m, 2);
+    appendNumber(out, m, 2);
     out += '-';
-    pridatCislo(out, d, 2);
+    appendNumber(out, d, 2);
 }
 
-void pridatCasISO(std::string &out, std::int32_t fractions, const std::string &separator)
+void appendIsoTime(std::string &out, std::int32_t fractions, const std::string &separator)
 {
     const int seconds = int(fractions / ValueTime::kFractionsPerSecond);
-    pridatCislo(out, seconds / 3600, 2);
+    appendNumber(out, seconds / 3600, 2);
     out += separator;
-    pridatCislo(out, seconds / 60 % 60, 2);
+    appendNumber(out, seconds / 60 % 60, 2);
     out += separator;
-    pridatCislo(out, seconds % 60, 2);
+    appendNumber(out, seconds % 60, 2);
 }
 
-void pridatDatumCasISO(std::string &out, std::int64_t stamp, const std::string &separator)
+void appendIsoDateTime(std::string &out, std::int64_t stamp, const std::string &separator)
 {
-    pridatDatumISO(out, ValueTime::stampDays(stamp));
+    appendIsoDate(out, ValueTime::stampDays(stamp));
     out += ' ';
-    pridatCasISO(out, ValueTime::stampTime(stamp), separator);
+    appendIsoTime(out, ValueTime::stampTime(stamp), separator);
 }
 
-void pridatSEntitami(std::string &out, std::string_view text, bool apostrof)
+void appendIsoFieldText(std::string &out, const ColumnTable &table, int row, int col,
+                        const RegionalSettings &rs, const std::string &timeSeparator)
+{
+    const ColumnTable::Column &column = table.column(col);
+    switch (table.def(col).type) {
+    case FieldType::ftDate:
+        appendIsoDate(out, std::int32_t(column.intAt(row)));
+        break;
+    case FieldType::ftTime:
+        appendIsoTime(out, std::int32_t(column.intAt(row)), timeSeparator);
+        break;
+    case FieldType::ftDateTime:
+        appendIsoDateTime(out, column.intAt(row), timeSeparator);
+        break;
+    default:
+        FieldText::append(out, table, row, col, rs);
+        break;
+    }
+}
+
+void appendWithEntities(std::string &out, std::string_view text, bool apostrophe)
 {
     // The runs between characters that need an entity are copied in one piece.
     size_t start = 0;
@@ -117,7 +138,7 @@ void pridatSEntitami(std::string &out, std::string_view text, bool apostrof)
             entity = "&quot;";
             break;
         case '\'':
-            if (!apostrof)
+            if (!apostrophe)
                 continue;
             entity = "&#39;";
             break;
@@ -131,4 +152,4 @@ void pridatSEntitami(std::string &out, std::string_view text, bool apostrof)
     out.append(text.data() + start, text.size() - start);
 }
 
-} // namespace ExportPomocne
+} // namespace WriterSupport

@@ -1,0 +1,233 @@
+#include "cli/CommandLine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "cli/RecordStream.h"
+#include "database/Connection.h"
+#include "database/DatabaseError.h"
+#include "database/Query.h"
+#include "database/RegionalSettings.h"
+#include "database/Struktura.h"
+#include "export/ExportFormats.h"
+#include "export/ExportWriter.h"
+#include "export/FileSink.h"
+#include "history/Settings.h"
+#include "import/ZapisImportu.h"
+
+namespace {
+
+const QStringList kImportFormats = {QStringLiteral("xml"), QStringLiteral("tsv")};
+
+// Thrown for a command line that cannot be carried out; nothing has been touched yet.
+struct UsageError
+{
+    QString message;
+};
+
+// Thrown when the attachment itself fails, so the message gets the window's connection prefix.
+struct ConnectionError
+{
+    QString message;
+};
+
+struct Arguments
+{
+    QStringList positional;
+    QString format;
+    bool help = false;
+};
+
+bool isOption(const QString &arg)
+{
+    // An SQL text may begin with "-" (a comment); only a single word counts as an option.
+    if (arg.size() < 2 || !arg.startsWith(QLatin1Char('-')))
+        return false;
+    for (const QChar c : arg) {
+        if (c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+Arguments parse(const QStringList &args)
+{
+    Arguments p;
+    bool optionsEnded = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (optionsEnded || !isOption(arg)) {
+            p.positional << arg;
+        } else if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            p.help = true;
+        } else if (arg == QLatin1String("--format")) {
+            if (i + 1 >= args.size())
+                throw UsageError{QStringLiteral("Přepínač --format potřebuje hodnotu.")};
+            p.format = args.at(++i);
+        } else if (arg.startsWith(QLatin1String("--format="))) {
+            p.format = arg.mid(9);
+        } else {
+            throw UsageError{QStringLiteral("Neznámý přepínač %1.").arg(arg)};
+        }
+    }
+    return p;
+}
+
+void requireCount(const Arguments &p, int count, const QString &usage)
+{
+    if (p.positional.size() != count + 1)
+        throw UsageError{
+            QStringLiteral("Příkaz %1 má tvar: velurion-cli %2").arg(p.positional.first(), usage)};
+}
+
+QString requireFormat(const Arguments &p, const QStringList &allowed)
+{
+    if (p.format.isEmpty())
+        throw UsageError{QStringLiteral("Chybí přepínač --format (%1).").arg(allowed.join(QLatin1Char('|')))};
+    const QString format = p.format.toLower();
+    if (!allowed.contains(format))
+        throw UsageError{QStringLiteral("Neznámý formát %1; povolené jsou: %2.")
+                             .arg(p.format, allowed.join(QStringLiteral(", ")))};
+    return format;
+}
+
+// The same account and character set as the window's connection.
+void connect(Connection &connection, const QString &database)
+{
+    const Settings::Account account = Settings(QCoreApplication::applicationDirPath()).account();
+    connection.setDatabaseName(database);
+    connection.setUserName(account.user);
+    connection.setPassword(account.password);
+    connection.setCharSet(QStringLiteral("UTF8"));
+    try {
+        connection.open();
+    } catch (const DatabaseError &e) {
+        throw ConnectionError{e.message()};
+    }
+}
+
+int exportQuery(const Arguments &p)
+{
+    requireCount(p, 3, QStringLiteral("export DATABÁZE \"SQL\" SOUBOR --format FORMÁT"));
+    const ExportFormat &format = *findExportFormat(requireFormat(p, exportFormatNames()));
+    Connection connection;
+    connect(connection, p.positional.at(1));
+    Query query(connection);
+    query.setSql(p.positional.at(2));
+    // As in the window, the statement type reported by the server decides; anything else is never run.
+    query.prepare();
+    if (!query.returnsRows())
+        throw DatabaseError(QStringLiteral("Příkaz nevrací žádná data."));
+    const QString file = p.positional.at(3);
+    if (!format.streams()) {
+        query.open();
+        format.save(query, file);
+        return kExitSuccess;
+    }
+    // Text formats are written while the engine still fetches: nothing waits for the whole result.
+    FileSink sink(file);
+    const std::unique_ptr<ExportWriter> writer =
+        format.createWriter(sink, file, RegionalSettings::current(), ExportOptions());
+    writer->begin(query.fieldDefs());
+    streamRecords(query, ColumnTable::kChunkRows,
+                  [&](const ColumnTable &chunk) { writer->write(chunk, 0, chunk.rowCount()); });
+    writer->finish();
+    sink.commit();
+    return kExitSuccess;
+}
+
+int printStructure(const Arguments &p, QTextStream &out)
+{
+    requireCount(p, 1, QStringLiteral("structure DATABÁZE"));
+    if (!p.format.isEmpty())
+        throw UsageError{QStringLiteral("Příkaz structure nemá přepínač --format.")};
+    const QString database = p.positional.at(1);
+    Connection connection;
+    connect(connection, database);
+    const QStringList lines = TextTabulek(connection, database, tableNames(connection));
+    // Built whole first, so a failing table leaves no partial listing behind.
+    QString text;
+    for (const QString &line : lines) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    out << text;
+    out.flush();
+    if (out.status() != QTextStream::Ok)
+        throw DatabaseError(QStringLiteral("Výpis nelze zapsat na výstup."));
+    return kExitSuccess;
+}
+
+int importFile(const Arguments &p)
+{
+    requireCount(p, 3, QStringLiteral("import DATABÁZE TABULKA SOUBOR --format FORMÁT"));
+    const QString format = requireFormat(p, kImportFormats);
+    Connection connection;
+    connect(connection, p.positional.at(1));
+    ImportovatSoubor(connection, p.positional.at(2), p.positional.at(3), format);
+    return kExitSuccess;
+}
+
+int fail(QTextStream &err, const QString &message, int code)
+{
+    err << message << '\n';
+    err.flush();
+    return code;
+}
+
+} // namespace
+
+QString helpText()
+{
+    return QStringLiteral("Použití: velurion-cli PŘÍKAZ PARAMETRY [PŘEPÍNAČE]\n"
+                          "\n"
+                          "Příkazy:\n"
+                          "  export DATABÁZE \"SQL\" SOUBOR --format FORMÁT\n"
+                          "      Uloží výsledek dotazu do souboru (%1).\n"
+                          "      Příklad: velurion-cli export data.fdb \"SELECT * FROM ZAKAZNICI\" "
+                          "zakaznici.csv --format csv\n"
+                          "  structure DATABÁZE\n"
+                          "      Vypíše text záložky Tabulky: tabulky databáze a strukturu jejich sloupců.\n"
+                          "      Příklad: velurion-cli structure data.fdb > tabulky.txt\n"
+                          "  import DATABÁZE TABULKA SOUBOR --format FORMÁT\n"
+                          "      Načte záznamy ze souboru (%2) a zapíše je do tabulky.\n"
+                          "      Příklad: velurion-cli import data.fdb ZAKAZNICI zakaznici.xml --format xml\n"
+                          "\n"
+                          "Přepínače:\n"
+                          "  --format FORMÁT  formát souboru, též --format=FORMÁT\n"
+                          "  -h, --help       tato nápověda\n"
+                          "  --               další parametry nejsou přepínače (např. soubor -data.csv)\n"
+                          "\n"
+                          "Účet k databázi se čte ze souboru brizolan.ini vedle programu (jinak SYSDBA).\n"
+                          "Návratový kód: 0 úspěch, 1 chyba databáze nebo souboru, 2 chybné použití.\n")
+        .arg(exportFormatNames().join(QStringLiteral(", ")), kImportFormats.join(QStringLiteral(", ")));
+}
+
+int runCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const QString hint = QStringLiteral("\nNápověda: velurion-cli --help");
+    try {
+        const Arguments p = parse(args);
+        if (p.help || p.positional.isEmpty()) {
+            out << helpText();
+            out.flush();
+            return p.help ? kExitSuccess : kExitUsage;
+        }
+        const QString command = p.positional.first();
+        if (command == QLatin1String("export"))
+            return exportQuery(p);
+        if (command == QLatin1String("structure"))
+            return printStructure(p, out);
+        if (command == QLatin1String("import"))
+            return importFile(p);
+        throw UsageError{QStringLiteral("Neznámý příkaz %1.").arg(command)};
+    } catch (const UsageError &e) {
+        return fail(err, e.message + hint, kExitUsage);
+    } catch (const ConnectionError &e) {
+        return fail(err, QStringLiteral("Chyba připojení k databázi.\n") + e.message, kExitError);
+    } catch (...) {
+        return fail(err, QStringLiteral("Chyba: ") + currentErrorMessage(), kExitError);
+    }
+}

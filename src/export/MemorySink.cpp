@@ -1,0 +1,6 @@
+#include "export/MemorySink.h"
+
+void MemorySink::write(const char *data, size_t size)
+{
+    this->data.append(data, qsizetype(size));
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QChar>
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+class ExportWriter;
+class RegionalSettings;
+class Sink;
+
+// The writers of the text formats, one beside each format's routines; the table of formats makes
+// them. The settings give the text of values and the time separator; each writer keeps its own
+// copy of what it is given, the sink must outlive it.
+std::unique_ptr<ExportWriter> createXmlWriter(Sink &sink, const RegionalSettings &rs);
+std::unique_ptr<ExportWriter> createJsonWriter(Sink &sink, const RegionalSettings &rs);
+// Inserts into the named table.
+std::unique_ptr<ExportWriter> createSqlWriter(Sink &sink, const RegionalSettings &rs, const QString &table);
+std::unique_ptr<ExportWriter> createCsvWriter(Sink &sink, const RegionalSettings &rs, bool header,
+                                              QChar delimiter);
+// An invalid stamp means the time the page is finished.
+std::unique_ptr<ExportWriter> createHtmlWriter(Sink &sink, const RegionalSettings &rs, const QString &title,
+                                               bool header, const QDateTime &stamp);

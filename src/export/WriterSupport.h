@@ -1,0 +1,78 @@
+#pragma once
+
+#include "database/ColumnTable.h"
+#include "database/RegionalSettings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Small pieces shared by the writers.
+namespace WriterSupport {
+
+inline const char kBom[] = "\xEF\xBB\xBF";
+// Rows written before the size of the whole output is estimated.
+constexpr int kSampleRows = 1000;
+
+// Replaces the file as a whole: a temporary file beside it, renamed over it only when complete.
+void writeFile(const QString &file, const char *data, size_t size);
+inline void writeFile(const QString &file, const std::string &data)
+{
+    writeFile(file, data.data(), data.size());
+}
+
+// After a sample of rows, reserves room for all of them, so a large result is not copied on growth.
+void reserveForAll(std::string &out, size_t start, int done, int total);
+
+// The bytes a format has to rewrite, for finding the first one in a value just appended.
+class ByteSet
+{
+public:
+    explicit ByteSet(std::string_view bytes)
+    {
+        for (const char ch : bytes)
+            m_mark[static_cast<unsigned char>(ch)] = true;
+    }
+    bool operator[](char ch) const { return m_mark[static_cast<unsigned char>(ch)]; }
+    // The position of the first marked byte at or after from, npos if none.
+    size_t find(const std::string &text, size_t from) const
+    {
+        for (size_t i = from; i < text.size(); ++i) {
+            if (m_mark[static_cast<unsigned char>(text[i])])
+                return i;
+        }
+        return std::string::npos;
+    }
+
+private:
+    bool m_mark[256] = {};
+};
+
+// Drops the characters of code 0 to 32 at both ends of the text from `from` to the end of out.
+// Returns false when nothing is left.
+bool trimFrom(std::string &out, size_t from);
+
+std::string utf8(const QString &text);
+// Appends text with &, <, > and the quotation mark (and the apostrophe when asked) as entities.
+void appendWithEntities(std::string &out, std::string_view text, bool apostrophe);
+inline QByteArray toByteArray(const std::string &data)
+{
+    return QByteArray(data.data(), qsizetype(data.size()));
+}
+
+// Without the characters of code 0 to 32 at both ends.
+std::string_view trimmed(std::string_view text);
+
+void appendNumber(std::string &out, int value, int digits);
+// yyyy-mm-dd
+void appendIsoDate(std::string &out, std::int32_t days);
+// hh:nn:ss joined by the given separator, fractions dropped
+void appendIsoTime(std::string &out, std::int32_t fractions, const std::string &separator);
+void appendIsoDateTime(std::string &out, std::int64_t stamp, const std::string &separator);
+// The field text of a value that is not null, dates and times in the ISO forms above.
+void appendIsoFieldText(std::string &out, const ColumnTable &table, int row, int col,
+                        const RegionalSettings &rs, const std::string &timeSeparator);
+
+} // namespace WriterSupport
