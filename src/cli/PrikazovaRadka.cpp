@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "cli/ProudZaznamu.h"
+#include "cli/RunCommand.h"
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
 #include "database/Query.h"
@@ -205,6 +206,14 @@ QString napovedaCli()
         "  import DATABÁZE TABULKA SOUBOR --format FORMÁT\n"
         "      Načte záznamy ze souboru (xml, tsv) a zapíše je do tabulky.\n"
         "      Příklad: velurion-cli import data.fdb ZAKAZNICI zakaznici.xml --format xml\n"
+        "  run DATABÁZE SOUBOR\n"
+        "      Spustí skript SQL (UTF-8, jinak Windows-1250) tak jako isql: příkazy odděluje ';'\n"
+        "      nebo znak z SET TERM; rozumí COMMIT, ROLLBACK, SET AUTODDL ON|OFF, EXIT a QUIT.\n"
+        "      Na první chybě skončí a vrátí zpět změny od posledního COMMIT, jinak vše potvrdí.\n"
+        "      Na chybový výstup píše číslo, řádek a čas každého příkazu, na výstup záznamy\n"
+        "      dotazů: řádek názvů polí a záznamy, pole oddělená tabulátorem, výsledky oddělené\n"
+        "      prázdným řádkem; NULL je prázdné pole, znaky \\ tabulátor LF CR se píší \\\\ \\t \\n \\r.\n"
+        "      Příklad: velurion-cli run data.fdb skript.sql > vysledky.tsv\n"
         "\n"
         "Přepínače:\n"
         "  --format FORMÁT  formát souboru, též --format=FORMÁT\n"
@@ -232,6 +241,8 @@ int spustitPrikaz(const QStringList &args, QTextStream &out, QTextStream &err)
             return vypsatStrukturu(p, out);
         if (prikaz == QLatin1String("import"))
             return importovat(p);
+        if (prikaz == QLatin1String("run"))
+            return runScriptCommand(p.pozicni.mid(1), p.format, out, err);
         throw ChybaPouziti{QStringLiteral("Neznámý příkaz %1.").arg(prikaz)};
     } catch (const ChybaPouziti &e) {
         return chyba(err, e.zprava + odkaz, kKodPouziti);
