@@ -21,17 +21,18 @@ class Query;
 // - When a statement fails, is refused or the run is cancelled, the transaction is rolled back
 //   (to the last commit: DDL committed by AUTODDL stays) and ScriptError is thrown.
 // - When every statement ran, the transaction is committed.
-// Statements that return records are opened on the result query, one after another, so it holds
-// the records of the last one at the end; after an error it is closed. run() touches the
-// connection and the result only from the thread that calls it; cancel() may come from any.
-// One runner serves one run: once cancelled, it stays cancelled.
+// Statements that return records are opened on the result query, one after another (replacing
+// its records, appended ones not yet sent included), so it holds the records of the last one at
+// the end; after an error it is closed. DML reports no count of rows it touched, as the query
+// does not give one. run() touches the connection and the result only from the thread that
+// calls it; cancel() may come from any. One runner serves one run: once cancelled, it stays so.
 class ScriptRunner
 {
 public:
     struct Report
     {
-        int number = 0; // 1-based place in the script, client commands counted
-        const ScriptStatement *statement = nullptr;
+        int number = 0; // 1-based place in the list given to run(), client commands counted
+        const ScriptStatement *statement = nullptr; // valid during the call
         qint64 elapsedMs = 0;
         int rows = -1;                    // records returned; -1 for a statement that returns none
         const Dataset *records = nullptr; // the query holding them, or null
