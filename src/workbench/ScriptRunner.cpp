@@ -3,25 +3,16 @@
 #include <QElapsedTimer>
 
 #include "database/Connection.h"
-#include "database/Query.h"
 #include "database/Transaction.h"
 #include "workbench/ScriptError.h"
+#include "workbench/StatementWorker.h"
 
-ScriptRunner::ScriptRunner(Connection &connection, Query *result)
-    : m_connection(connection), m_ownResult(result ? nullptr : std::make_unique<Query>(connection)),
-      m_result(result ? result : m_ownResult.get())
+void ScriptRunner::run(const QList<ScriptStatement> &statements, WorkerChannel &channel)
 {
-}
-
-ScriptRunner::~ScriptRunner() = default;
-
-void ScriptRunner::run(const QList<ScriptStatement> &statements)
-{
-    Query scratch(m_connection);
     int number = 0;
     for (const ScriptStatement &s : statements) {
         ++number;
-        if (m_cancelled) {
+        if (channel.stopRequested()) {
             rollbackQuietly();
             throw ScriptError(number, s.line, QString(), true);
         }
@@ -33,7 +24,7 @@ void ScriptRunner::run(const QList<ScriptStatement> &statements)
                 m_started(report);
             QElapsedTimer timer;
             timer.start();
-            const bool last = execute(s, scratch, report);
+            const bool last = execute(s, channel, report);
             report.elapsedMs = timer.elapsed();
             if (m_finished)
                 m_finished(report);
@@ -42,10 +33,10 @@ void ScriptRunner::run(const QList<ScriptStatement> &statements)
         } catch (...) {
             const QString detail = currentErrorMessage();
             rollbackQuietly();
-            throw ScriptError(number, s.line, detail, m_cancelled);
+            throw ScriptError(number, s.line, detail, channel.stopRequested());
         }
     }
-    if (m_cancelled && !statements.isEmpty()) {
+    if (channel.stopRequested() && !statements.isEmpty()) {
         rollbackQuietly();
         throw ScriptError(number, statements.last().line, QString(), true);
     }
@@ -58,28 +49,14 @@ void ScriptRunner::run(const QList<ScriptStatement> &statements)
     }
 }
 
-bool ScriptRunner::execute(const ScriptStatement &s, Query &scratch, Report &report)
+bool ScriptRunner::execute(const ScriptStatement &s, WorkerChannel &channel, Report &report)
 {
     using Kind = ScriptStatement::Kind;
     switch (s.kind) {
     case Kind::Sql:
     case Kind::Ddl:
-        // The engine's statement type decides where it runs; records go to the result, which
-        // keeps the last ones while the statements without records run beside it.
-        scratch.setSql(s.text);
-        scratch.prepare();
-        if (scratch.returnsRows()) {
-            scratch.setSql(QString());
-            m_result->setSql(s.text);
-            m_result->open();
-            report.rows = m_result->recordCount();
-            report.records = m_result;
-        } else {
-            scratch.execSql();
-            scratch.setSql(QString());
-        }
-        if (s.kind == Kind::Ddl && m_autoDdl)
-            m_connection.transaction().commit();
+        report.result =
+            executeStatement(m_connection, s.text, channel, m_measure, s.kind == Kind::Ddl && m_autoDdl);
         return false;
     case Kind::Commit:
         m_connection.transaction().commit();
@@ -107,8 +84,6 @@ bool ScriptRunner::execute(const ScriptStatement &s, Query &scratch, Report &rep
 
 void ScriptRunner::rollbackQuietly()
 {
-    // Records read before the failure may come from work that is now undone.
-    m_result->close();
     try {
         m_connection.transaction().rollback();
     } catch (...) {

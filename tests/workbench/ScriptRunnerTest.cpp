@@ -1,13 +1,18 @@
 #include "workbench/ScriptRunner.h"
 
+#include "database/FieldText.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
 #include "support/TestSupport.h"
 #include "workbench/ScriptError.h"
 #include "workbench/ScriptSplitter.h"
+#include "workbench/StatementWorker.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
 #include <optional>
 
 QT_BEGIN_NAMESPACE
@@ -19,12 +24,32 @@ QT_END_NAMESPACE
 
 namespace {
 
+// What the window's channel would receive, kept for the test; stop as the user asks it.
+class RecordingChannel : public WorkerChannel
+{
+public:
+    void resultStarted(const QVector<FieldDef> &fields) override { results.append({fields, {}}); }
+    void rows(ColumnTable &&rows) override
+    {
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            QStringList values;
+            for (int col = 0; col < rows.columnCount(); ++col)
+                values << FieldText::text(rows, row, col, RegionalSettings::current());
+            results.last().second << values;
+        }
+    }
+    void log(const QStringList &) override {}
+    bool stopRequested() const override { return stop.load(); }
+
+    QList<QPair<QVector<FieldDef>, QList<QStringList>>> results;
+    std::atomic<bool> stop{false};
+};
+
 class ScriptRunnerTest : public ::testing::Test
 {
 protected:
     ScriptRunnerTest()
-        : m_db({QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))")}),
-          m_result(m_db.connection())
+        : m_db({QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))")})
     {
         RegionalSettings::setCurrent(TestSupport::czech());
     }
@@ -32,16 +57,22 @@ protected:
     // Runs the script with listeners that record every report; the error, if any.
     std::optional<ScriptError> run(const QString &script, ScriptRunner &runner)
     {
+        m_started.clear();
+        m_finished.clear();
+        m_rows.clear();
+        m_lines.clear();
+        m_notes.clear();
+        m_channel.results.clear();
         runner.setStartedListener([this](const ScriptRunner::Report &r) { m_started << r.number; });
         runner.setFinishedListener([this](const ScriptRunner::Report &r) {
             m_finished << r.number;
-            m_rows << r.rows;
+            m_rows << int(r.result.rows);
             m_lines << r.statement->line;
             if (!r.statement->note.isEmpty())
                 m_notes << r.statement->note;
         });
         try {
-            runner.run(ScriptSplitter::split(script));
+            runner.run(ScriptSplitter::split(script), m_channel);
         } catch (const ScriptError &e) {
             return e;
         }
@@ -50,7 +81,7 @@ protected:
 
     std::optional<ScriptError> run(const QString &script)
     {
-        ScriptRunner runner(m_db.connection(), &m_result);
+        ScriptRunner runner(m_db.connection());
         return run(script, runner);
     }
 
@@ -79,7 +110,7 @@ protected:
     }
 
     TestSupport::TempDatabase m_db;
-    Query m_result;
+    RecordingChannel m_channel;
     QList<int> m_started;
     QList<int> m_finished;
     QList<int> m_rows;
@@ -109,8 +140,8 @@ TEST_F(ScriptRunnerTest, StopsAtTheFirstErrorAndRollsBackToTheLastCommit)
     EXPECT_EQ(m_finished, (QList<int>{1, 2, 3, 4}));
     EXPECT_EQ(m_lines, (QList<int>{1, 2, 3, 4}));
     EXPECT_FALSE(m_db.connection().transaction().isActive());
-    // Records read before the failure may be undone now, so none are offered.
-    EXPECT_FALSE(m_result.isActive());
+    ASSERT_EQ(m_channel.results.size(), 1);
+    EXPECT_EQ(m_channel.results[0].second, (QList<QStringList>{{"1"}, {"2"}}));
     EXPECT_EQ(committedIds(), QStringList{QStringLiteral("1")});
 }
 
@@ -131,16 +162,18 @@ TEST_F(ScriptRunnerTest, CommitsAtTheEndAndKeepsTheLastRecords)
                            "UPDATE T SET NAME = 'x' WHERE ID = 3"));
     ASSERT_FALSE(error) << error->message().toStdString();
     EXPECT_EQ(m_finished, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(m_rows, (QList<int>{-1, 1, -1, -1, -1, 1, -1, -1}));
+    EXPECT_EQ(m_rows, (QList<int>{1, 1, -1, -1, -1, 1, 1, 1}));
     EXPECT_FALSE(m_db.connection().transaction().isActive());
     EXPECT_EQ(committedIds(), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(committed(QStringLiteral("SELECT NAME FROM T WHERE ID = 2")),
               QStringList{QStringLiteral("p;2")});
-    // The procedure's output was the last result.
-    ASSERT_TRUE(m_result.isActive());
-    ASSERT_EQ(m_result.recordCount(), 1);
-    EXPECT_EQ(m_result.field(0).name, QStringLiteral("TOTAL"));
-    EXPECT_EQ(m_result.text(0, 0), QStringLiteral("2"));
+    // Both results went to the channel; the procedure's output is the last.
+    ASSERT_EQ(m_channel.results.size(), 2);
+    EXPECT_EQ(m_channel.results[0].first.size(), 2);
+    EXPECT_EQ(m_channel.results[0].second, (QList<QStringList>{{"1", "a"}}));
+    ASSERT_EQ(m_channel.results[1].first.size(), 1);
+    EXPECT_EQ(m_channel.results[1].first[0].name, QStringLiteral("TOTAL"));
+    EXPECT_EQ(m_channel.results[1].second, QList<QStringList>{{"2"}});
 }
 
 TEST_F(ScriptRunnerTest, AutoDdlCommitsEachDdlStatementUnlessSwitchedOff)
@@ -167,7 +200,7 @@ TEST_F(ScriptRunnerTest, AutoDdlCommitsEachDdlStatementUnlessSwitchedOff)
     EXPECT_EQ(committedIds(), QStringList{QStringLiteral("1")});
 
     // A bare SET AUTODDL switches it over; COMMIT keeps DDL made while it is off.
-    ScriptRunner runner(m_db.connection(), &m_result);
+    ScriptRunner runner(m_db.connection());
     error = run(QStringLiteral("SET AUTODDL;\nCREATE TABLE X3 (A INTEGER);\nCOMMIT;\nSET AUTO ON;\n"
                                "CREATE TABLE X4 (A INTEGER);\nSELECT * FROM NOWHERE;"),
                 runner);
@@ -222,31 +255,31 @@ TEST_F(ScriptRunnerTest, RefusedCommandStopsTheScriptWithItsReason)
     EXPECT_TRUE(committedIds().isEmpty());
 }
 
-TEST_F(ScriptRunnerTest, CancelStopsBeforeTheNextStatementOrWithTheFailingOne)
+TEST_F(ScriptRunnerTest, StopRequestEndsTheScriptBeforeTheNextStatementOrWithTheFailingOne)
 {
     const QString script = QStringLiteral("INSERT INTO T VALUES (1, 'a');\n"
                                           "INSERT INTO T VALUES (2, 'b');\n"
                                           "INSERT INTO T VALUES (3, 'c', 'd');\n"
                                           "INSERT INTO T VALUES (4, 'd');");
     for (const bool duringFailure : {false, true}) {
-        ScriptRunner runner(m_db.connection(), &m_result);
+        m_channel.stop = false;
+        ScriptRunner runner(m_db.connection());
         runner.setStartedListener([&](const ScriptRunner::Report &r) {
             if (duringFailure && r.number == 3)
-                runner.cancel(); // as the window would while the engine works on it
+                m_channel.stop = true; // the failing statement then counts as stopped
         });
         runner.setFinishedListener([&](const ScriptRunner::Report &r) {
             if (!duringFailure && r.number == 2)
-                runner.cancel();
+                m_channel.stop = true;
         });
         std::optional<ScriptError> error;
         try {
-            runner.run(ScriptSplitter::split(script));
+            runner.run(ScriptSplitter::split(script), m_channel);
         } catch (const ScriptError &e) {
             error = e;
         }
         ASSERT_TRUE(error) << duringFailure;
         EXPECT_TRUE(error->cancelled());
-        EXPECT_TRUE(runner.isCancelled());
         EXPECT_EQ(error->statement(), 3);
         EXPECT_EQ(error->line(), 3);
         EXPECT_EQ(error->message(), QStringLiteral("Skript byl zastaven u příkazu 3 (řádek 3)."));
@@ -254,17 +287,67 @@ TEST_F(ScriptRunnerTest, CancelStopsBeforeTheNextStatementOrWithTheFailingOne)
         EXPECT_FALSE(m_db.connection().transaction().isActive());
     }
 
-    // Cancelled after the last statement: nothing is committed either.
-    ScriptRunner runner(m_db.connection(), &m_result);
-    runner.setFinishedListener([&](const ScriptRunner::Report &) { runner.cancel(); });
+    // Stopped after the last statement: nothing is committed either.
+    m_channel.stop = false;
+    ScriptRunner runner(m_db.connection());
+    runner.setFinishedListener([&](const ScriptRunner::Report &) { m_channel.stop = true; });
     try {
-        runner.run(ScriptSplitter::split(QStringLiteral("INSERT INTO T VALUES (1, 'a');")));
-        ADD_FAILURE() << "not cancelled";
+        runner.run(ScriptSplitter::split(QStringLiteral("INSERT INTO T VALUES (1, 'a');")), m_channel);
+        ADD_FAILURE() << "not stopped";
     } catch (const ScriptError &e) {
         EXPECT_TRUE(e.cancelled());
         EXPECT_EQ(e.statement(), 1);
     }
     EXPECT_TRUE(committedIds().isEmpty());
+}
+
+TEST_F(ScriptRunnerTest, ZastavitCancelsTheRunningStatementOnTheWorker)
+{
+    // As the window runs it: a job of the statement worker, stopped from this thread while the
+    // engine works on a long block, seen running by the monitoring tables of another attachment.
+    const QList<ScriptStatement> statements =
+        ScriptSplitter::split(QStringLiteral("INSERT INTO T VALUES (1, 'a');\n"
+                                             "COMMIT;\n"
+                                             "INSERT INTO T VALUES (2, 'b');\n"
+                                             "SET TERM ^ ;\n"
+                                             "EXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN /* LONG_LOOP */ "
+                                             "WHILE (I < 10000000000) DO I = I + 1; END^\n"
+                                             "SET TERM ; ^\n"
+                                             "INSERT INTO T VALUES (3, 'c');"));
+    std::optional<ScriptError> error;
+    StatementWorker worker(m_db.connection());
+    ASSERT_TRUE(worker.start([&](WorkerChannel &channel) {
+        ScriptRunner runner(m_db.connection());
+        try {
+            runner.run(statements, channel);
+        } catch (const ScriptError &e) {
+            error = e;
+            throw;
+        }
+    }));
+    Connection monitor;
+    TestSupport::configure(monitor, m_db.path());
+    monitor.open();
+    for (;;) {
+        Query q(monitor);
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                                "MON$SQL_TEXT CONTAINING 'LONG' || '_LOOP'"));
+        q.open();
+        const bool running = q.text(0, 0) != QLatin1String("0");
+        q.close();
+        monitor.transaction().commit(); // the monitoring tables are read once per transaction
+        if (running)
+            break;
+        ASSERT_TRUE(worker.isRunning()) << "the block never ran";
+        QThread::msleep(10);
+    }
+    worker.stop();
+    worker.waitForFinished();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->cancelled());
+    EXPECT_EQ(error->statement(), 5);
+    EXPECT_EQ(error->line(), 5);
+    EXPECT_EQ(committedIds(), QStringList{QStringLiteral("1")});
 }
 
 TEST_F(ScriptRunnerTest, FailingListenerEndsTheRunLikeAFailingStatement)
@@ -276,7 +359,8 @@ TEST_F(ScriptRunnerTest, FailingListenerEndsTheRunLikeAFailingStatement)
     });
     try {
         runner.run(ScriptSplitter::split(QStringLiteral("INSERT INTO T VALUES (1, 'a');\nSELECT ID FROM T;\n"
-                                                        "INSERT INTO T VALUES (2, 'b');")));
+                                                        "INSERT INTO T VALUES (2, 'b');")),
+                   m_channel);
         ADD_FAILURE() << "no error";
     } catch (const ScriptError &e) {
         EXPECT_EQ(e.statement(), 2);
@@ -311,3 +395,10 @@ TEST_F(ScriptRunnerTest, FailedCommitIsReportedWithTheStatementItEnds)
 }
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv); // the statement worker's signals need an application
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
