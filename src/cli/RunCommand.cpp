@@ -8,14 +8,13 @@
 
 #include "cli/PrikazovaRadka.h"
 #include "database/Connection.h"
-#include "database/Dataset.h"
 #include "database/FieldText.h"
-#include "database/Query.h"
 #include "database/RegionalSettings.h"
 #include "history/Settings.h"
 #include "workbench/ScriptError.h"
 #include "workbench/ScriptRunner.h"
 #include "workbench/ScriptSplitter.h"
+#include "workbench/StatementWorker.h"
 
 namespace {
 
@@ -55,31 +54,56 @@ void openConnection(Connection &connection, const QString &database)
     connection.open();
 }
 
-// The records as tab-separated lines under a header of field names.
-void writeRecords(const Dataset &records, QTextStream &out)
+// Writes each result as it is fetched: a header of field names, then tab-separated records, one
+// empty line between two results. Nothing asks the batch tool to stop.
+class TabSeparatedChannel : public WorkerChannel
 {
-    const RegionalSettings &rs = RegionalSettings::current();
-    QString line;
-    for (int col = 0; col < records.fieldCount(); ++col) {
-        if (col > 0)
-            line += QLatin1Char('\t');
-        line += escapeField(records.field(col).name);
-    }
-    out << line << '\n';
-    const ColumnTable &table = records.table();
-    for (int row = 0; row < records.recordCount(); ++row) {
-        line.clear();
-        for (int col = 0; col < records.fieldCount(); ++col) {
+public:
+    explicit TabSeparatedChannel(QTextStream &out) : m_out(out) {}
+
+    void resultStarted(const QVector<FieldDef> &fields) override
+    {
+        QString line;
+        if (m_results++ > 0)
+            line += QLatin1Char('\n');
+        for (int col = 0; col < fields.size(); ++col) {
             if (col > 0)
                 line += QLatin1Char('\t');
-            line += escapeField(FieldText::text(table, row, col, rs));
+            line += escapeField(fields.at(col).name);
         }
-        out << line << '\n';
+        write(line + QLatin1Char('\n'));
     }
-    out.flush();
-    if (out.status() != QTextStream::Ok)
-        throw Error(QStringLiteral("Výpis nelze zapsat na výstup."));
-}
+
+    void rows(ColumnTable &&rows) override
+    {
+        const RegionalSettings &rs = RegionalSettings::current();
+        QString text;
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            for (int col = 0; col < rows.columnCount(); ++col) {
+                if (col > 0)
+                    text += QLatin1Char('\t');
+                text += escapeField(FieldText::text(rows, row, col, rs));
+            }
+            text += QLatin1Char('\n');
+        }
+        write(text);
+    }
+
+    void log(const QStringList &) override {}
+    bool stopRequested() const override { return false; }
+
+private:
+    void write(const QString &text)
+    {
+        m_out << text;
+        m_out.flush();
+        if (m_out.status() != QTextStream::Ok)
+            throw Error(QStringLiteral("Výpis nelze zapsat na výstup."));
+    }
+
+    QTextStream &m_out;
+    int m_results = 0;
+};
 
 int finish(QTextStream &err, const QString &message, int code)
 {
@@ -156,9 +180,7 @@ int runScriptCommand(const QStringList &args, const QString &format, QTextStream
         return finish(err, QStringLiteral("Chyba připojení k databázi.\n") + e.message(), kKodChyba);
     }
 
-    Query records(connection);
-    ScriptRunner runner(connection, &records);
-    int results = 0;
+    ScriptRunner runner(connection);
     int executed = 0;
     runner.setFinishedListener([&](const ScriptRunner::Report &r) {
         ++executed;
@@ -168,22 +190,19 @@ int runScriptCommand(const QStringList &args, const QString &format, QTextStream
             line += s.note;
         else
             line += QStringLiteral("%1 ms").arg(r.elapsedMs);
-        if (r.rows >= 0)
-            line += QStringLiteral(", vráceno záznamů: %1").arg(r.rows);
+        if (r.result.rows >= 0)
+            line += (r.result.returnedRows ? QStringLiteral(", načteno záznamů: %1")
+                                           : QStringLiteral(", změněno záznamů: %1"))
+                        .arg(r.result.rows);
         err << line << '\n';
         err.flush();
-        if (r.records) {
-            // One empty line between the results of two statements.
-            if (results++ > 0)
-                out << '\n';
-            writeRecords(*r.records, out);
-        }
     });
     const QList<ScriptStatement> statements = ScriptSplitter::split(script);
     QElapsedTimer timer;
     timer.start();
     try {
-        runner.run(statements);
+        TabSeparatedChannel channel(out);
+        runner.run(statements, channel);
     } catch (const ScriptError &e) {
         return finish(err, e.message() + QStringLiteral("\nZměny od posledního potvrzení byly vráceny zpět."),
                       kKodChyba);

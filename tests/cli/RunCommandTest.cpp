@@ -242,10 +242,14 @@ TEST_F(RunCommand, LeavesTheDatabaseAsIsqlLeavesIt)
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^Příkaz 6 \\(řádek 9\\): \\d+ ms$")).match(log.at(5)).hasMatch())
         << log.at(5).toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Příkaz 32 \\(řádek 80\\): \\d+ ms, vráceno záznamů: 7$"))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Příkaz 32 \\(řádek 80\\): \\d+ ms, načteno záznamů: 7$"))
                     .match(log.at(31))
                     .hasMatch())
         << log.at(31).toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Příkaz 14 \\(řádek 45\\): \\d+ ms, změněno záznamů: 1$"))
+                    .match(log.at(13))
+                    .hasMatch())
+        << log.at(13).toStdString();
     EXPECT_TRUE(log.last().startsWith(QStringLiteral("Skript proběhl bez chyby (příkazů: 33,")));
 
     const QString expectedCatalogue = catalogue(byIsql.path());
