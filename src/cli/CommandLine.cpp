@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "cli/RecordStream.h"
+#include "cli/RunCommand.h"
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
 #include "database/Query.h"
@@ -181,27 +182,37 @@ int fail(QTextStream &err, const QString &message, int code)
 
 QString helpText()
 {
-    return QStringLiteral("Použití: velurion-cli PŘÍKAZ PARAMETRY [PŘEPÍNAČE]\n"
-                          "\n"
-                          "Příkazy:\n"
-                          "  export DATABÁZE \"SQL\" SOUBOR --format FORMÁT\n"
-                          "      Uloží výsledek dotazu do souboru (%1).\n"
-                          "      Příklad: velurion-cli export data.fdb \"SELECT * FROM ZAKAZNICI\" "
-                          "zakaznici.csv --format csv\n"
-                          "  structure DATABÁZE\n"
-                          "      Vypíše text záložky Tabulky: tabulky databáze a strukturu jejich sloupců.\n"
-                          "      Příklad: velurion-cli structure data.fdb > tabulky.txt\n"
-                          "  import DATABÁZE TABULKA SOUBOR --format FORMÁT\n"
-                          "      Načte záznamy ze souboru (%2) a zapíše je do tabulky.\n"
-                          "      Příklad: velurion-cli import data.fdb ZAKAZNICI zakaznici.xml --format xml\n"
-                          "\n"
-                          "Přepínače:\n"
-                          "  --format FORMÁT  formát souboru, též --format=FORMÁT\n"
-                          "  -h, --help       tato nápověda\n"
-                          "  --               další parametry nejsou přepínače (např. soubor -data.csv)\n"
-                          "\n"
-                          "Účet k databázi se čte ze souboru brizolan.ini vedle programu (jinak SYSDBA).\n"
-                          "Návratový kód: 0 úspěch, 1 chyba databáze nebo souboru, 2 chybné použití.\n")
+    return QStringLiteral(
+               "Použití: velurion-cli PŘÍKAZ PARAMETRY [PŘEPÍNAČE]\n"
+               "\n"
+               "Příkazy:\n"
+               "  export DATABÁZE \"SQL\" SOUBOR --format FORMÁT\n"
+               "      Uloží výsledek dotazu do souboru (%1).\n"
+               "      Příklad: velurion-cli export data.fdb \"SELECT * FROM ZAKAZNICI\" "
+               "zakaznici.csv --format csv\n"
+               "  structure DATABÁZE\n"
+               "      Vypíše text záložky Tabulky: tabulky databáze a strukturu jejich sloupců.\n"
+               "      Příklad: velurion-cli structure data.fdb > tabulky.txt\n"
+               "  import DATABÁZE TABULKA SOUBOR --format FORMÁT\n"
+               "      Načte záznamy ze souboru (%2) a zapíše je do tabulky.\n"
+               "      Příklad: velurion-cli import data.fdb ZAKAZNICI zakaznici.xml --format xml\n"
+               "  run DATABÁZE SOUBOR\n"
+               "      Spustí skript SQL (UTF-8, jinak Windows-1250) tak jako isql: příkazy odděluje ';'\n"
+               "      nebo znak z SET TERM; rozumí COMMIT, ROLLBACK, SET AUTODDL ON|OFF, EXIT a QUIT.\n"
+               "      Na první chybě skončí a vrátí zpět změny od posledního COMMIT, jinak vše potvrdí.\n"
+               "      Na chybový výstup píše číslo, řádek a čas každého příkazu, na výstup záznamy\n"
+               "      dotazů: řádek názvů polí a záznamy, pole oddělená tabulátorem, výsledky oddělené\n"
+               "      prázdným řádkem; NULL je prázdné pole, znaky \\ tabulátor LF CR se píší \\\\ \\t \\n "
+               "\\r.\n"
+               "      Příklad: velurion-cli run data.fdb skript.sql > vysledky.tsv\n"
+               "\n"
+               "Přepínače:\n"
+               "  --format FORMÁT  formát souboru, též --format=FORMÁT\n"
+               "  -h, --help       tato nápověda\n"
+               "  --               další parametry nejsou přepínače (např. soubor -data.csv)\n"
+               "\n"
+               "Účet k databázi se čte ze souboru brizolan.ini vedle programu (jinak SYSDBA).\n"
+               "Návratový kód: 0 úspěch, 1 chyba databáze nebo souboru, 2 chybné použití.\n")
         .arg(exportFormatNames().join(QStringLiteral(", ")), kImportFormats.join(QStringLiteral(", ")));
 }
 
@@ -222,6 +233,8 @@ int runCommand(const QStringList &args, QTextStream &out, QTextStream &err)
             return printStructure(p, out);
         if (command == QLatin1String("import"))
             return importFile(p);
+        if (command == QLatin1String("run"))
+            return runScriptCommand(p.positional.mid(1), p.format, out, err);
         throw UsageError{QStringLiteral("Neznámý příkaz %1.").arg(command)};
     } catch (const UsageError &e) {
         return fail(err, e.message + hint, kExitUsage);

@@ -6,42 +6,8 @@
 
 StatementReport runStatement(Connection &connection, const QString &sql, WorkerChannel &channel, bool measure)
 {
-    StatementReport report;
-    report.measured = measure;
     try {
-        Connection::Counters before;
-        if (measure)
-            before = connection.counters();
-        Query query(connection);
-        query.setSql(sql);
-        query.prepare();
-        if (measure)
-            report.plan = query.plan();
-        if (channel.stopRequested())
-            throw StatementStopped();
-        if (query.returnsRows()) {
-            report.returnedRows = true;
-            channel.resultStarted(query.fieldDefs());
-            qint64 fetched = 0;
-            query.stream(ColumnTable::kChunkRows, [&](ColumnTable &&chunk) {
-                fetched += chunk.rowCount();
-                channel.rows(std::move(chunk));
-                if (channel.stopRequested())
-                    throw StatementStopped();
-            });
-            report.rows = fetched;
-        } else {
-            query.execSql();
-            if (query.changesData())
-                report.rows = query.affectedRecords();
-        }
-        query.close();
-        connection.transaction().commit();
-        if (measure) {
-            const Connection::Counters after = connection.counters();
-            report.counters = {after.reads - before.reads, after.writes - before.writes,
-                               after.fetches - before.fetches, after.marks - before.marks};
-        }
+        return executeStatement(connection, sql, channel, measure, true);
     } catch (...) {
         try {
             connection.transaction().rollback();
@@ -49,6 +15,47 @@ StatementReport runStatement(Connection &connection, const QString &sql, WorkerC
             // The statement's own error is the one to report.
         }
         throw;
+    }
+}
+
+StatementReport executeStatement(Connection &connection, const QString &sql, WorkerChannel &channel,
+                                 bool measure, bool commit)
+{
+    StatementReport report;
+    report.measured = measure;
+    Connection::Counters before;
+    if (measure)
+        before = connection.counters();
+    Query query(connection);
+    query.setSql(sql);
+    query.prepare();
+    if (measure)
+        report.plan = query.plan();
+    if (channel.stopRequested())
+        throw StatementStopped();
+    if (query.returnsRows()) {
+        report.returnedRows = true;
+        channel.resultStarted(query.fieldDefs());
+        qint64 fetched = 0;
+        query.stream(ColumnTable::kChunkRows, [&](ColumnTable &&chunk) {
+            fetched += chunk.rowCount();
+            channel.rows(std::move(chunk));
+            if (channel.stopRequested())
+                throw StatementStopped();
+        });
+        report.rows = fetched;
+    } else {
+        query.execSql();
+        if (query.changesData())
+            report.rows = query.affectedRecords();
+    }
+    query.close();
+    if (commit)
+        connection.transaction().commit();
+    if (measure) {
+        const Connection::Counters after = connection.counters();
+        report.counters = {after.reads - before.reads, after.writes - before.writes,
+                           after.fetches - before.fetches, after.marks - before.marks};
     }
     return report;
 }

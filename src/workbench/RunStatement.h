@@ -32,5 +32,10 @@ public:
 StatementReport runStatement(Connection &connection, const QString &sql, WorkerChannel &channel,
                              bool measure);
 
+// The same within the transaction, which a script goes on using: commit only when asked (counted
+// with the statement), and on an error the transaction is left to the caller.
+StatementReport executeStatement(Connection &connection, const QString &sql, WorkerChannel &channel,
+                                 bool measure, bool commit);
+
 // The log's comment lines of a report: the plan, the records and the counters.
 QStringList reportLines(const StatementReport &report);

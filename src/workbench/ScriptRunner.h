@@ -1,0 +1,64 @@
+#pragma once
+
+#include "workbench/RunStatement.h"
+#include "workbench/ScriptStatement.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class Connection;
+class WorkerChannel;
+
+// Runs the statements of a split script, in order, on the calling thread (the statement worker's
+// in the window) and the connection's one transaction, as isql runs a script given with -i,
+// except that the first error ends it:
+// - SET AUTODDL ON (the default) commits after each DDL statement, and with it whatever the
+//   transaction held before; OFF leaves DDL in the transaction.
+// - COMMIT and ROLLBACK end the transaction; EXIT commits and ends the script, QUIT rolls back
+//   and ends it. Commands of isql that do not touch the data are skipped with a note.
+// - When a statement fails, is refused or the channel asks to stop, the transaction is rolled back
+//   (to the last commit: DDL committed by AUTODDL stays) and ScriptError is thrown.
+// - When every statement ran, the transaction is committed.
+// Each statement that returns records hands them to the channel as runStatement does (its columns,
+// then chunks of records), so a grid fed by the channel shows the last result at the end. The
+// channel's stop request is checked before each statement and while records are fetched; an
+// engine call cancelled meanwhile fails, and either way the error says the script was stopped.
+class ScriptRunner
+{
+public:
+    struct Report
+    {
+        int number = 0; // 1-based place in the list given to run(), client commands counted
+        const ScriptStatement *statement = nullptr; // valid during the call
+        qint64 elapsedMs = 0;
+        StatementReport result; // records fetched or changed, plan and counters; empty for commands
+    };
+    using Listener = std::function<void(const Report &)>;
+
+    explicit ScriptRunner(Connection &connection) : m_connection(connection) {}
+
+    // Read the plan and the engine's counters of each statement (see runStatement).
+    void setMeasure(bool measure) { m_measure = measure; }
+    // Called on the running thread before each statement (elapsedMs and result not yet known) and
+    // after each one that succeeded, skipped commands included. An exception from a listener ends
+    // the run like an error of the statement.
+    void setStartedListener(Listener listener) { m_started = std::move(listener); }
+    void setFinishedListener(Listener listener) { m_finished = std::move(listener); }
+
+    // Throws ScriptError; nothing else escapes.
+    void run(const QList<ScriptStatement> &statements, WorkerChannel &channel);
+
+    bool autoDdl() const { return m_autoDdl; }
+
+private:
+    // Returns true when the statement ends the script.
+    bool execute(const ScriptStatement &statement, WorkerChannel &channel, Report &report);
+    void rollbackQuietly();
+
+    Connection &m_connection;
+    Listener m_started;
+    Listener m_finished;
+    bool m_measure = false;
+    bool m_autoDdl = true;
+};

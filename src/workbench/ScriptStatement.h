@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// One statement of a script as the splitter cut it out of the editor's text.
+struct ScriptStatement
+{
+    enum class Kind {
+        Sql,      // sent to the engine
+        Ddl,      // sent to the engine; committed at once while AUTODDL is on
+        SetTerm,  // SET TERM: argument is the terminator in force from here on
+        Commit,   // COMMIT [WORK] [RETAIN [SNAPSHOT]]
+        Rollback, // ROLLBACK [WORK] [RETAIN]; a rollback to a savepoint is Sql
+        AutoDdl,  // SET AUTODDL: argument "ON", "OFF", or empty to switch over
+        Ignored,  // a command of isql that changes nothing in the database; note says which
+        Exit,     // EXIT: ends the script and commits
+        Quit,     // QUIT: ends the script and rolls back since the last commit
+        Refused,  // cannot be run on an open connection; note says why
+    };
+
+    Kind kind = Kind::Sql;
+    QString text;           // from its first character that is not blank or comment, trailing blanks cut
+    int line = 0;           // line of that first character
+    int start = 0;          // offset of that first character
+    int end = 0;            // offset just past the text
+    int terminatorEnd = 0;  // offset just past the terminator (end of the input when it has none)
+    bool terminated = true; // false for a last statement left without its terminator
+    QString argument;
+    QString note; // the user's words for an ignored or refused command
+};
