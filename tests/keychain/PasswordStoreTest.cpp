@@ -1,11 +1,9 @@
-#include "KeychainEnvironment.h"
 #include "database/DatabaseAddress.h"
 #include "keychain/PasswordStore.h"
+#include "support/SessionBus.h"
 
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
-#include <QFile>
 #include <QUuid>
 
 QT_BEGIN_NAMESPACE
@@ -23,18 +21,9 @@ QString uniquePassword()
     return QStringLiteral("Pw-") + QUuid::createUuid().toString(QUuid::Id128).left(16);
 }
 
-// Files below the test's home that hold the text as it is.
 QStringList filesHolding(const QString &text)
 {
-    QStringList found;
-    QDirIterator it(KeychainEnvironment::home(), QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text.toUtf8()))
-            found << f.fileName();
-    }
-    return found;
+    return TestSupport::SessionBus::current()->filesHolding(text);
 }
 } // namespace
 
