@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "cli/ConnectOptions.h"
 #include "cli/ProudZaznamu.h"
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
@@ -38,6 +39,7 @@ struct Parametry
     QStringList pozicni;
     QString format;
     bool napoveda = false;
+    ConnectOptions pripojeni;
 };
 
 bool jePrepinac(const QString &arg)
@@ -70,7 +72,7 @@ Parametry rozebrat(const QStringList &args)
             p.format = args.at(++i);
         } else if (arg.startsWith(QLatin1String("--format="))) {
             p.format = arg.mid(9);
-        } else {
+        } else if (!p.pripojeni.accept(args, i)) {
             throw ChybaPouziti{QStringLiteral("Neznámý přepínač %1.").arg(arg)};
         }
     }
@@ -95,16 +97,12 @@ QString pozadovatFormat(const Parametry &p, const QStringList &povolene)
     return format;
 }
 
-// The same account and character set as the window's connection.
-void pripojit(Connection &spojeni, const QString &databaze)
+// A file with the window's account, or a database on a server (see ConnectOptions).
+void pripojit(Connection &spojeni, const QString &databaze, const ConnectOptions &volby)
 {
     const Settings::Account ucet = Settings(QCoreApplication::applicationDirPath()).account();
-    spojeni.setDatabaseName(databaze);
-    spojeni.setUserName(ucet.user);
-    spojeni.setPassword(ucet.password);
-    spojeni.setCharSet(QStringLiteral("UTF8"));
     try {
-        spojeni.open();
+        volby.open(spojeni, databaze, ucet);
     } catch (const DatabaseError &e) {
         throw ChybaPripojeni{e.message()};
     }
@@ -123,7 +121,7 @@ int exportovat(const Parametry &p)
     pozadovatPocet(p, 3, QStringLiteral("export DATABÁZE \"SQL\" SOUBOR --format FORMÁT"));
     const QString format = pozadovatFormat(p, kFormatyExportu);
     Connection spojeni;
-    pripojit(spojeni, p.pozicni.at(1));
+    pripojit(spojeni, p.pozicni.at(1), p.pripojeni);
     Query dotaz(spojeni);
     dotaz.setSql(p.pozicni.at(2));
     // As in the window, the statement type reported by the server decides; anything else is never run.
@@ -156,7 +154,7 @@ int vypsatStrukturu(const Parametry &p, QTextStream &out)
         throw ChybaPouziti{QStringLiteral("Příkaz structure nemá přepínač --format.")};
     const QString databaze = p.pozicni.at(1);
     Connection spojeni;
-    pripojit(spojeni, databaze);
+    pripojit(spojeni, databaze, p.pripojeni);
     const QStringList radky = TextTabulek(spojeni, databaze, spojeni.tableNames());
     // Built whole first, so a failing table leaves no partial listing behind.
     QString text;
@@ -176,7 +174,7 @@ int importovat(const Parametry &p)
     pozadovatPocet(p, 3, QStringLiteral("import DATABÁZE TABULKA SOUBOR --format FORMÁT"));
     const QString format = pozadovatFormat(p, kFormatyImportu);
     Connection spojeni;
-    pripojit(spojeni, p.pozicni.at(1));
+    pripojit(spojeni, p.pozicni.at(1), p.pripojeni);
     ImportovatSoubor(spojeni, p.pozicni.at(2), p.pozicni.at(3), format);
     return kKodUspech;
 }
@@ -208,10 +206,17 @@ QString napovedaCli()
         "\n"
         "Přepínače:\n"
         "  --format FORMÁT  formát souboru, též --format=FORMÁT\n"
+        "  --user UŽIVATEL  uživatel databáze (jinak ze souboru brizolan.ini)\n"
+        "  --role ROLE      role, se kterou se připojit\n"
+        "  --charset SADA   znaková sada spojení (výchozí UTF8)\n"
         "  -h, --help       tato nápověda\n"
         "  --               další parametry nejsou přepínače (např. soubor -data.csv)\n"
         "\n"
+        "DATABÁZE je soubor, nebo databáze na serveru: server[/port]:cesta nebo alias,\n"
+        "např. db.firma.cz/3050:/data/ucto.fdb nebo [::1]:ucto.\n"
         "Účet k databázi se čte ze souboru brizolan.ini vedle programu (jinak SYSDBA).\n"
+        "Heslo k serveru se čte z proměnné prostředí ISC_PASSWORD, jinak se na ně příkaz zeptá\n"
+        "v terminálu; na příkazovém řádku se nezadává.\n"
         "Návratový kód: 0 úspěch, 1 chyba databáze nebo souboru, 2 chybné použití.\n");
 }
 
@@ -235,6 +240,8 @@ int spustitPrikaz(const QStringList &args, QTextStream &out, QTextStream &err)
         throw ChybaPouziti{QStringLiteral("Neznámý příkaz %1.").arg(prikaz)};
     } catch (const ChybaPouziti &e) {
         return chyba(err, e.zprava + odkaz, kKodPouziti);
+    } catch (const ConnectOptions::UsageError &e) {
+        return chyba(err, e.message() + odkaz, kKodPouziti);
     } catch (const ChybaPripojeni &e) {
         return chyba(err, QStringLiteral("Chyba připojení k databázi.\n") + e.zprava, kKodChyba);
     } catch (...) {
