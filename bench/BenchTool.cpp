@@ -17,7 +17,6 @@
 #include "export/ExportPomocne.h"
 #include "export/ExportSQL.h"
 #include "export/ExportXML.h"
-#include "import/ChybaImportu.h"
 #include "import/ZapisImportu.h"
 
 #include <chrono>
@@ -293,7 +292,7 @@ int structure(const QString &db)
     Connection c;
     connect(c, db);
     c.open();
-    const QStringList tables = c.tableNames();
+    const QStringList tables = tableNames(c);
     long long chars = 0;
     for (const QString &t : tables)
         chars += StrukturaTabulky(c, t).size();

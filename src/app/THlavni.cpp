@@ -11,8 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
+#include <QSignalBlocker>
 #include <QMenu>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -36,6 +39,8 @@
 #include "ui/WaitCursor.h"
 #include "ui/Zpravy.h"
 #include "workbench/Komentare.h"
+#include "workbench/RunStatement.h"
+#include "workbench/StatementWorker.h"
 #include "workbench/VzorySQL.h"
 
 namespace {
@@ -46,6 +51,8 @@ QString casovaZnacka()
     return QStringLiteral("-- ") +
            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd H:mm:ss.zzz"));
 }
+
+const char kVolbaPlanu[] = "PlanAStatistiky";
 
 } // namespace
 
@@ -59,6 +66,8 @@ THlavni::THlavni(Prompts &prompts, const QString &programFolder, QWidget *parent
 
 THlavni::~THlavni()
 {
+    // A running statement ends before the connection it runs on goes away.
+    m_beh.reset();
     // The grid's model must not read a dataset that is going away.
     ui->DBGrid1->setDataset(nullptr);
 }
@@ -86,6 +95,8 @@ void THlavni::FormCreate()
     ui->DBGrid1->setDataset(m_SQLQuery1);
     connect(m_SQLQuery1, &Dataset::dataChanged, this, &THlavni::DataSource1DataChange);
     connect(m_SQLQuery1, &Dataset::currentChanged, this, &THlavni::DataSource1DataChange);
+    connect(m_SQLQuery1, &Dataset::rowsAppended, this, &THlavni::DataSource1DataChange);
+    vytvoritOvladaniBehu();
 
     ui->Splitter1->setSizes({300, 247});
     ui->Splitter1->setStretchFactor(0, 1);
@@ -176,6 +187,10 @@ void THlavni::FormCreate()
         NacistHistorii(souborNastaveni(), m_SeznamHistorie, kPosledni);
         m_ucet = Settings(m_SlozkaProgramu).account();
     });
+    {
+        const QSignalBlocker tiseji(m_Akce_PlanAStatistiky);
+        m_Akce_PlanAStatistiky->setChecked(Settings(m_SlozkaProgramu).option(kVolbaPlanu, true));
+    }
     ObnovitMenuHistorie(ui->HMenu_Historie, m_SeznamHistorie, kPosledni);
     NastavitVzorySQL();
     NastavitStavOvladani();
@@ -274,20 +289,30 @@ void THlavni::NastavitVzorySQL()
 
 void THlavni::NastavitStavOvladani()
 {
-    const bool connected = m_IBConnection1.isOpen();
-    const bool open = m_SQLQuery1->isActive();
+    // While a statement runs, nothing that would touch the connection or the result is offered.
+    const bool bezi = prikazBezi();
+    const bool connected = m_IBConnection1.isOpen() && !bezi;
+    const bool open = m_SQLQuery1->isActive() && !bezi;
     const int recNo = open ? m_SQLQuery1->recNo() : 0;
     const int count = open ? m_SQLQuery1->recordCount() : 0;
 
-    ui->Akce_NovaDatabaze->setEnabled(!connected);
-    ui->Akce_PripojitDatabazi->setEnabled(!connected);
-    ui->HMenu_Historie->setEnabled(!connected);
-    ui->HMenu_Historie->menuAction()->setEnabled(!connected);
-    for (QAction *a : {ui->Akce_OdpojitDatabazi, ui->Akce_VypisTabulek, ui->Akce_SpustitSQL, ui->Akce_Import})
+    const bool disconnected = !m_IBConnection1.isOpen() && !bezi;
+    ui->Akce_NovaDatabaze->setEnabled(disconnected);
+    ui->Akce_PripojitDatabazi->setEnabled(disconnected);
+    ui->HMenu_Historie->setEnabled(disconnected);
+    ui->HMenu_Historie->menuAction()->setEnabled(disconnected);
+    for (QAction *a : {ui->Akce_VypisTabulek, ui->Akce_SpustitSQL, ui->Akce_Import})
         a->setEnabled(connected);
-    for (QWidget *w : std::initializer_list<QWidget *>{ui->CB_Tabulky, ui->SynEdit1, ui->SynEdit2,
-                                                       ui->SynEdit3, ui->SynEdit4, ui->Tl_VzorySQL})
-        w->setEnabled(connected);
+    // Disconnecting stays possible while a statement runs: it asks to stop it first.
+    ui->Akce_OdpojitDatabazi->setEnabled(m_IBConnection1.isOpen());
+    m_Akce_Zastavit->setEnabled(bezi);
+    // The editors stay open for typing while a statement runs.
+    const bool editors = m_IBConnection1.isOpen();
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{ui->SynEdit1, ui->SynEdit2, ui->SynEdit3, ui->SynEdit4})
+        w->setEnabled(editors);
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->CB_Tabulky, ui->Tl_VzorySQL})
+        w->setEnabled(editors);
     const bool back = open && recNo > 1;
     ui->Akce_NaZacatek->setEnabled(back);
     ui->Akce_Vzad->setEnabled(back);
@@ -330,7 +355,7 @@ void THlavni::OtevritDatabazi(const QString &file)
     QStringList chyby;
     QStringList tabulky;
     try {
-        tabulky = m_IBConnection1.tableNames();
+        tabulky = tableNames(m_IBConnection1);
     } catch (const DatabaseError &e) {
         chyby << e.message();
     }
@@ -402,6 +427,8 @@ void THlavni::Menu_Hist1Click(QAction *item)
 
 void THlavni::Akce_OdpojitDatabaziExecute()
 {
+    if (!zastavitPredUkoncenim())
+        return;
     if (m_IBConnection1.isOpen())
         m_IBConnection1.close();
     ui->La_Soubor->clear();
@@ -477,6 +504,9 @@ void THlavni::Akce_VypisTabulekExecute()
 
 void THlavni::Akce_SpustitSQLExecute()
 {
+    // Input that arrives while a statement runs never starts another.
+    if (prikazBezi())
+        return;
     QElapsedTimer timer;
     timer.start();
     QString sql;
@@ -491,40 +521,165 @@ void THlavni::Akce_SpustitSQLExecute()
     }
     OdstranitKomentare(sql);
 
-    bool ok = true;
-    {
-        WaitCursor kurzor;
-        try {
-            m_SQLQuery1->close();
-            m_SQLQuery1->setSql(sql);
-            // The server's statement type decides: records are shown, anything else is run and committed.
-            m_SQLQuery1->prepare();
-            if (m_SQLQuery1->returnsRows()) {
-                m_SQLQuery1->open();
-            } else {
-                m_SQLQuery1->execSql();
-                m_IBConnection1.transaction().commit();
-            }
-        } catch (const DatabaseError &e) {
-            ok = false;
-            ZobrazitVarovani(m_prompts, QStringLiteral(" "), QStringLiteral("Chyba"),
-                             QStringLiteral("Chyba: ") + e.message(), QString(), this);
-            m_SQLQuery1->setSql(QString());
-            m_SQLQuery1->close();
-        }
+    m_SQLQuery1->close();
+    m_SQLQuery1->setSql(sql);
+    m_beziciSql = sql;
+    m_zacatekBehu = QDateTime::currentMSecsSinceEpoch() - timer.elapsed();
+    auto zprava = std::make_shared<StatementReport>();
+    m_zprava = zprava;
+    const bool merit = m_Akce_PlanAStatistiky->isChecked();
+    Connection *spojeni = &m_IBConnection1;
+    m_beh->start([spojeni, sql, merit, zprava](WorkerChannel &kanal) {
+        *zprava = runStatement(*spojeni, sql, kanal, merit);
+    });
+    nastavitKurzorBehu(true);
+    obnovitPrubeh();
+    m_casovacPrubehu->start();
+    NastavitStavOvladani();
+}
+
+void THlavni::prikazDokoncen(const StatementWorker::Outcome &vysledek)
+{
+    const qint64 celkem = QDateTime::currentMSecsSinceEpoch() - m_zacatekBehu;
+    m_casovacPrubehu->stop();
+    m_La_Prubeh->clear();
+    nastavitKurzorBehu(false);
+    if (!vysledek.ok && !vysledek.stopped) {
+        ZobrazitVarovani(m_prompts, QStringLiteral(" "), QStringLiteral("Chyba"),
+                         QStringLiteral("Chyba: ") + vysledek.error, QString(), this);
+        m_SQLQuery1->setSql(QString());
+        m_SQLQuery1->close();
     }
     ui->SynEdit_log->appendLine(QString());
-    if (ok) {
+    if (vysledek.ok || vysledek.stopped) {
         ui->SynEdit_log->appendLine(casovaZnacka() +
                                     QStringLiteral(" ***  Zahájeno zpracování SQL dotazu  ***"));
-        ui->SynEdit_log->appendLine(sql);
-        ui->SynEdit_log->appendLine(QStringLiteral("-- ***  Celkový čas: %1 ms  ***").arg(timer.elapsed()));
+        ui->SynEdit_log->appendLine(m_beziciSql);
     }
-    if (m_SQLQuery1->isActive())
-        ui->DBGrid1->SirkaPoliVychozi();
+    if (vysledek.ok) {
+        ui->SynEdit_log->appendLine(QStringLiteral("-- ***  Celkový čas: %1 ms  ***").arg(celkem));
+        for (const QString &line : reportLines(*m_zprava))
+            ui->SynEdit_log->appendLine(line);
+    } else if (vysledek.stopped) {
+        // A stopped change was rolled back; a stopped result is not shown half.
+        ui->SynEdit_log->appendLine(QStringLiteral("-- ***  Zastaveno uživatelem po %1 ms  ***").arg(celkem));
+        m_SQLQuery1->setSql(QString());
+        m_SQLQuery1->close();
+    }
     if (m_SQLQuery1->recordCount() > 0)
         m_SQLQuery1->last();
     NastavitStavOvladani();
+}
+
+void THlavni::vytvoritOvladaniBehu()
+{
+    m_beh = std::make_unique<StatementWorker>(m_IBConnection1);
+    connect(m_beh.get(), &StatementWorker::resultStarted, this, [this](const QVector<FieldDef> &pole) {
+        m_SQLQuery1->openFetched(pole);
+        ui->DBGrid1->SirkaPoliVychozi();
+    });
+    connect(
+        m_beh.get(), &StatementWorker::rowsArrived, this,
+        [this](const std::shared_ptr<ColumnTable> &radky) { m_SQLQuery1->appendFetched(std::move(*radky)); });
+    connect(m_beh.get(), &StatementWorker::finished, this, [this](const StatementWorker::Outcome &vysledek) {
+        bezpecne([&] { prikazDokoncen(vysledek); });
+    });
+
+    m_Akce_Zastavit = new QAction(QStringLiteral("Zastavit"), this);
+    m_Akce_Zastavit->setObjectName(QStringLiteral("Akce_Zastavit"));
+    m_Akce_Zastavit->setToolTip(QStringLiteral("Zastavit běžící příkaz (Esc)"));
+    m_Akce_Zastavit->setStatusTip(QStringLiteral("Zastavit běžící příkaz"));
+    m_Akce_Zastavit->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_Akce_Zastavit->setShortcutContext(Qt::WindowShortcut);
+    m_Akce_Zastavit->setIcon(
+        QIcon::fromTheme(QStringLiteral("process-stop"), style()->standardIcon(QStyle::SP_BrowserStop)));
+    m_Akce_Zastavit->setEnabled(false);
+    connect(m_Akce_Zastavit, &QAction::triggered, this,
+            [this] { bezpecne([&] { Akce_ZastavitExecute(); }); });
+    addAction(m_Akce_Zastavit);
+    ui->HMenu_Nastroje->insertAction(ui->Akce_VypisTabulek, m_Akce_Zastavit);
+
+    m_Tl_Zastavit = new QToolButton(ui->Panel1);
+    m_Tl_Zastavit->setObjectName(QStringLiteral("Tl_Zastavit"));
+    m_Tl_Zastavit->setDefaultAction(m_Akce_Zastavit);
+    m_Tl_Zastavit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_Tl_Zastavit->setAutoRaise(true);
+    m_Tl_Zastavit->setAccessibleName(QStringLiteral("Zastavit"));
+    ui->layoutPanel1->insertWidget(ui->layoutPanel1->indexOf(ui->Tl_SpustitSQL) + 1, m_Tl_Zastavit);
+
+    m_Akce_PlanAStatistiky = new QAction(QStringLiteral("Plán a statistiky v logu"), this);
+    m_Akce_PlanAStatistiky->setObjectName(QStringLiteral("Akce_PlanAStatistiky"));
+    m_Akce_PlanAStatistiky->setToolTip(
+        QStringLiteral("Za každým příkazem zapsat do logu jeho plán, počet záznamů a čtení stránek"));
+    m_Akce_PlanAStatistiky->setCheckable(true);
+    m_Akce_PlanAStatistiky->setChecked(true);
+    connect(m_Akce_PlanAStatistiky, &QAction::toggled, this, [this](bool zapnuto) {
+        bezpecne([&] { Settings(m_SlozkaProgramu).setOption(kVolbaPlanu, zapnuto); });
+    });
+    ui->HMenu_Nastroje->addSeparator();
+    ui->HMenu_Nastroje->addAction(m_Akce_PlanAStatistiky);
+
+    // The counter always has room for seven-digit numbers.
+    const int sirka =
+        ui->La_Pocitadlo->fontMetrics().horizontalAdvance(QStringLiteral("9999999 z 9999999")) + 12;
+    ui->La_Pocitadlo->setMinimumWidth(qMax(89, sirka));
+    ui->La_Pocitadlo->setMaximumWidth(qMax(89, sirka));
+
+    m_La_Prubeh = new QLabel(ui->Panel3);
+    m_La_Prubeh->setObjectName(QStringLiteral("La_Prubeh"));
+    m_La_Prubeh->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_La_Prubeh->setAccessibleName(QStringLiteral("Průběh příkazu"));
+    ui->layoutPanel3->addWidget(m_La_Prubeh);
+    m_casovacPrubehu = new QTimer(this);
+    m_casovacPrubehu->setInterval(200);
+    connect(m_casovacPrubehu, &QTimer::timeout, this, &THlavni::obnovitPrubeh);
+}
+
+void THlavni::obnovitPrubeh()
+{
+    const double sekundy = double(QDateTime::currentMSecsSinceEpoch() - m_zacatekBehu) / 1000.0;
+    m_La_Prubeh->setText(QStringLiteral("Příkaz běží %1 s, načteno záznamů: %2")
+                             .arg(QLocale().toString(sekundy, 'f', 1))
+                             .arg(m_beh->rowsSoFar()));
+}
+
+void THlavni::nastavitKurzorBehu(bool bezi)
+{
+    // The wait cursor only where the result will appear; the rest of the window stays usable.
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->SynEdit1, ui->SynEdit2, ui->SynEdit3, ui->SynEdit4,
+                                                       ui->DBGrid1}) {
+        if (bezi)
+            w->setCursor(Qt::WaitCursor);
+        else
+            w->unsetCursor();
+    }
+}
+
+bool THlavni::prikazBezi() const
+{
+    return m_beh && m_beh->isRunning();
+}
+
+void THlavni::pockatNaPrikaz()
+{
+    m_beh->waitForFinished();
+}
+
+void THlavni::Akce_ZastavitExecute()
+{
+    m_beh->stop();
+}
+
+bool THlavni::zastavitPredUkoncenim()
+{
+    if (!prikazBezi())
+        return true;
+    if (PolozitOtazku(m_prompts, QStringLiteral(" "), QStringLiteral("Pozor"),
+                      QStringLiteral("Příkaz stále běží. Zastavit jej?"), QString(), this) != Prompts::Yes)
+        return false;
+    m_beh->stop();
+    m_beh->waitForFinished();
+    return true;
 }
 
 void THlavni::Akce_NaZacatekExecute()
@@ -655,6 +810,10 @@ void THlavni::FormClose()
 
 void THlavni::closeEvent(QCloseEvent *event)
 {
+    if (!zastavitPredUkoncenim()) {
+        event->ignore();
+        return;
+    }
     bezpecne([&] { FormClose(); });
     event->accept();
 }

@@ -6,13 +6,18 @@
 #include <memory>
 
 #include "database/Connection.h"
+#include "workbench/StatementWorker.h"
 #include "history/Settings.h"
 
 class Prompts;
 class Query;
 class QAction;
+class QLabel;
 class QMenu;
+class QTimer;
+class QToolButton;
 class SqlEditor;
+struct StatementReport;
 
 namespace Ui {
 class THlavni;
@@ -42,6 +47,9 @@ public:
     void NastavitStavOvladani();
     // Shows an error that no handler expected; the program goes on.
     void ZobrazitChybu(const QString &message);
+    // Whether a statement runs beside the window, and waiting for it to end (its results shown).
+    bool prikazBezi() const;
+    void pockatNaPrikaz();
 
 public slots:
     void Akce_KonecProgramuExecute();
@@ -68,6 +76,7 @@ public slots:
     void Akce_VypisRadkuExecute();
     void Akce_VypisMemoExecute();
     void Akce_TiskExecute();
+    void Akce_ZastavitExecute();
     void Menu_Hist1Click(QAction *item);
     void MI1Click(QAction *item);
     void Tl_VzorySQLClick();
@@ -76,6 +85,9 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void prikazDokoncen(const StatementWorker::Outcome &vysledek);
 
 private:
     void FormCreate();
@@ -86,6 +98,11 @@ private:
     SqlEditor *aktivniEditor() const;
     QString souborNastaveni() const;
     void vyprazdnitEditory();
+    void vytvoritOvladaniBehu();
+    // Asks whether to stop a running statement and stops it; false when the user keeps it running.
+    bool zastavitPredUkoncenim();
+    void nastavitKurzorBehu(bool bezi);
+    void obnovitPrubeh();
 
     std::unique_ptr<Ui::THlavni> ui;
     Prompts &m_prompts;
@@ -96,4 +113,14 @@ private:
     Query *m_SQLQuery1 = nullptr;
     QMenu *m_PMenu_SQL = nullptr;
     QMenu *m_PMenu_Vypis = nullptr;
+    // Running statements beside the window; declared after the connection, so it goes first.
+    std::unique_ptr<StatementWorker> m_beh;
+    std::shared_ptr<StatementReport> m_zprava;
+    QString m_beziciSql;
+    qint64 m_zacatekBehu = 0;
+    QAction *m_Akce_Zastavit = nullptr;
+    QAction *m_Akce_PlanAStatistiky = nullptr;
+    QToolButton *m_Tl_Zastavit = nullptr;
+    QLabel *m_La_Prubeh = nullptr;
+    QTimer *m_casovacPrubehu = nullptr;
 };

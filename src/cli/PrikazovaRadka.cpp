@@ -155,7 +155,7 @@ int vypsatStrukturu(const Parametry &p, QTextStream &out)
     const QString databaze = p.pozicni.at(1);
     Connection spojeni;
     pripojit(spojeni, databaze, p.pripojeni);
-    const QStringList radky = TextTabulek(spojeni, databaze, spojeni.tableNames());
+    const QStringList radky = TextTabulek(spojeni, databaze, tableNames(spojeni));
     // Built whole first, so a failing table leaves no partial listing behind.
     QString text;
     for (const QString &radek : radky) {

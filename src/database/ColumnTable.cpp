@@ -222,6 +222,15 @@ void ColumnTable::Column::appendBytes(const char *data, size_t size)
     ++m_rows;
 }
 
+void ColumnTable::Column::adoptRows(Column &&other)
+{
+    for (auto &c : other.m_chunks)
+        m_chunks.push_back(std::move(c));
+    m_rows += other.m_rows;
+    other.m_chunks.clear();
+    other.m_rows = 0;
+}
+
 void ColumnTable::Column::setNull(int row)
 {
     Chunk &c = *m_chunks[size_t(row >> kChunkBits)];
@@ -291,6 +300,7 @@ void ColumnTable::reset(const QVector<FieldDef> &defs)
     m_defs = defs;
     m_columns.clear();
     m_arena = std::make_unique<ChunkArena>();
+    m_adopted.clear();
     m_columns.reserve(size_t(defs.size()));
     for (const FieldDef &d : defs)
         m_columns.emplace_back(storageKind(d.type), m_arena.get());
@@ -309,7 +319,44 @@ void ColumnTable::appendNullRow()
     ++m_rows;
 }
 
+void ColumnTable::appendTable(ColumnTable &&other)
+{
+    if (other.m_rows == 0)
+        return;
+    if (m_rows % kChunkRows == 0 && other.m_arena) {
+        for (size_t c = 0; c < m_columns.size(); ++c)
+            m_columns[c].adoptRows(std::move(other.m_columns[c]));
+        m_adopted.push_back(std::move(other.m_arena));
+        for (auto &a : other.m_adopted)
+            m_adopted.push_back(std::move(a));
+        m_rows += other.m_rows;
+        other.reset(other.m_defs);
+        return;
+    }
+    for (int row = 0; row < other.m_rows; ++row) {
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            const Column &from = other.m_columns[c];
+            Column &to = m_columns[c];
+            if (from.isNull(row)) {
+                to.appendNull();
+            } else if (from.kind() == StorageKind::Bytes) {
+                const std::string_view b = from.bytesAt(row);
+                to.appendBytes(b.data(), b.size());
+            } else if (from.kind() == StorageKind::Double) {
+                to.appendDouble(from.doubleAt(row));
+            } else {
+                to.appendInt(from.intAt(row));
+            }
+        }
+        ++m_rows;
+    }
+    other.reset(other.m_defs);
+}
+
 size_t ColumnTable::memoryUsed() const
 {
-    return m_arena ? m_arena->reserved() : 0;
+    size_t total = m_arena ? m_arena->reserved() : 0;
+    for (const auto &a : m_adopted)
+        total += a->reserved();
+    return total;
 }

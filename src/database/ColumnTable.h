@@ -76,6 +76,9 @@ public:
         void appendDouble(double v);
         void appendBytes(const char *data, size_t size);
 
+        // Takes over the rows of a column of the same kind; this one must end on a whole chunk.
+        void adoptRows(Column &&other);
+
         // Changing an existing row.
         void setNull(int row);
         void setInt(int row, std::int64_t v);
@@ -124,11 +127,15 @@ public:
     void commitRow() { ++m_rows; }
     // Appends a row of nulls.
     void appendNullRow();
+    // Appends the rows of a table with the same columns. When this table ends on a whole chunk
+    // (as fetched chunks do) the other's chunks and memory are taken over without copying.
+    void appendTable(ColumnTable &&other);
     size_t memoryUsed() const;
 
 private:
     QVector<FieldDef> m_defs;
     std::unique_ptr<ChunkArena> m_arena;
+    std::vector<std::unique_ptr<ChunkArena>> m_adopted; // memory of chunks taken over
     std::vector<Column> m_columns;
     int m_rows = 0;
 };

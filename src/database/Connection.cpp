@@ -2,7 +2,6 @@
 
 #include "database/DatabaseError.h"
 #include "database/FbStatus.h"
-#include "database/Query.h"
 #include "database/Transaction.h"
 
 Connection::Connection() : m_transaction(std::make_unique<Transaction>(*this)) {}
@@ -14,7 +13,7 @@ Connection::~Connection()
     } catch (...) {
     }
     // Queries outliving the connection must not reach back into it.
-    m_queries.clear();
+    m_users.clear();
 }
 
 bool Connection::isOpen() const
@@ -70,23 +69,31 @@ QByteArray Connection::buildDpb(bool create) const
     return QByteArray(reinterpret_cast<const char *>(buf), int(len));
 }
 
+Firebird::IAttachment *Connection::attach(bool create) const
+{
+    const QByteArray dpb = buildDpb(create);
+    const QByteArray name = m_databaseName.toUtf8();
+    const auto *items = reinterpret_cast<const unsigned char *>(dpb.constData());
+    Firebird::IProvider *provider = FbClient::provider();
+    FbStatus st;
+    Firebird::IAttachment *att =
+        create ? provider->createDatabase(&st, name.constData(), unsigned(dpb.size()), items)
+               : provider->attachDatabase(&st, name.constData(), unsigned(dpb.size()), items);
+    st.check();
+    return att;
+}
+
 void Connection::open()
 {
     if (m_attachment)
         close();
-    const QByteArray dpb = buildDpb(false);
-    FbStatus st;
-    Firebird::IAttachment *att =
-        FbClient::provider()->attachDatabase(&st, m_databaseName.toUtf8().constData(), unsigned(dpb.size()),
-                                             reinterpret_cast<const unsigned char *>(dpb.constData()));
-    st.check();
-    m_attachment = att;
+    m_attachment = attach(false);
 }
 
 void Connection::close()
 {
-    for (Query *q : QList<Query *>(m_queries))
-        q->close();
+    for (ConnectionUser *user : QList<ConnectionUser *>(m_users))
+        user->connectionClosing();
     if (!m_attachment)
         return;
     try {
@@ -106,40 +113,75 @@ void Connection::createDatabase()
 {
     if (m_attachment)
         close();
-    const QByteArray dpb = buildDpb(true);
+    Firebird::IAttachment *att = attach(true);
     FbStatus st;
-    Firebird::IAttachment *att =
-        FbClient::provider()->createDatabase(&st, m_databaseName.toUtf8().constData(), unsigned(dpb.size()),
-                                             reinterpret_cast<const unsigned char *>(dpb.constData()));
-    st.check();
-    FbStatus st2;
-    att->detach(&st2);
-    if (st2.failed()) {
+    att->detach(&st);
+    if (st.failed()) {
         att->release();
-        st2.raise();
+        st.raise();
     }
 }
 
-QStringList Connection::tableNames()
+void Connection::addUser(ConnectionUser *user)
 {
-    Query q(*this);
-    q.setSql(QStringLiteral("select rdb$relation_name from rdb$relations "
-                            "where coalesce(rdb$system_flag, 0) = 0 order by rdb$relation_name"));
-    q.open();
-    QStringList names;
-    names.reserve(q.recordCount());
-    for (int row = 0; row < q.recordCount(); ++row)
-        names << q.text(row, 0).trimmed();
-    q.close();
-    return names;
+    m_users.append(user);
 }
 
-void Connection::registerQuery(Query *query)
+Connection::Counters Connection::counters()
 {
-    m_queries.append(query);
+    if (!m_attachment)
+        throw DatabaseError(QStringLiteral("Databáze není připojena."));
+    static const unsigned char items[] = {isc_info_reads, isc_info_writes, isc_info_fetches, isc_info_marks,
+                                          isc_info_end};
+    unsigned char buffer[128];
+    FbStatus st;
+    m_attachment->getInfo(&st, sizeof items, items, sizeof buffer, buffer);
+    st.check();
+    Counters c;
+    // Each item: its code, a two-byte length and the value, all little-endian.
+    for (const unsigned char *p = buffer; p + 3 <= buffer + sizeof buffer && *p != isc_info_end;) {
+        const unsigned char item = *p;
+        const unsigned length = unsigned(p[1]) | unsigned(p[2]) << 8;
+        if (item == isc_info_truncated || p + 3 + length > buffer + sizeof buffer)
+            break;
+        qint64 value = 0;
+        for (unsigned k = 0; k < length && k < 8; ++k)
+            value |= qint64(p[3 + k]) << (8 * k);
+        switch (item) {
+        case isc_info_reads:
+            c.reads = value;
+            break;
+        case isc_info_writes:
+            c.writes = value;
+            break;
+        case isc_info_fetches:
+            c.fetches = value;
+            break;
+        case isc_info_marks:
+            c.marks = value;
+            break;
+        default:
+            break;
+        }
+        p += 3 + length;
+    }
+    return c;
 }
 
-void Connection::unregisterQuery(Query *query)
+void Connection::cancelOperation()
 {
-    m_queries.removeAll(query);
+    Firebird::IAttachment *att = m_attachment;
+    if (!att)
+        return;
+    try {
+        FbStatus st;
+        // An error here means nothing was running; there is nothing to report.
+        att->cancelOperation(&st, fb_cancel_raise);
+    } catch (...) {
+    }
+}
+
+void Connection::removeUser(ConnectionUser *user)
+{
+    m_users.removeAll(user);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "database/ConnectionUser.h"
+
+#include <QList>
 #include <QString>
-#include <QStringList>
 #include <memory>
 
 class Transaction;
-class Query;
 
 namespace Firebird {
 class IAttachment;
@@ -39,25 +40,38 @@ public:
 
     // Throws DatabaseError with the engine's message.
     void open();
-    // Closes every open query and rolls back an active transaction first.
+    // Closes every open query (every registered user) and rolls back an active transaction first.
     void close();
     bool isOpen() const;
 
     // Creates the database file (default character set UTF8) and leaves it detached.
     void createDatabase();
 
-    // User relations (views included): system flag 0 or null, ordered by name, trimmed.
-    QStringList tableNames();
-
     Transaction &transaction() { return *m_transaction; }
+
+    // The engine's page counters of this attachment, read before and after a statement.
+    struct Counters
+    {
+        qint64 reads = 0;
+        qint64 writes = 0;
+        qint64 fetches = 0;
+        qint64 marks = 0;
+    };
+    Counters counters();
+
+    // Asks the engine to stop the operation running on this attachment, from any thread: the call
+    // that runs fails with the engine's "cancelled" error. Does nothing when none runs; never throws.
+    void cancelOperation();
 
     Firebird::IAttachment *attachment() const { return m_attachment; }
 
+    // A user registers for its lifetime, so that closing the connection closes it first.
+    void addUser(ConnectionUser *user);
+    void removeUser(ConnectionUser *user);
+
 private:
-    friend class Query;
-    void registerQuery(Query *query);
-    void unregisterQuery(Query *query);
     QByteArray buildDpb(bool create) const;
+    Firebird::IAttachment *attach(bool create) const;
 
     QString m_databaseName;
     QString m_userName;
@@ -68,5 +82,5 @@ private:
     int m_connectTimeout = 0;
     Firebird::IAttachment *m_attachment = nullptr;
     std::unique_ptr<Transaction> m_transaction;
-    QList<Query *> m_queries;
+    QList<ConnectionUser *> m_users;
 };

@@ -125,6 +125,22 @@ void Dataset::enableControls()
     }
 }
 
+void Dataset::appendRows(ColumnTable &&rows)
+{
+    const int first = m_table.rowCount();
+    m_table.appendTable(std::move(rows));
+    const int last = m_table.rowCount() - 1;
+    if (last < first)
+        return;
+    if (m_current < 0)
+        m_current = 0;
+    m_eof = false;
+    if (m_disabled > 0)
+        m_pendingData = true;
+    else
+        emit rowsAppended(first, last);
+}
+
 void Dataset::setActive(bool active)
 {
     m_active = active;

@@ -61,8 +61,12 @@ public:
 signals:
     void dataChanged();    // opened, closed, records or values changed
     void currentChanged(); // the current record moved
+    // Records [first, last] were added at the end of an open dataset; nothing else changed.
+    void rowsAppended(int first, int last);
 
 protected:
+    // Adds fetched rows at the end and tells the bound controls which ones.
+    void appendRows(ColumnTable &&rows);
     void setActive(bool active);
     void notifyData();
     void notifyMove();

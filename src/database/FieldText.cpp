@@ -314,47 +314,83 @@ void appendDateTime(std::string &out, std::int64_t stamp, const RegionalSettings
     }
 }
 
+namespace {
+// A stored number, date or time with its meaning: the parts of a value that need no allocation,
+// so that writers turn millions of cells into text without building values.
+struct Scalar
+{
+    Value::Kind kind = Value::Kind::Null;
+    std::int64_t i = 0;
+    double d = 0.0;
+    int scale = 0;
+};
+
+Scalar scalarAt(const ColumnTable::Column &c, int row, const FieldDef &def)
+{
+    switch (def.type) {
+    case FieldType::ftBoolean:
+        return {Value::Kind::Bool, c.intAt(row) != 0};
+    case FieldType::ftFloat:
+    case FieldType::ftCurrency:
+        return {Value::Kind::Double, 0, c.doubleAt(row)};
+    case FieldType::ftBCD:
+    case FieldType::ftFMTBcd:
+        return {Value::Kind::Decimal, c.intAt(row), 0.0, def.scale};
+    case FieldType::ftDate:
+        return {Value::Kind::Date, c.intAt(row)};
+    case FieldType::ftTime:
+        return {Value::Kind::Time, c.intAt(row)};
+    case FieldType::ftDateTime:
+    case FieldType::ftTimeStamp:
+        return {Value::Kind::DateTime, c.intAt(row)};
+    default: // the integer types: nothing else is stored as a number
+        return {Value::Kind::Int, c.intAt(row)};
+    }
+}
+
+void appendScalar(std::string &out, const Scalar &v, const RegionalSettings &rs)
+{
+    switch (v.kind) {
+    case Value::Kind::Int:
+        appendInt(out, v.i);
+        break;
+    case Value::Kind::Decimal:
+        appendDecimal(out, v.i, v.scale, rs.decimalUtf8());
+        break;
+    case Value::Kind::Double:
+        appendFloat(out, v.d, rs.decimalUtf8());
+        break;
+    case Value::Kind::Bool:
+        out += v.i ? "True" : "False";
+        break;
+    case Value::Kind::Date:
+        appendDate(out, std::int32_t(v.i), rs);
+        break;
+    case Value::Kind::Time:
+        appendTime(out, std::int32_t(v.i), rs);
+        break;
+    case Value::Kind::DateTime:
+        appendDateTime(out, v.i, rs);
+        break;
+    case Value::Kind::Null:
+    case Value::Kind::Text:
+    case Value::Kind::Bytes:
+        break;
+    }
+}
+} // namespace
+
 void append(std::string &out, const ColumnTable &table, int row, int col, const RegionalSettings &rs)
 {
     const ColumnTable::Column &c = table.column(col);
     if (c.isNull(row))
         return;
-    const FieldDef &def = table.def(col);
-    switch (def.type) {
-    case FieldType::ftSmallint:
-    case FieldType::ftInteger:
-    case FieldType::ftWord:
-    case FieldType::ftAutoInc:
-    case FieldType::ftLargeint:
-        appendInt(out, c.intAt(row));
-        break;
-    case FieldType::ftBoolean:
-        out += c.intAt(row) ? "True" : "False";
-        break;
-    case FieldType::ftFloat:
-    case FieldType::ftCurrency:
-        appendFloat(out, c.doubleAt(row), rs.decimalUtf8());
-        break;
-    case FieldType::ftBCD:
-    case FieldType::ftFMTBcd:
-        appendDecimal(out, c.intAt(row), def.scale, rs.decimalUtf8());
-        break;
-    case FieldType::ftDate:
-        appendDate(out, std::int32_t(c.intAt(row)), rs);
-        break;
-    case FieldType::ftTime:
-        appendTime(out, std::int32_t(c.intAt(row)), rs);
-        break;
-    case FieldType::ftDateTime:
-    case FieldType::ftTimeStamp:
-        appendDateTime(out, c.intAt(row), rs);
-        break;
-    default: {
+    if (c.kind() == StorageKind::Bytes) {
         const std::string_view b = c.bytesAt(row);
         out.append(b.data(), b.size());
-        break;
+        return;
     }
-    }
+    appendScalar(out, scalarAt(c, row, table.def(col)), rs);
 }
 
 QString text(const ColumnTable &table, int row, int col, const RegionalSettings &rs)
@@ -366,36 +402,11 @@ QString text(const ColumnTable &table, int row, int col, const RegionalSettings 
 
 QString text(const Value &value, const FieldDef &def, const RegionalSettings &rs)
 {
-    std::string out;
-    switch (value.kind) {
-    case Value::Kind::Null:
-        break;
-    case Value::Kind::Int:
-        appendInt(out, value.i);
-        break;
-    case Value::Kind::Decimal:
-        appendDecimal(out, value.i, value.scale, rs.decimalUtf8());
-        break;
-    case Value::Kind::Double:
-        appendFloat(out, value.d, rs.decimalUtf8());
-        break;
-    case Value::Kind::Bool:
-        out = value.i ? "True" : "False";
-        break;
-    case Value::Kind::Date:
-        appendDate(out, std::int32_t(value.i), rs);
-        break;
-    case Value::Kind::Time:
-        appendTime(out, std::int32_t(value.i), rs);
-        break;
-    case Value::Kind::DateTime:
-        appendDateTime(out, value.i, rs);
-        break;
-    case Value::Kind::Text:
-    case Value::Kind::Bytes:
-        return QString::fromUtf8(value.bytes);
-    }
     (void)def;
+    if (value.kind == Value::Kind::Text || value.kind == Value::Kind::Bytes)
+        return QString::fromUtf8(value.bytes);
+    std::string out;
+    appendScalar(out, {value.kind, value.i, value.d, value.scale}, rs);
     return QString::fromUtf8(out.data(), qsizetype(out.size()));
 }
 
@@ -405,34 +416,18 @@ Value value(const ColumnTable &table, int row, int col)
     if (c.isNull(row))
         return Value::null();
     const FieldDef &def = table.def(col);
-    switch (def.type) {
-    case FieldType::ftSmallint:
-    case FieldType::ftInteger:
-    case FieldType::ftWord:
-    case FieldType::ftAutoInc:
-    case FieldType::ftLargeint:
-        return Value::fromInt(c.intAt(row));
-    case FieldType::ftBoolean:
-        return Value::fromBool(c.intAt(row) != 0);
-    case FieldType::ftFloat:
-    case FieldType::ftCurrency:
-        return Value::fromDouble(c.doubleAt(row));
-    case FieldType::ftBCD:
-    case FieldType::ftFMTBcd:
-        return Value::fromDecimal(c.intAt(row), def.scale);
-    case FieldType::ftDate:
-        return Value::fromDate(std::int32_t(c.intAt(row)));
-    case FieldType::ftTime:
-        return Value::fromTime(std::int32_t(c.intAt(row)));
-    case FieldType::ftDateTime:
-    case FieldType::ftTimeStamp:
-        return Value::fromDateTime(c.intAt(row));
-    default: {
+    if (c.kind() == StorageKind::Bytes) {
         const std::string_view b = c.bytesAt(row);
         const QByteArray bytes(b.data(), qsizetype(b.size()));
         return isTextType(def.type) ? Value::fromUtf8(bytes) : Value::fromBytes(bytes);
     }
-    }
+    const Scalar s = scalarAt(c, row, def);
+    Value v;
+    v.kind = s.kind;
+    v.i = s.i;
+    v.d = s.d;
+    v.scale = s.scale;
+    return v;
 }
 
 Value parse(const QString &text, const FieldDef &def, const RegionalSettings &rs)
@@ -501,6 +496,103 @@ Value parse(const QString &text, const FieldDef &def, const RegionalSettings &rs
     refuse(text, def);
 }
 
+std::optional<std::int64_t> toScaled(const Value &v, int decimals)
+{
+    switch (v.kind) {
+    case Value::Kind::Int:
+    case Value::Kind::Bool:
+        return rescaleDecimal(v.i, 0, decimals);
+    case Value::Kind::Decimal:
+        return rescaleDecimal(v.i, v.scale, decimals);
+    case Value::Kind::Double: {
+        const double x = v.d * double(powerOfTen(decimals));
+        if (!std::isfinite(x) || std::fabs(x) > 9.2e18)
+            return std::nullopt;
+        return std::llround(x);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> toDouble(const Value &v)
+{
+    switch (v.kind) {
+    case Value::Kind::Int:
+    case Value::Kind::Bool:
+        return double(v.i);
+    case Value::Kind::Decimal:
+        return double(v.i) / double(powerOfTen(v.scale));
+    case Value::Kind::Double:
+        return v.d;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<bool> toBool(const Value &v)
+{
+    if (v.kind == Value::Kind::Bool || v.kind == Value::Kind::Int)
+        return v.i != 0;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> toStamp(const Value &v)
+{
+    if (v.kind == Value::Kind::DateTime)
+        return v.i;
+    if (v.kind == Value::Kind::Date)
+        return ValueTime::stamp(std::int32_t(v.i), 0);
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> toDate(const Value &v)
+{
+    const std::optional<std::int64_t> stamp = toStamp(v);
+    if (!stamp)
+        return std::nullopt;
+    return ValueTime::stampDays(*stamp);
+}
+
+std::optional<std::int32_t> toTime(const Value &v)
+{
+    // A time of day is the stamp of that time on day 0.
+    if (v.kind == Value::Kind::Time || v.kind == Value::Kind::DateTime)
+        return ValueTime::stampTime(v.i);
+    return std::nullopt;
+}
+
+QByteArray toBytes(const Value &v, const RegionalSettings &rs)
+{
+    if (v.kind == Value::Kind::Text || v.kind == Value::Kind::Bytes)
+        return v.bytes;
+    return text(v, FieldDef(), rs).toUtf8();
+}
+
+namespace {
+bool fitsField(std::int64_t x, FieldType type)
+{
+    switch (type) {
+    case FieldType::ftSmallint:
+        return fits<std::int16_t>(x);
+    case FieldType::ftInteger:
+    case FieldType::ftAutoInc:
+        return fits<std::int32_t>(x);
+    case FieldType::ftWord:
+        return fits<std::uint16_t>(x);
+    default:
+        return true;
+    }
+}
+
+template <typename T> bool setInt(ColumnTable::Column &c, int row, const std::optional<T> &x)
+{
+    if (x)
+        c.setInt(row, std::int64_t(*x));
+    return x.has_value();
+}
+} // namespace
+
 void store(ColumnTable &table, int row, int col, const Value &v, const RegionalSettings &rs)
 {
     ColumnTable::Column &c = table.column(col);
@@ -513,124 +605,32 @@ void store(ColumnTable &table, int row, int col, const Value &v, const RegionalS
         store(table, row, col, parse(QString::fromUtf8(v.bytes), def, rs), rs);
         return;
     }
-    const auto shown = [&] { return text(v, def, rs); };
-    auto checkRange = [&](std::int64_t x) {
-        std::int64_t lo = std::numeric_limits<std::int64_t>::min(),
-                     hi = std::numeric_limits<std::int64_t>::max();
-        if (def.type == FieldType::ftSmallint) {
-            lo = -32768;
-            hi = 32767;
-        } else if (def.type == FieldType::ftInteger || def.type == FieldType::ftAutoInc) {
-            lo = std::numeric_limits<std::int32_t>::min();
-            hi = std::numeric_limits<std::int32_t>::max();
-        } else if (def.type == FieldType::ftWord) {
-            lo = 0;
-            hi = 65535;
-        }
-        if (x < lo || x > hi)
-            refuse(shown(), def);
-        return x;
-    };
-    if (isIntegerType(def.type)) {
-        switch (v.kind) {
-        case Value::Kind::Int:
-        case Value::Kind::Bool:
-            c.setInt(row, checkRange(v.i));
-            return;
-        case Value::Kind::Decimal:
-            c.setInt(row, checkRange(rescaleDecimal(v.i, v.scale, 0)));
-            return;
-        case Value::Kind::Double:
-            if (!std::isfinite(v.d) || std::fabs(v.d) > 9.2e18)
-                refuse(shown(), def);
-            c.setInt(row, checkRange(std::llround(v.d)));
-            return;
-        default:
-            refuse(shown(), def);
-        }
+    bool stored = true;
+    if (isIntegerType(def.type) || isDecimalType(def.type)) {
+        auto x = toScaled(v, isDecimalType(def.type) ? def.scale : 0);
+        if (x && !fitsField(*x, def.type))
+            x.reset();
+        stored = setInt(c, row, x);
+    } else if (isFloatType(def.type)) {
+        const auto x = toDouble(v);
+        if (x)
+            c.setDouble(row, *x);
+        stored = x.has_value();
+    } else if (def.type == FieldType::ftBoolean) {
+        stored = setInt(c, row, toBool(v));
+    } else if (def.type == FieldType::ftDate) {
+        stored = setInt(c, row, toDate(v));
+    } else if (def.type == FieldType::ftTime) {
+        stored = setInt(c, row, toTime(v));
+    } else if (isDateTimeType(def.type)) {
+        stored = setInt(c, row, toStamp(v));
+    } else {
+        // Character and byte fields take the value's bytes or its text.
+        const QByteArray b = toBytes(v, rs);
+        c.setBytes(row, b.constData(), size_t(b.size()));
     }
-    if (isDecimalType(def.type)) {
-        switch (v.kind) {
-        case Value::Kind::Int:
-        case Value::Kind::Bool:
-            c.setInt(row, rescaleDecimal(v.i, 0, def.scale));
-            return;
-        case Value::Kind::Decimal:
-            c.setInt(row, rescaleDecimal(v.i, v.scale, def.scale));
-            return;
-        case Value::Kind::Double:
-            if (!std::isfinite(v.d))
-                refuse(shown(), def);
-            c.setInt(row, std::llround(v.d * double(powerOfTen(def.scale))));
-            return;
-        default:
-            refuse(shown(), def);
-        }
-    }
-    if (isFloatType(def.type)) {
-        switch (v.kind) {
-        case Value::Kind::Int:
-        case Value::Kind::Bool:
-            c.setDouble(row, double(v.i));
-            return;
-        case Value::Kind::Decimal:
-            c.setDouble(row, double(v.i) / double(powerOfTen(v.scale)));
-            return;
-        case Value::Kind::Double:
-            c.setDouble(row, v.d);
-            return;
-        default:
-            refuse(shown(), def);
-        }
-    }
-    switch (def.type) {
-    case FieldType::ftBoolean:
-        if (v.kind == Value::Kind::Bool || v.kind == Value::Kind::Int) {
-            c.setInt(row, v.i != 0);
-            return;
-        }
-        refuse(shown(), def);
-    case FieldType::ftDate:
-        if (v.kind == Value::Kind::Date) {
-            c.setInt(row, v.i);
-            return;
-        }
-        if (v.kind == Value::Kind::DateTime) {
-            c.setInt(row, ValueTime::stampDays(v.i));
-            return;
-        }
-        refuse(shown(), def);
-    case FieldType::ftTime:
-        if (v.kind == Value::Kind::Time) {
-            c.setInt(row, v.i);
-            return;
-        }
-        if (v.kind == Value::Kind::DateTime) {
-            c.setInt(row, ValueTime::stampTime(v.i));
-            return;
-        }
-        refuse(shown(), def);
-    case FieldType::ftDateTime:
-    case FieldType::ftTimeStamp:
-        if (v.kind == Value::Kind::DateTime) {
-            c.setInt(row, v.i);
-            return;
-        }
-        if (v.kind == Value::Kind::Date) {
-            c.setInt(row, ValueTime::stamp(std::int32_t(v.i), 0));
-            return;
-        }
-        refuse(shown(), def);
-    default:
-        break;
-    }
-    // Character and byte fields take the value's bytes or its text.
-    if (v.kind == Value::Kind::Text || v.kind == Value::Kind::Bytes) {
-        c.setBytes(row, v.bytes.constData(), size_t(v.bytes.size()));
-        return;
-    }
-    const QByteArray t = shown().toUtf8();
-    c.setBytes(row, t.constData(), size_t(t.size()));
+    if (!stored)
+        refuse(text(v, def, rs), def);
 }
 
 } // namespace FieldText

@@ -4,7 +4,11 @@
 #include "database/RegionalSettings.h"
 #include "database/Value.h"
 
+#include <QByteArray>
 #include <QString>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 
 // The text form of field values ("field text") and the conversions between values, text and
@@ -28,6 +32,24 @@ void appendFloat(std::string &out, double v, const std::string &separator); // g
 void appendDate(std::string &out, std::int32_t days, const RegionalSettings &rs);
 void appendTime(std::string &out, std::int32_t fractions, const RegionalSettings &rs);
 void appendDateTime(std::string &out, std::int64_t stamp, const RegionalSettings &rs);
+
+// A value in the stored form of a type, shared by the dataset's fields and the engine's
+// parameters: nothing when the value's kind does not convert or the result does not fit.
+// An integer scaled by 10^decimals (a double rounded half away from zero).
+std::optional<std::int64_t> toScaled(const Value &value, int decimals);
+std::optional<double> toDouble(const Value &value);
+std::optional<bool> toBool(const Value &value);
+std::optional<std::int32_t> toDate(const Value &value);
+std::optional<std::int32_t> toTime(const Value &value);
+std::optional<std::int64_t> toStamp(const Value &value);
+// Text and bytes as they are, anything else as its field text in UTF-8.
+QByteArray toBytes(const Value &value, const RegionalSettings &rs);
+// Whether a scaled integer fits an integer of type T.
+template <typename T> bool fits(std::int64_t x)
+{
+    return x >= std::int64_t(std::numeric_limits<T>::min()) &&
+           x <= std::int64_t(std::numeric_limits<T>::max());
+}
 
 Value value(const ColumnTable &table, int row, int col);
 // Converts and stores; throws DatabaseError when the value does not fit the field.

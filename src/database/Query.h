@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/ConnectionUser.h"
 #include "database/Dataset.h"
 
 #include <QString>
@@ -9,11 +10,12 @@
 #include <memory>
 
 class Connection;
+class FbStatement;
 
 // A statement on a connection. Open fetches every record into the dataset at once (text blobs
 // as text, other blobs as bytes), so the result stays readable after a commit. Records appended
 // to a result of one table become inserts sent by applyUpdates.
-class Query : public Dataset
+class Query : public Dataset, private ConnectionUser
 {
     Q_OBJECT
 
@@ -30,6 +32,13 @@ public:
 
     void prepare();
     StatementType statementType() const { return m_type; }
+    // The engine's plan of the prepared statement; empty when it has none (DDL and the like).
+    QString plan() const;
+    // An insert, update, delete or executed procedure: a statement whose count of records means
+    // records changed.
+    bool changesData() const;
+    // Records inserted, updated, deleted or fetched by the statement's last run, -1 when unknown.
+    qint64 affectedRecords() const;
     // Whether the prepared statement gives records: a select, a procedure with outputs, or a
     // statement with RETURNING.
     bool returnsRows() const;
@@ -44,6 +53,11 @@ public:
     using ChunkSink = std::function<void(ColumnTable &&chunk)>;
     void stream(int rowsPerChunk, const ChunkSink &sink);
 
+    // A result fetched elsewhere (on a worker thread) and handed over in chunks: opens with these
+    // columns and no records, then grows by each chunk. Nothing is prepared here.
+    void openFetched(const QVector<FieldDef> &defs);
+    void appendFetched(ColumnTable &&rows);
+
     // Sends the appended records as one insert each, with the values as parameters.
     void applyUpdates();
     int pendingInserts() const { return recordCount() - m_fetched; }
@@ -53,10 +67,11 @@ public:
     void cancelUpdates();
 
 private:
-    struct Prepared;
+    void connectionClosing() override;
+    // Closes, prepares and binds a statement that must give records.
+    void prepareRows();
     void fetchRows(ColumnTable &table, int chunkRows, const ChunkSink *sink);
     void bindParams();
-    void releaseStatement();
 
     Connection &m_connection;
     QString m_sql;
@@ -64,7 +79,7 @@ private:
     QStringList m_paramNames;
     QVector<QPair<QString, QString>> m_params;
     StatementType m_type = StatementType::Other;
-    std::unique_ptr<Prepared> m_prepared;
+    std::unique_ptr<FbStatement> m_statement;
     int m_fetched = 0;
     int m_failedRow = -1;
 };

@@ -19,22 +19,24 @@ int intAt(const Query &q, int row, int col)
 }
 } // namespace
 
+QStringList tableNames(Connection &connection)
+{
+    Query q(connection);
+    q.setSql(QStringLiteral("select rdb$relation_name from rdb$relations "
+                            "where coalesce(rdb$system_flag, 0) = 0 order by rdb$relation_name"));
+    q.open();
+    QStringList names;
+    names.reserve(q.recordCount());
+    for (int row = 0; row < q.recordCount(); ++row)
+        names << q.text(row, 0).trimmed();
+    q.close();
+    return names;
+}
+
 QString NazevTypuPole(int fieldType, int scale, int length)
 {
     const QString n = QString::number(length);
     switch (fieldType) {
-    case 7:
-        return QStringLiteral("SMALLINT");
-    case 8:
-        return QStringLiteral("INTEGER");
-    case 9:
-        return QStringLiteral("QUAD");
-    case 10:
-        return QStringLiteral("FLOAT");
-    case 12:
-        return QStringLiteral("DATE");
-    case 13:
-        return QStringLiteral("TIME");
     case 14:
         return QStringLiteral("CHAR(") + n + QLatin1Char(')');
     case 16:
@@ -42,17 +44,22 @@ QString NazevTypuPole(int fieldType, int scale, int length)
             return QStringLiteral("NUMERIC(") + n + QLatin1Char(',') + QString::number(-scale) +
                    QLatin1Char(')');
         return QStringLiteral("BIGINT");
-    case 27:
-        return QStringLiteral("DOUBLE");
-    case 35:
-        return QStringLiteral("TIMESTAMP");
     case 37:
         return QStringLiteral("VARCHAR(") + n + QLatin1Char(')');
-    case 261:
-        return QStringLiteral("BLOB");
     default:
-        return QStringLiteral("UNKNOWN");
+        break;
     }
+    // Types whose text takes neither length nor scale.
+    static const struct
+    {
+        int code;
+        const char *name;
+    } kPlain[] = {{7, "SMALLINT"}, {8, "INTEGER"}, {9, "QUAD"},       {10, "FLOAT"}, {12, "DATE"},
+                  {13, "TIME"},    {27, "DOUBLE"}, {35, "TIMESTAMP"}, {261, "BLOB"}};
+    for (const auto &t : kPlain)
+        if (t.code == fieldType)
+            return QString::fromLatin1(t.name);
+    return QStringLiteral("UNKNOWN");
 }
 
 QString StrukturaTabulky(Connection &connection, const QString &tableName)

@@ -5,6 +5,8 @@
 
 class Connection;
 
+// User relations (views included): system flag 0 or null, ordered by name, trimmed.
+QStringList tableNames(Connection &connection);
 // Type text of a catalogue type code (rdb$field_type) with its scale and byte length.
 QString NazevTypuPole(int fieldType, int scale, int length);
 // One line per column of the table named exactly so, each ended by CR LF; empty for no match.

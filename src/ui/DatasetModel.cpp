@@ -10,12 +10,15 @@ void DatasetModel::setDataset(Dataset *dataset)
     if (m_dataset)
         disconnect(m_dataset, nullptr, this, nullptr);
     m_dataset = dataset;
+    m_rows = m_dataset ? m_dataset->recordCount() : 0;
     m_indicatorRow = m_dataset ? m_dataset->currentRow() : -1;
     if (m_dataset) {
         connect(m_dataset, &Dataset::dataChanged, this, &DatasetModel::datasetChanged);
         connect(m_dataset, &Dataset::currentChanged, this, &DatasetModel::datasetMoved);
+        connect(m_dataset, &Dataset::rowsAppended, this, &DatasetModel::datasetGrew);
         connect(m_dataset, &QObject::destroyed, this, [this] {
             beginResetModel();
+            m_rows = 0;
             endResetModel();
         });
     }
@@ -27,7 +30,7 @@ int DatasetModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_dataset)
         return 0;
-    return m_dataset->recordCount();
+    return m_rows;
 }
 
 int DatasetModel::columnCount(const QModelIndex &parent) const
@@ -85,9 +88,24 @@ void DatasetModel::datasetChanged()
     if (m_storing)
         return;
     beginResetModel();
+    m_rows = m_dataset ? m_dataset->recordCount() : 0;
     m_indicatorRow = m_dataset ? m_dataset->currentRow() : -1;
     endResetModel();
     emit currentRowChanged(m_indicatorRow);
+}
+
+void DatasetModel::datasetGrew(int first, int last)
+{
+    // The view learns of the new rows only; what it shows and where it stands stay.
+    if (first != m_rows) {
+        datasetChanged();
+        return;
+    }
+    beginInsertRows(QModelIndex(), first, last);
+    m_rows = last + 1;
+    endInsertRows();
+    if (m_indicatorRow < 0 && m_dataset && m_dataset->currentRow() >= 0)
+        datasetMoved();
 }
 
 void DatasetModel::datasetMoved()

@@ -34,9 +34,11 @@ signals:
 private:
     void datasetChanged();
     void datasetMoved();
+    void datasetGrew(int first, int last);
 
     QPointer<Dataset> m_dataset;
     bool m_editable = false;
     bool m_storing = false;
     int m_indicatorRow = -1;
+    int m_rows = 0; // the rows the view has been told of
 };

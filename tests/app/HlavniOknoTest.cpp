@@ -193,6 +193,8 @@ TEST_F(HlavniOkno, RunningSqlAndTheLog)
     TempDatabase db({QStringLiteral("create table T (ID integer, POZN varchar(30))")});
     db.connection().close();
     connectTo(db.path());
+    // Exactly the three lines of each statement: no plan and statistics.
+    action("Akce_PlanAStatistiky")->setChecked(false);
     const QString before = log();
 
     run(QStringLiteral("insert into T values (1, 'a--b') -- komentar"));
@@ -208,7 +210,7 @@ TEST_F(HlavniOkno, RunningSqlAndTheLog)
     // Only the selection runs.
     editor("SynEdit1")->setTextCrLf(QStringLiteral("select * from T\r\ndelete from T"));
     editor("SynEdit1")->setSelection(1, 0, 1, 13);
-    action("Akce_SpustitSQL")->trigger();
+    runActive();
     run(QStringLiteral("select * from T"));
     EXPECT_EQ(window->dotaz().recordCount(), 0) << "the selected delete ran and was committed";
 
@@ -359,6 +361,7 @@ TEST_F(HlavniOkno, F9InTheEditorRunsTheStatement)
     e->setTextCrLf(QStringLiteral("select * from KNIHY"));
     e->setFocus();
     QTest::keyClick(e, Qt::Key_F9);
+    window->pockatNaPrikaz();
     EXPECT_TRUE(window->dotaz().isActive());
     EXPECT_EQ(label("La_Pocitadlo"), QStringLiteral("3 z 3"));
 }

@@ -46,7 +46,13 @@ protected:
         child<QTabWidget>("PageControlSQL")->setCurrentIndex(tab);
         static const char *names[] = {"SynEdit1", "SynEdit2", "SynEdit3", "SynEdit4"};
         editor(names[tab])->setTextCrLf(sql);
+        runActive();
+    }
+    // F9 on whatever the active editor holds, waiting until the statement has ended.
+    void runActive()
+    {
         action("Akce_SpustitSQL")->trigger();
+        window->pockatNaPrikaz();
     }
 
     QTemporaryDir programFolder;

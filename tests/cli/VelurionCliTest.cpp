@@ -130,7 +130,7 @@ protected:
     {
         Connection &c = m_db.connection();
         QByteArray text;
-        for (const QString &line : TextTabulek(c, m_db.path(), c.tableNames()))
+        for (const QString &line : TextTabulek(c, m_db.path(), tableNames(c)))
             text += line.toUtf8() + "\r\n";
         c.transaction().commit();
         return text;

@@ -67,17 +67,6 @@ TEST(Connection, StatementErrorsCarryTheSqlState)
     }
 }
 
-TEST(Connection, TableListHasUserRelationsOnlyInOrder)
-{
-    TempDatabase db({QStringLiteral("create table ZETA (id integer)"),
-                     QStringLiteral("create table ALFA (id integer)"),
-                     QStringLiteral("create view BETA_V as select id from ALFA"),
-                     QStringLiteral("create table \"mixed Case\" (x integer)")});
-    EXPECT_EQ(db.connection().tableNames(),
-              (QStringList{QStringLiteral("ALFA"), QStringLiteral("BETA_V"), QStringLiteral("ZETA"),
-                           QStringLiteral("mixed Case")}));
-}
-
 TEST(Query, ResultStaysOpenAcrossCommit)
 {
     TempDatabase db({QStringLiteral("create table T (id integer)"),
@@ -276,4 +265,26 @@ TEST(Query, StreamHandsOverChunksAndKeepsNothing)
 
     q.setSql(QStringLiteral("delete from T"));
     EXPECT_THROW(q.stream(2, [](ColumnTable &&) {}), DatabaseError);
+}
+
+// A fetch whose cursor the engine took away reports a row and leaves the error only in the status.
+TEST(Query, FetchAfterTheTransactionEndedRaisesTheEngineError)
+{
+    TempDatabase db({QStringLiteral("create table T (id integer)")});
+    db.exec({QStringLiteral("insert into T select 1 from rdb$types rows 10")});
+    Query q(db.connection());
+    q.setSql(QStringLiteral("select id from T"));
+    int chunks = 0;
+    try {
+        q.stream(1, [&](ColumnTable &&) {
+            // Ending the transaction under the open cursor takes the cursor away in the engine.
+            db.connection().transaction().commit();
+            if (++chunks > 20)
+                throw std::runtime_error("the fetch kept giving rows");
+        });
+        FAIL() << "the fetch went on after its transaction ended";
+    } catch (const DatabaseError &e) {
+        EXPECT_EQ(chunks, 1) << "the last row came again";
+        EXPECT_NE(e.code(), 0) << e.what();
+    }
 }

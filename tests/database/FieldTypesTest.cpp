@@ -1,5 +1,6 @@
 #include "database/FieldText.h"
 #include "database/Query.h"
+#include "database/Transaction.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ const TypeCase kTypes[] = {
      "1234567890123456.78"},
     {"C_N180", "numeric(18,0)", "42", FieldType::ftLargeint, 0, "42", "42"},
     {"C_N92", "numeric(9,2)", "-12.50", FieldType::ftBCD, 2, "-12,5", "-12.5"},
+    {"C_N42", "numeric(4,2)", "-3.25", FieldType::ftBCD, 2, "-3,25", "-3.25"},
     {"C_N186", "numeric(18,6)", "0.000001", FieldType::ftFMTBcd, 6, "0,000001", "0.000001"},
     {"C_FLOAT", "double precision", "1234.5", FieldType::ftFloat, 0, "1234,5", "1234.5"},
     {"C_TINY", "double precision", "0.000000123", FieldType::ftFloat, 0, "1,23E-7", "1.23E-7"},
@@ -35,6 +37,7 @@ const TypeCase kTypes[] = {
     {"C_CHAR", "char(5)", "'ab'", FieldType::ftFixedChar, 5, "ab   ", "ab   "},
     {"C_CHARU", "char(3)", "'žá'", FieldType::ftFixedChar, 3, "žá ", "žá "},
     {"C_VAR", "varchar(10)", "'Praha '", FieldType::ftString, 10, "Praha ", "Praha "},
+    {"C_OCTETS", "char(3) character set octets", "x'414243'", FieldType::ftFixedChar, 3, "ABC", "ABC"},
     {"C_DATE", "date", "'2024-03-05'", FieldType::ftDate, 0, "05.03.2024", "3/5/2024"},
     {"C_TIME", "time", "'14:07:09.8'", FieldType::ftTime, 0, "14:07:09", "2:07:09 PM"},
     {"C_TS", "timestamp", "'2024-03-05 14:07:09'", FieldType::ftDateTime, 0, "05.03.2024 14:07:09",
@@ -45,18 +48,22 @@ const TypeCase kTypes[] = {
     {"C_BLOB", "blob sub_type binary", "x'414243'", FieldType::ftBlob, 0, "ABC", "ABC"},
     {"C_NULL", "varchar(3)", "null", FieldType::ftString, 3, "", ""},
 };
-} // namespace
-
-TEST(FieldTypes, MappingSizeAndFieldText)
+// A table T with a column of every case and one record of their literals.
+QStringList typeTable()
 {
     QStringList columns, values;
     for (const TypeCase &c : kTypes) {
         columns << QString::fromUtf8(c.column) + QLatin1Char(' ') + QString::fromUtf8(c.declaration);
         values << QString::fromUtf8(c.literal);
     }
-    TempDatabase db(
-        {QStringLiteral("create table T (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')'),
-         QStringLiteral("insert into T values (") + values.join(QStringLiteral(", ")) + QLatin1Char(')')});
+    return {QStringLiteral("create table T (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')'),
+            QStringLiteral("insert into T values (") + values.join(QStringLiteral(", ")) + QLatin1Char(')')};
+}
+} // namespace
+
+TEST(FieldTypes, MappingSizeAndFieldText)
+{
+    TempDatabase db(typeTable());
     Query q(db.connection());
     q.setSql(QStringLiteral("select * from T"));
     q.open();
@@ -73,6 +80,28 @@ TEST(FieldTypes, MappingSizeAndFieldText)
         EXPECT_EQ(FieldText::text(q.table(), 0, i, en), QString::fromUtf8(c.english));
     }
     EXPECT_TRUE(q.isNull(0, q.fieldIndex(QStringLiteral("C_NULL"))));
+}
+
+TEST(FieldTypes, AppendedCopyOfEveryTypeReadsBackTheSame)
+{
+    TempDatabase db(typeTable());
+    Query q(db.connection());
+    q.setSql(QStringLiteral("select * from T"));
+    q.open();
+    const int row = q.append();
+    for (int i = 0; i < q.fieldCount(); ++i)
+        q.setValue(row, i, q.value(0, i));
+    q.applyUpdates();
+    db.connection().transaction().commit();
+
+    q.open();
+    ASSERT_EQ(q.recordCount(), 2);
+    const RegionalSettings en = TestSupport::english();
+    for (int i = 0; i < q.fieldCount(); ++i) {
+        SCOPED_TRACE(kTypes[i].column);
+        EXPECT_EQ(q.isNull(1, i), q.isNull(0, i));
+        EXPECT_EQ(FieldText::text(q.table(), 1, i, en), QString::fromUtf8(kTypes[i].english));
+    }
 }
 
 TEST(FieldText, TextConvertsBackToTheSameValue)

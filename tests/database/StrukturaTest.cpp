@@ -29,6 +29,17 @@ TEST(Struktura, CatalogueLinesPerColumn)
     EXPECT_EQ(NazvyPoliTabulky(db.connection(), QStringLiteral("Mix")), QStringLiteral("a"));
 }
 
+TEST(Struktura, TableListHasUserRelationsOnlyInOrder)
+{
+    TempDatabase db({QStringLiteral("create table ZETA (id integer)"),
+                     QStringLiteral("create table ALFA (id integer)"),
+                     QStringLiteral("create view BETA_V as select id from ALFA"),
+                     QStringLiteral("create table \"mixed Case\" (x integer)")});
+    EXPECT_EQ(tableNames(db.connection()),
+              (QStringList{QStringLiteral("ALFA"), QStringLiteral("BETA_V"), QStringLiteral("ZETA"),
+                           QStringLiteral("mixed Case")}));
+}
+
 TEST(Struktura, TypeTextTable)
 {
     EXPECT_EQ(NazevTypuPole(14, 0, 20), QStringLiteral("CHAR(20)"));

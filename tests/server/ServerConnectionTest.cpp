@@ -137,8 +137,8 @@ TEST_F(ServerConnection, ConnectsOverTcpRunsSqlAndListsTables)
                                        "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")),
               QStringLiteral("TCPv4"));
     EXPECT_EQ(single(c, QStringLiteral("SELECT NAZEV FROM KNIHY")), QStringLiteral("Žluťoučký kůň"));
-    EXPECT_EQ(c.tableNames(), (QStringList{QStringLiteral("DRAHE"), QStringLiteral("KNIHY")}));
-    const QStringList tabulky = TextTabulek(c, c.databaseName(), c.tableNames());
+    EXPECT_EQ(tableNames(c), (QStringList{QStringLiteral("DRAHE"), QStringLiteral("KNIHY")}));
+    const QStringList tabulky = TextTabulek(c, c.databaseName(), tableNames(c));
     EXPECT_TRUE(tabulky.join(QLatin1Char('\n')).contains(QStringLiteral("NAZEV")))
         << tabulky.join('\n').toStdString();
 

@@ -1,0 +1,119 @@
+#include "database/FbMessage.h"
+
+#include "database/DatabaseError.h"
+#include "database/FbCodec.h"
+#include "database/FieldText.h"
+
+#include <cstring>
+
+namespace {
+int bytesPerChar(unsigned charSet)
+{
+    switch (charSet & 0xFF) {
+    case 3:
+        return 3; // UNICODE_FSS
+    case 4:
+        return 4; // UTF8
+    case 5:
+    case 6:
+    case 44:
+    case 56:
+    case 57:
+    case 64:
+        return 2; // SJIS, EUCJ, KSC, BIG5, GB2312, CP943C
+    case 69:
+        return 4; // GB18030
+    default:
+        return 1;
+    }
+}
+} // namespace
+
+FbMessage::FbMessage(Firebird::IMessageMetadata *metadata) : m_metadata(metadata)
+{
+    FbStatus st;
+    const unsigned count = m_metadata->getCount(&st);
+    st.check();
+    m_items.resize(count);
+    for (unsigned i = 0; i < count; ++i) {
+        Item &it = m_items[i];
+        it.sqlType = m_metadata->getType(&st, i) & ~1u;
+        it.subType = m_metadata->getSubType(&st, i);
+        it.scale = m_metadata->getScale(&st, i);
+        it.length = m_metadata->getLength(&st, i);
+        it.charSet = m_metadata->getCharSet(&st, i);
+        it.offset = m_metadata->getOffset(&st, i);
+        it.nullOffset = m_metadata->getNullOffset(&st, i);
+        it.nullable = m_metadata->isNullable(&st, i);
+        it.name = QString::fromUtf8(m_metadata->getAlias(&st, i));
+        it.relation = QString::fromUtf8(m_metadata->getRelation(&st, i)).trimmed();
+        it.origin = QString::fromUtf8(m_metadata->getField(&st, i)).trimmed();
+        st.check();
+        it.chars = int(it.length) / bytesPerChar(it.charSet);
+        it.codec = &FbCodec::forType(it.sqlType);
+    }
+    m_buffer.assign(m_metadata->getMessageLength(&st), 0);
+    st.check();
+}
+
+QVector<FieldDef> FbMessage::fieldDefs() const
+{
+    QVector<FieldDef> defs;
+    defs.reserve(count());
+    for (const Item &it : m_items) {
+        FieldDef d;
+        d.name = it.name;
+        d.relation = it.relation;
+        d.origin = it.origin;
+        d.required = !it.nullable;
+        it.codec->describe(it, d);
+        const QString base = d.name;
+        for (int k = 1;; ++k) {
+            bool clash = false;
+            for (const FieldDef &e : defs)
+                clash = clash || e.name.compare(d.name, Qt::CaseInsensitive) == 0;
+            if (!clash)
+                break;
+            d.name = base + QLatin1Char('_') + QString::number(k);
+        }
+        defs.append(d);
+    }
+    return defs;
+}
+
+void FbMessage::decodeRow(ColumnTable &table, Io &io) const
+{
+    const unsigned char *buf = m_buffer.data();
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const Item &it = m_items[i];
+        ColumnTable::Column &column = table.column(int(i));
+        std::int16_t null;
+        std::memcpy(&null, buf + it.nullOffset, 2);
+        if (null)
+            column.appendNull();
+        else
+            it.codec->decode(it, buf + it.offset, column, io);
+    }
+    table.commitRow();
+}
+
+void FbMessage::encode(int i, const Value &value, const QString &fieldName, Io &io)
+{
+    const Item &it = m_items[size_t(i)];
+    unsigned char *buf = m_buffer.data();
+    const std::int16_t null = value.isNull() ? -1 : 0;
+    std::memcpy(buf + it.nullOffset, &null, 2);
+    if (value.isNull())
+        return;
+    switch (it.codec->encode(it, value, buf + it.offset, io)) {
+    case FbCodec::Encoded::Done:
+        return;
+    case FbCodec::Encoded::TooLong:
+        throw DatabaseError(
+            QStringLiteral("Hodnota pole %1 je delší než %2 bajtů.").arg(fieldName).arg(it.length));
+    case FbCodec::Encoded::Refused:
+        break;
+    }
+    throw DatabaseError(QStringLiteral("Hodnotu \"%1\" nelze uložit do pole %2.")
+                            .arg(FieldText::text(value, FieldDef(), io.settings), fieldName));
+}

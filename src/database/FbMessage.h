@@ -1,0 +1,82 @@
+#pragma once
+
+#include "database/ColumnTable.h"
+#include "database/FbStatus.h"
+#include "database/FieldDef.h"
+#include "database/RegionalSettings.h"
+#include "database/Value.h"
+
+#include <QString>
+#include <QVector>
+#include <string>
+#include <vector>
+
+class FbCodec;
+
+// One message of a statement, its output row or its input parameters: the descriptor of each
+// item read once from the metadata (after any coercion) and a buffer of the message's length.
+// Values go in and out through the codec of each item's SQL type. Inside the library only: it
+// carries the engine's headers.
+class FbMessage
+{
+public:
+    struct Item
+    {
+        unsigned sqlType = 0; // the null flag bit cleared
+        int subType = 0;
+        int scale = 0;
+        unsigned length = 0; // bytes
+        unsigned charSet = 0;
+        int chars = 0; // characters a text item holds
+        unsigned offset = 0;
+        unsigned nullOffset = 0;
+        bool nullable = false;
+        QString name; // the alias
+        QString relation;
+        QString origin;
+        const FbCodec *codec = nullptr;
+    };
+
+    // What values outside the message need: blobs are read and written through the attachment
+    // within the transaction, a number written to a character item takes its text with the
+    // settings, and the status and scratch space are kept from cell to cell so that decoding
+    // allocates nothing per cell.
+    struct Io
+    {
+        Io(Firebird::IAttachment *attachment, Firebird::ITransaction *transaction,
+           const RegionalSettings &settings)
+            : attachment(attachment), transaction(transaction), settings(settings)
+        {
+        }
+
+        Firebird::IAttachment *attachment;
+        Firebird::ITransaction *transaction;
+        const RegionalSettings &settings;
+        FbStatus status;
+        std::string scratch;
+        std::vector<char> segment;
+    };
+
+    FbMessage() = default;
+    // Takes over the reference to the metadata.
+    explicit FbMessage(Firebird::IMessageMetadata *metadata);
+
+    Firebird::IMessageMetadata *metadata() const { return m_metadata.get(); }
+    // Null for a message without items.
+    unsigned char *buffer() { return m_buffer.empty() ? nullptr : m_buffer.data(); }
+    int count() const { return int(m_items.size()); }
+    const Item &item(int i) const { return m_items[size_t(i)]; }
+
+    // The dataset's columns; a repeated name gets a suffix, as a dataset needs unique names.
+    QVector<FieldDef> fieldDefs() const;
+    // Appends the row in the buffer to the table, one column per item, and commits it.
+    void decodeRow(ColumnTable &table, Io &io) const;
+    // Writes a value, null included, into item i; a value the item cannot take is refused with
+    // the field's name.
+    void encode(int i, const Value &value, const QString &fieldName, Io &io);
+
+private:
+    FbRef<Firebird::IMessageMetadata> m_metadata;
+    std::vector<Item> m_items;
+    std::vector<unsigned char> m_buffer;
+};

@@ -1,0 +1,67 @@
+#include "database/FbStatement.h"
+
+FbStatement::FbStatement(Firebird::IAttachment *attachment, Firebird::ITransaction *transaction,
+                         const QByteArray &sql)
+{
+    FbStatus st;
+    m_statement.reset(attachment->prepare(&st, transaction, 0, sql.constData(), 3,
+                                          Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+    st.check();
+    m_type = m_statement->getType(&st);
+    st.check();
+    m_flags = m_statement->getFlags(&st);
+    st.check();
+    Firebird::IMessageMetadata *input = m_statement->getInputMetadata(&st);
+    st.check();
+    m_input = FbMessage(input);
+    Firebird::IMessageMetadata *output = m_statement->getOutputMetadata(&st);
+    st.check();
+    m_output = FbMessage(output);
+}
+
+FbStatement::~FbStatement()
+{
+    if (!m_statement)
+        return;
+    try {
+        FbStatus st;
+        m_statement->free(&st);
+        if (!st.failed())
+            m_statement.take();
+    } catch (...) {
+    }
+}
+
+void FbStatement::execute(Firebird::ITransaction *transaction)
+{
+    FbStatus st;
+    const bool output = m_output.count() > 0;
+    m_statement->execute(&st, transaction, m_input.metadata(), m_input.buffer(),
+                         output ? m_output.metadata() : nullptr, output ? m_output.buffer() : nullptr);
+    st.check();
+}
+
+FbRef<Firebird::IResultSet> FbStatement::openCursor(Firebird::ITransaction *transaction)
+{
+    FbStatus st;
+    FbRef<Firebird::IResultSet> cursor(m_statement->openCursor(&st, transaction, m_input.metadata(),
+                                                               m_input.buffer(), m_output.metadata(), 0));
+    st.check();
+    return cursor;
+}
+
+QString FbStatement::plan() const
+{
+    FbStatus st;
+    const char *text = m_statement->getPlan(&st, false);
+    if (st.failed() || !text)
+        return QString();
+    return QString::fromUtf8(text).trimmed();
+}
+
+qint64 FbStatement::affectedRecords() const
+{
+    FbStatus st;
+    const ISC_UINT64 n = m_statement->getAffectedRecords(&st);
+    return st.failed() ? -1 : qint64(n);
+}

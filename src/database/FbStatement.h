@@ -1,0 +1,44 @@
+#pragma once
+
+#include "database/FbMessage.h"
+#include "database/FbStatus.h"
+
+#include <QByteArray>
+#include <QString>
+
+// A prepared statement with its input and output messages, their descriptors read once after
+// the prepare; freed in the engine when it goes. Inside the library only.
+class FbStatement
+{
+public:
+    // Prepares UTF-8 SQL of dialect 3; throws DatabaseError with the engine's message.
+    FbStatement(Firebird::IAttachment *attachment, Firebird::ITransaction *transaction,
+                const QByteArray &sql);
+    ~FbStatement(); // never throws
+    FbStatement(const FbStatement &) = delete;
+    FbStatement &operator=(const FbStatement &) = delete;
+
+    // isc_info_sql_stmt_select and its kin.
+    unsigned type() const { return m_type; }
+    bool hasCursor() const { return (m_flags & Firebird::IStatement::FLAG_HAS_CURSOR) != 0; }
+    FbMessage &input() { return m_input; }
+    FbMessage &output() { return m_output; }
+    // Replaces the input message, as when the parameters are coerced to other types.
+    void setInput(FbMessage input) { m_input = std::move(input); }
+
+    // Runs the statement with the input message; an output message with items receives the row.
+    void execute(Firebird::ITransaction *transaction);
+    FbRef<Firebird::IResultSet> openCursor(Firebird::ITransaction *transaction);
+
+    // The engine's plan, empty when it has none; never throws.
+    QString plan() const;
+    // Records the last run changed or fetched, -1 when the engine cannot tell; never throws.
+    qint64 affectedRecords() const;
+
+private:
+    FbRef<Firebird::IStatement> m_statement;
+    unsigned m_type = 0;
+    unsigned m_flags = 0;
+    FbMessage m_input;
+    FbMessage m_output;
+};
