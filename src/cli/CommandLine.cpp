@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "cli/ConnectOptions.h"
 #include "cli/RecordStream.h"
 #include "cli/RunCommand.h"
 #include "database/Connection.h"
@@ -37,6 +38,7 @@ struct Arguments
     QStringList positional;
     QString format;
     bool help = false;
+    ConnectOptions connect;
 };
 
 bool isOption(const QString &arg)
@@ -69,7 +71,7 @@ Arguments parse(const QStringList &args)
             p.format = args.at(++i);
         } else if (arg.startsWith(QLatin1String("--format="))) {
             p.format = arg.mid(9);
-        } else {
+        } else if (!p.connect.accept(args, i)) {
             throw UsageError{QStringLiteral("Neznámý přepínač %1.").arg(arg)};
         }
     }
@@ -94,16 +96,12 @@ QString requireFormat(const Arguments &p, const QStringList &allowed)
     return format;
 }
 
-// The same account and character set as the window's connection.
-void connect(Connection &connection, const QString &database)
+// A file with the window's account, or a database on a server (see ConnectOptions).
+void connect(Connection &connection, const QString &database, const ConnectOptions &options)
 {
     const Settings::Account account = Settings(QCoreApplication::applicationDirPath()).account();
-    connection.setDatabaseName(database);
-    connection.setUserName(account.user);
-    connection.setPassword(account.password);
-    connection.setCharSet(QStringLiteral("UTF8"));
     try {
-        connection.open();
+        options.open(connection, database, account);
     } catch (const DatabaseError &e) {
         throw ConnectionError{e.message()};
     }
@@ -114,7 +112,7 @@ int exportQuery(const Arguments &p)
     requireCount(p, 3, QStringLiteral("export DATABÁZE \"SQL\" SOUBOR --format FORMÁT"));
     const ExportFormat &format = *findExportFormat(requireFormat(p, exportFormatNames()));
     Connection connection;
-    connect(connection, p.positional.at(1));
+    connect(connection, p.positional.at(1), p.connect);
     Query query(connection);
     query.setSql(p.positional.at(2));
     // As in the window, the statement type reported by the server decides; anything else is never run.
@@ -146,7 +144,7 @@ int printStructure(const Arguments &p, QTextStream &out)
         throw UsageError{QStringLiteral("Příkaz structure nemá přepínač --format.")};
     const QString database = p.positional.at(1);
     Connection connection;
-    connect(connection, database);
+    connect(connection, database, p.connect);
     const QStringList lines = TextTabulek(connection, database, tableNames(connection));
     // Built whole first, so a failing table leaves no partial listing behind.
     QString text;
@@ -166,7 +164,7 @@ int importFile(const Arguments &p)
     requireCount(p, 3, QStringLiteral("import DATABÁZE TABULKA SOUBOR --format FORMÁT"));
     const QString format = requireFormat(p, kImportFormats);
     Connection connection;
-    connect(connection, p.positional.at(1));
+    connect(connection, p.positional.at(1), p.connect);
     ImportovatSoubor(connection, p.positional.at(2), p.positional.at(3), format);
     return kExitSuccess;
 }
@@ -234,10 +232,12 @@ int runCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         if (command == QLatin1String("import"))
             return importFile(p);
         if (command == QLatin1String("run"))
-            return runScriptCommand(p.positional.mid(1), p.format, out, err);
+            return runScriptCommand(p.positional.mid(1), p.format, p.connect, out, err);
         throw UsageError{QStringLiteral("Neznámý příkaz %1.").arg(command)};
     } catch (const UsageError &e) {
         return fail(err, e.message + hint, kExitUsage);
+    } catch (const ConnectOptions::UsageError &e) {
+        return fail(err, e.message() + hint, kExitUsage);
     } catch (const ConnectionError &e) {
         return fail(err, QStringLiteral("Chyba připojení k databázi.\n") + e.message, kExitError);
     } catch (...) {

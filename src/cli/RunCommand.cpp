@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include "cli/CommandLine.h"
+#include "cli/ConnectOptions.h"
 #include "database/Connection.h"
 #include "database/FieldText.h"
 #include "database/RegionalSettings.h"
@@ -44,14 +45,9 @@ QString fromWindows1250(const QByteArray &bytes)
 }
 
 // Same account and character set as the window's connection and the other commands.
-void openConnection(Connection &connection, const QString &database)
+void openConnection(Connection &connection, const QString &database, const ConnectOptions &options)
 {
-    const Settings::Account account = Settings(QCoreApplication::applicationDirPath()).account();
-    connection.setDatabaseName(database);
-    connection.setUserName(account.user);
-    connection.setPassword(account.password);
-    connection.setCharSet(QStringLiteral("UTF8"));
-    connection.open();
+    options.open(connection, database, Settings(QCoreApplication::applicationDirPath()).account());
 }
 
 // Writes each result as it is fetched: a header of field names, then tab-separated records, one
@@ -158,7 +154,8 @@ QString readScriptFile(const QString &path)
     return utf8.hasError() ? fromWindows1250(bytes) : text;
 }
 
-int runScriptCommand(const QStringList &args, const QString &format, QTextStream &out, QTextStream &err)
+int runScriptCommand(const QStringList &args, const QString &format, const ConnectOptions &options,
+                     QTextStream &out, QTextStream &err)
 {
     const QString help = QStringLiteral("\nNápověda: velurion-cli --help");
     if (args.size() != 2)
@@ -175,7 +172,7 @@ int runScriptCommand(const QStringList &args, const QString &format, QTextStream
     }
     Connection connection;
     try {
-        openConnection(connection, args.at(0));
+        openConnection(connection, args.at(0), options);
     } catch (const Error &e) {
         return finish(err, QStringLiteral("Chyba připojení k databázi.\n") + e.message(), kExitError);
     }

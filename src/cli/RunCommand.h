@@ -4,11 +4,14 @@
 #include <QStringList>
 #include <QTextStream>
 
+class ConnectOptions;
+
 // velurion-cli run DATABASE FILE: runs the script in the file with the window's script runner.
 // args are the arguments after "run"; format is the value of --format, which run does not take.
 // Each statement's number, line and time go to err, the records of each statement that returns
 // any to out as tab-separated text (see escapeField). Returns the exit code of the batch tool.
-int runScriptCommand(const QStringList &args, const QString &format, QTextStream &out, QTextStream &err);
+int runScriptCommand(const QStringList &args, const QString &format, const ConnectOptions &options,
+                     QTextStream &out, QTextStream &err);
 
 // The text of a script file: UTF-8 with or without a byte order mark, else Windows-1250.
 // Throws FileError when it cannot be read.

@@ -44,6 +44,18 @@ QByteArray Connection::buildDpb(bool create) const
     st.check();
     dpb->insertInt(&st, isc_dpb_utf8_filename, 1);
     st.check();
+    if (!m_role.isEmpty()) {
+        dpb->insertString(&st, isc_dpb_sql_role_name, m_role.toUtf8().constData());
+        st.check();
+    }
+    if (m_wireCompression) {
+        dpb->insertString(&st, isc_dpb_config, "WireCompression=true");
+        st.check();
+    }
+    if (m_connectTimeout > 0) {
+        dpb->insertInt(&st, isc_dpb_connect_timeout, m_connectTimeout);
+        st.check();
+    }
     if (create) {
         dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
         st.check();

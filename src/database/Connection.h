@@ -28,6 +28,15 @@ public:
     void setPassword(const QString &password) { m_password = password; }
     void setCharSet(const QString &charSet) { m_charSet = charSet; }
     QString charSet() const { return m_charSet; }
+    // Used only where not empty.
+    void setRole(const QString &role) { m_role = role; }
+    QString role() const { return m_role; }
+    // Compressed traffic with a server; ignored by the embedded engine.
+    void setWireCompression(bool on) { m_wireCompression = on; }
+    bool wireCompression() const { return m_wireCompression; }
+    // Seconds to reach a server; 0 leaves the client's own setting.
+    void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
+    int connectTimeout() const { return m_connectTimeout; }
 
     // Throws DatabaseError with the engine's message.
     void open();
@@ -68,6 +77,9 @@ private:
     QString m_userName;
     QString m_password;
     QString m_charSet;
+    QString m_role;
+    bool m_wireCompression = false;
+    int m_connectTimeout = 0;
     Firebird::IAttachment *m_attachment = nullptr;
     std::unique_ptr<Transaction> m_transaction;
     QList<ConnectionUser *> m_users;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDialog>
+
+#include "database/ServerLogin.h"
+
+class Prompts;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+
+// "Připojit k serveru…": server, port, database path or alias, user, password, role, character
+// set, wire compression and whether to remember the password. Returns the decision; the caller
+// connects. A field the engine could not take is reported through Prompts and the dialog stays.
+class ServerDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit ServerDialog(Prompts &prompts, QWidget *parent = nullptr);
+
+    // Fills every field; a local address leaves server and database empty.
+    void setLogin(const ServerLogin &login);
+    // The login of the fields; valid after the dialog was accepted.
+    ServerLogin login() const { return m_login; }
+
+    // Without a usable keychain "Zapamatovat heslo" is off and disabled, the reason its tooltip.
+    void setPasswordStorage(bool available, const QString &reason);
+    void setRememberPassword(bool on);
+    bool rememberPassword() const;
+
+    void accept() override;
+
+private:
+    Prompts &m_prompts;
+    ServerLogin m_login;
+    QLineEdit *m_server;
+    QSpinBox *m_port;
+    QLineEdit *m_database;
+    QLineEdit *m_user;
+    QLineEdit *m_password;
+    QLineEdit *m_role;
+    QComboBox *m_charSet;
+    QCheckBox *m_compression;
+    QCheckBox *m_remember;
+};

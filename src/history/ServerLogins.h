@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "database/ServerLogin.h"
+
+// What the history's server entries were last connected with (user, role, character set,
+// compression), in section "Servery" of the settings file, newest first, as many as the history
+// holds. Never a password: a login read from here has none, and one written loses it.
+class ServerLogins
+{
+public:
+    explicit ServerLogins(const QString &iniPath);
+
+    // The last login to the server database at the address; nullopt when there is none.
+    // Throws FileError for an unreadable file.
+    std::optional<ServerLogin> find(const DatabaseAddress &address) const;
+    // Puts the login first, replacing an older one of the same address. Throws FileError.
+    void remember(const ServerLogin &login);
+
+private:
+    QString m_path;
+};

@@ -1,0 +1,310 @@
+#include "database/Connection.h"
+#include "database/Query.h"
+#include "database/Transaction.h"
+#include "support/FirebirdServer.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+using TestSupport::FirebirdServer;
+
+namespace {
+
+struct CliRun
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// The real velurion-cli in its own process; the password only ever in its environment.
+CliRun runCli(const QStringList &args, const std::optional<QString> &password,
+              const QProcessEnvironment &extra = QProcessEnvironment())
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("ISC_PASSWORD"));
+    env.remove(QStringLiteral("ISC_USER"));
+    if (password)
+        env.insert(QStringLiteral("ISC_PASSWORD"), *password);
+    for (const QString &k : extra.keys())
+        env.insert(k, extra.value(k));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VELURION_CLI_PATH), args);
+    p.closeWriteChannel(); // standard input is no terminal
+    EXPECT_TRUE(p.waitForFinished(120000));
+    CliRun r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QStringList filesHolding(const QString &folder, const QString &text)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text.toUtf8()))
+            found << f.fileName();
+    }
+    return found;
+}
+
+class CliServer : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        try {
+            s_server = std::make_unique<FirebirdServer>();
+        } catch (const std::exception &e) {
+            s_failure = QString::fromUtf8(e.what());
+        }
+    }
+    static void TearDownTestSuite() { s_server.reset(); }
+    void SetUp() override { ASSERT_TRUE(s_server) << s_failure.toStdString(); }
+
+    FirebirdServer &server() { return *s_server; }
+
+    // A database of the test's own on the server, with the books table; left detached.
+    QString ownDatabase(const QStringList &sql = {})
+    {
+        ServerLogin login = server().login();
+        login.address = server().address(
+            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+            QStringLiteral(".fdb"));
+        Connection c;
+        login.applyTo(c);
+        c.createDatabase();
+        c.open();
+        QStringList all{
+            QStringLiteral("CREATE TABLE KNIHY (ID INTEGER NOT NULL PRIMARY KEY, NAZEV VARCHAR(40))"),
+            QStringLiteral("INSERT INTO KNIHY VALUES (1, 'Babička')")};
+        all << sql;
+        for (const QString &s : all) {
+            Query q(c);
+            q.setSql(s);
+            q.execSql();
+            c.transaction().commit();
+        }
+        return login.address.toString();
+    }
+
+    QStringList userArgs() const { return {QStringLiteral("--user"), s_server->user()}; }
+
+    QTemporaryDir m_dir;
+    static std::unique_ptr<FirebirdServer> s_server;
+    static QString s_failure;
+};
+
+std::unique_ptr<FirebirdServer> CliServer::s_server;
+QString CliServer::s_failure;
+
+} // namespace
+
+TEST_F(CliServer, StructureExportAndImportWithThePasswordFromTheEnvironment)
+{
+    const QString db = ownDatabase(
+        {QStringLiteral("CREATE TABLE NOVE (ID INTEGER NOT NULL PRIMARY KEY, NAZEV VARCHAR(40))"),
+         QStringLiteral("CREATE ROLE CTENAR"), QStringLiteral("GRANT CTENAR TO USER ") + server().user()});
+    const QString password = server().password();
+
+    CliRun r = runCli(QStringList{QStringLiteral("structure"), db} + userArgs(), password);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("KNIHY"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("NAZEV")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("NOVE"))) << r.out.toStdString();
+
+    // --role and --charset reach the attachment; the CSV is read back by Python's csv module.
+    const QString csv = m_dir.filePath(QStringLiteral("kdo.csv"));
+    r = runCli({QStringLiteral("export"), db,
+                QStringLiteral(
+                    "SELECT CURRENT_USER AS KDO, CURRENT_ROLE AS ROLE_, TRIM(CS.RDB$CHARACTER_SET_NAME) AS "
+                    "SADA FROM MON$ATTACHMENTS A JOIN "
+                    "RDB$CHARACTER_SETS CS ON CS.RDB$CHARACTER_SET_ID = A.MON$CHARACTER_SET_ID WHERE "
+                    "A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"),
+                csv, QStringLiteral("--format=csv"), QStringLiteral("--user=") + server().user(),
+                QStringLiteral("--role"), QStringLiteral("ctenar"), QStringLiteral("--charset"),
+                QStringLiteral("win1250")},
+               password);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import csv,json,sys\n"
+                                 "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                                 "    print(json.dumps(list(csv.reader(f, delimiter='|'))))\n"),
+                  csv});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
+              QStringLiteral("[[\"KDO\", \"ROLE_\", \"SADA\"], [\"%1\", \"CTENAR\", \"WIN1250\"]]")
+                  .arg(server().user()))
+        << python.readAllStandardError().toStdString();
+
+    // Import into a table on the server.
+    const QString tsv = m_dir.filePath(QStringLiteral("nove.tsv"));
+    QFile f(tsv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ID\tNAZEV\r\nR.U.R.\r\nMáj\r\n");
+    f.close();
+    r = runCli(QStringList{QStringLiteral("import"), db, QStringLiteral("NOVE"), tsv,
+                           QStringLiteral("--format"), QStringLiteral("tsv")} +
+                   userArgs(),
+               password);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    Connection c;
+    ServerLogin login = server().login();
+    login.address = DatabaseAddress::parse(db);
+    login.applyTo(c);
+    c.open();
+    EXPECT_EQ(TestSupport::tableRows(c, QStringLiteral("NOVE")),
+              (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("R.U.R.")},
+                                  {QStringLiteral("2"), QStringLiteral("Máj")}}));
+    c.close();
+
+    EXPECT_EQ(filesHolding(m_dir.path(), password), QStringList());
+    EXPECT_EQ(filesHolding(server().folder(), password), QStringList());
+    EXPECT_EQ(filesHolding(QFileInfo(QStringLiteral(VELURION_CLI_PATH)).absolutePath(), password),
+              QStringList());
+}
+
+TEST_F(CliServer, NeverTakesThePasswordFromTheCommandLineNorWaitsWithoutATerminal)
+{
+    const QString db = server().database().toString();
+    CliRun r = runCli({QStringLiteral("structure"), db, QStringLiteral("--password"), server().password()},
+                      std::nullopt);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Heslo se na příkazovém řádku nezadává")))
+        << r.err.toStdString();
+
+    r = runCli(QStringList{QStringLiteral("structure"), db} + userArgs(), std::nullopt);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(
+        r.err.startsWith(QStringLiteral("Chybí heslo k serveru 127.0.0.1/%1: nastavte proměnnou prostředí "
+                                        "ISC_PASSWORD")
+                             .arg(server().port())))
+        << r.err.toStdString();
+
+    r = runCli(QStringList{QStringLiteral("structure"), QStringLiteral("srv/70000:x.fdb")}, std::nullopt);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Neplatné číslo portu „70000“"))) << r.err.toStdString();
+}
+
+TEST_F(CliServer, AsksOnTheTerminalWithoutEcho)
+{
+    // A terminal of Python's pty module: the prompt shows, the typed password does not.
+    const QString db = ownDatabase();
+    QProcess python;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("ISC_PASSWORD"));
+    env.insert(QStringLiteral("TYPED_PASSWORD"), server().password());
+    python.setProcessEnvironment(env);
+    python.start(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral(
+             "import json, os, pty, select, sys, time\n"
+             "pid, fd = pty.fork()\n"
+             "if pid == 0:\n"
+             "    os.environ.pop('TYPED_PASSWORD', None)\n"
+             "    os.execv(sys.argv[1], sys.argv[1:])\n"
+             "out, sent, end = b'', False, time.time() + 90\n"
+             "while time.time() < end:\n"
+             "    r = select.select([fd], [], [], 0.2)[0]\n"
+             "    if not r:\n"
+             "        continue\n"
+             "    try:\n"
+             "        data = os.read(fd, 4096)\n"
+             "    except OSError:\n"
+             "        break\n"
+             "    if not data:\n"
+             "        break\n"
+             "    out += data\n"
+             "    if not sent and out.rstrip().endswith(b':'):\n"
+             "        time.sleep(0.2)\n"
+             "        os.write(fd, os.environ['TYPED_PASSWORD'].encode() + b'\\n')\n"
+             "        sent = True\n"
+             "status = os.waitpid(pid, 0)[1]\n"
+             "print(json.dumps({'code': os.waitstatus_to_exitcode(status), 'out': out.decode('utf-8', "
+             "'replace')}))\n"),
+         QStringLiteral(VELURION_CLI_PATH), QStringLiteral("structure"), db, QStringLiteral("--user"),
+         server().user()});
+    ASSERT_TRUE(python.waitForFinished(120000));
+    const QJsonObject result = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    const QString out = result.value(QStringLiteral("out")).toString();
+    EXPECT_EQ(result.value(QStringLiteral("code")).toInt(-1), 0)
+        << out.toStdString() << python.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.startsWith(QStringLiteral("Heslo uživatele %1 na serveru 127.0.0.1/%2: ")
+                                   .arg(server().user())
+                                   .arg(server().port())))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("KNIHY"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(server().password())) << "echoed";
+}
+
+namespace {
+struct CliFailure
+{
+    const char *name;
+    const char *czech;
+};
+} // namespace
+
+class CliServerFailure : public CliServer, public ::testing::WithParamInterface<CliFailure>
+{
+};
+
+TEST_P(CliServerFailure, SaysWhyInCzechAndNeverShowsThePassword)
+{
+    const QString name = QString::fromLatin1(GetParam().name);
+    QString password = server().password();
+    QString db = server().database().toString();
+    QProcessEnvironment extra;
+    std::unique_ptr<FirebirdServer> encrypted;
+    if (name == QLatin1String("wrong_password")) {
+        password = QStringLiteral("Spatne-") + password;
+    } else if (name == QLatin1String("unknown_database")) {
+        db = server().address(QStringLiteral("none.fdb")).toString();
+    } else if (name == QLatin1String("encryption_required")) {
+        // A server that insists on encryption, and a client set up without it.
+        FirebirdServer::Options o;
+        o.wireCrypt = QStringLiteral("Required");
+        encrypted = std::make_unique<FirebirdServer>(o);
+        db = encrypted->database().toString();
+        password = encrypted->password();
+        extra.insert(QStringLiteral("FIREBIRD"), encrypted->clientRoot(QStringLiteral("Disabled")));
+    }
+    const CliRun r = runCli(QStringList{QStringLiteral("structure"), db} + userArgs(), password, extra);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Chyba připojení k databázi.\n") +
+                                 QString::fromUtf8(GetParam().czech)))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(password));
+    EXPECT_FALSE(r.out.contains(password));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliServerFailure,
+                         ::testing::Values(CliFailure{"wrong_password", "Přihlášení na serveru 127.0.0.1/"},
+                                           CliFailure{"unknown_database", "Databáze „"},
+                                           CliFailure{"encryption_required", "Server 127.0.0.1/"}),
+                         [](const ::testing::TestParamInfo<CliFailure> &info) {
+                             return std::string(info.param.name);
+                         });

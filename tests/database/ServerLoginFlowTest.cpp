@@ -1,0 +1,341 @@
+#include "database/ConnectError.h"
+#include "database/Connection.h"
+#include "database/DatabaseError.h"
+#include "database/Query.h"
+#include "database/ui/PasswordDialog.h"
+#include "database/ui/ServerDialog.h"
+#include "database/ui/ServerLoginFlow.h"
+#include "history/Historie.h"
+#include "history/ServerLogins.h"
+#include "history/ui/MenuHistorie.h"
+#include "keychain/PasswordStore.h"
+#include "support/FirebirdServer.h"
+#include "support/ScriptedPrompts.h"
+#include "support/SessionBus.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+using TestSupport::FirebirdServer;
+
+namespace {
+
+template <typename T> T *child(QDialog &d, const char *name)
+{
+    T *w = d.findChild<T *>(QString::fromLatin1(name));
+    EXPECT_TRUE(w) << name;
+    return w;
+}
+
+// Fills "Připojit k serveru" as a user would and presses "Připojit".
+std::function<int(QDialog &)> fillServerDialog(const ServerLogin &login, bool remember,
+                                               QString *rememberTooltip = nullptr,
+                                               bool *rememberEnabled = nullptr)
+{
+    return [=](QDialog &d) {
+        child<QLineEdit>(d, "serverEdit")->setText(login.address.host());
+        child<QSpinBox>(d, "portSpin")->setValue(login.address.port());
+        child<QLineEdit>(d, "databaseEdit")->setText(login.address.path());
+        child<QLineEdit>(d, "userEdit")->setText(login.user);
+        child<QLineEdit>(d, "passwordEdit")->setText(login.password);
+        QCheckBox *check = child<QCheckBox>(d, "rememberCheck");
+        if (rememberTooltip)
+            *rememberTooltip = check->toolTip();
+        if (rememberEnabled)
+            *rememberEnabled = check->isEnabled();
+        check->setChecked(remember);
+        child<QPushButton>(d, "connectButton")->click();
+        return d.result();
+    };
+}
+
+std::function<int(QDialog &)> answerPassword(const QString &password, bool remember,
+                                             QString *prompt = nullptr, bool *rememberEnabled = nullptr)
+{
+    return [=](QDialog &d) {
+        if (prompt)
+            *prompt = child<QLabel>(d, "promptLabel")->text();
+        EXPECT_EQ(child<QLineEdit>(d, "passwordEdit")->echoMode(), QLineEdit::Password);
+        child<QLineEdit>(d, "passwordEdit")->setText(password);
+        QCheckBox *check = child<QCheckBox>(d, "rememberCheck");
+        if (rememberEnabled)
+            *rememberEnabled = check->isEnabled();
+        check->setChecked(remember);
+        child<QPushButton>(d, "connectButton")->click();
+        return d.result();
+    };
+}
+
+// Files below the folder that hold the text as it is.
+QStringList filesHolding(const QString &folder, const QString &text)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text.toUtf8()))
+            found << f.fileName();
+    }
+    return found;
+}
+
+// What the window does between ask and succeeded/failed: attach and read who it is.
+QString attach(Connection &c, const ServerChoice &choice)
+{
+    choice.login.applyTo(c);
+    c.open();
+    Query q(c);
+    q.setSql(QStringLiteral("SELECT CURRENT_USER FROM RDB$DATABASE"));
+    q.open();
+    const QString user = q.text(0, 0).trimmed();
+    q.close();
+    c.close();
+    return user;
+}
+
+class ServerLoginTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        try {
+            s_server = std::make_unique<FirebirdServer>();
+        } catch (const std::exception &e) {
+            s_failure = QString::fromUtf8(e.what());
+        }
+    }
+    static void TearDownTestSuite() { s_server.reset(); }
+    void SetUp() override { ASSERT_TRUE(s_server) << s_failure.toStdString(); }
+
+    FirebirdServer &server() { return *s_server; }
+    QString settings() const { return m_dir.filePath(QStringLiteral("brizolan.ini")); }
+
+    // Everything the steps and the server wrote: no file may hold the password.
+    void expectPasswordNowhere(const QString &password)
+    {
+        EXPECT_EQ(filesHolding(m_dir.path(), password), QStringList());
+        EXPECT_EQ(filesHolding(server().folder(), password), QStringList());
+        EXPECT_EQ(TestSupport::SessionBus::current()->filesHolding(password), QStringList());
+    }
+
+    QTemporaryDir m_dir;
+    ScriptedPrompts m_prompts;
+    PasswordStore m_store{QStringLiteral("Velurion test")};
+
+    static std::unique_ptr<FirebirdServer> s_server;
+    static QString s_failure;
+};
+
+std::unique_ptr<FirebirdServer> ServerLoginTest::s_server;
+QString ServerLoginTest::s_failure;
+
+class ServerLoginWithoutKeychain : public ServerLoginTest
+{
+};
+class ServerLoginWithKeychain : public ServerLoginTest
+{
+};
+
+} // namespace
+
+TEST(ServerDialog, OffersTheFieldsWithTheirDefaultsAndRefusesWhatTheEngineCannotTake)
+{
+    ScriptedPrompts prompts;
+    ServerDialog d(prompts);
+    ServerLogin defaults;
+    defaults.user = QStringLiteral("SYSDBA");
+    d.setLogin(defaults);
+    d.setPasswordStorage(false, QStringLiteral("Úložiště hesel systému není k dispozici."));
+
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Připojit k serveru"));
+    auto *form = d.findChild<QFormLayout *>();
+    ASSERT_TRUE(form);
+    QStringList captions;
+    for (int row = 0; row < form->rowCount(); ++row) {
+        if (auto *label = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)
+                                                     ? form->itemAt(row, QFormLayout::LabelRole)->widget()
+                                                     : nullptr))
+            captions << label->text().remove(QLatin1Char('&'));
+    }
+    EXPECT_EQ(captions,
+              (QStringList{QStringLiteral("Server:"), QStringLiteral("Port:"), QStringLiteral("Databáze:"),
+                           QStringLiteral("Uživatel:"), QStringLiteral("Heslo:"), QStringLiteral("Role:"),
+                           QStringLiteral("Znaková sada:")}));
+    EXPECT_EQ(child<QCheckBox>(d, "compressionCheck")->text(), QStringLiteral("Komprese přenosu"));
+    EXPECT_FALSE(child<QCheckBox>(d, "compressionCheck")->isChecked());
+    EXPECT_EQ(child<QPushButton>(d, "connectButton")->text(), QStringLiteral("Připojit"));
+    EXPECT_EQ(child<QPushButton>(d, "cancelButton")->text(), QStringLiteral("Zrušit"));
+    EXPECT_EQ(child<QSpinBox>(d, "portSpin")->value(), 3050);
+    EXPECT_EQ(child<QLineEdit>(d, "userEdit")->text(), QStringLiteral("SYSDBA"));
+    EXPECT_EQ(child<QLineEdit>(d, "passwordEdit")->echoMode(), QLineEdit::Password);
+    QComboBox *charSets = child<QComboBox>(d, "charSetCombo");
+    EXPECT_EQ(charSets->currentText(), QStringLiteral("UTF8"));
+    EXPECT_EQ(charSets->count(), ServerLogin::characterSets().size());
+    QCheckBox *remember = child<QCheckBox>(d, "rememberCheck");
+    EXPECT_EQ(remember->text(), QStringLiteral("Zapamatovat heslo"));
+    EXPECT_FALSE(remember->isEnabled());
+    EXPECT_EQ(remember->toolTip(), QStringLiteral("Úložiště hesel systému není k dispozici."));
+
+    // A host the engine cannot take: said through Prompts, and the dialog stays.
+    child<QLineEdit>(d, "serverEdit")->setText(QStringLiteral("muj server"));
+    child<QLineEdit>(d, "databaseEdit")->setText(QStringLiteral("ucto"));
+    d.accept();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("„muj server“ není název ani adresa serveru."));
+
+    child<QLineEdit>(d, "serverEdit")->setText(QStringLiteral("[::1]"));
+    child<QSpinBox>(d, "portSpin")->setValue(3051);
+    child<QLineEdit>(d, "roleEdit")->setText(QStringLiteral(" CTENAR "));
+    charSets->setCurrentText(QStringLiteral("WIN1250"));
+    child<QCheckBox>(d, "compressionCheck")->setChecked(true);
+    d.accept();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    const ServerLogin l = d.login();
+    EXPECT_EQ(l.address.toString(), QStringLiteral("[::1]/3051:ucto"));
+    EXPECT_EQ(l.user, QStringLiteral("SYSDBA"));
+    EXPECT_EQ(l.role, QStringLiteral("CTENAR"));
+    EXPECT_EQ(l.charSet, QStringLiteral("WIN1250"));
+    EXPECT_TRUE(l.wireCompression);
+    EXPECT_FALSE(d.rememberPassword());
+}
+
+TEST_F(ServerLoginWithoutKeychain, AsksForThePasswordEachTimeAndWritesItNowhere)
+{
+    ASSERT_FALSE(m_store.isAvailable());
+    ServerLoginFlow flow(m_prompts, m_store, settings(), QStringLiteral("SYSDBA"));
+
+    // "Připojit k serveru…": "Zapamatovat heslo" is off, its tooltip says why.
+    QString tooltip;
+    bool enabled = true;
+    m_prompts.handleDialog(fillServerDialog(server().login(), true, &tooltip, &enabled));
+    std::optional<ServerChoice> choice = flow.askNew(nullptr);
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(m_prompts.dialogs, std::vector<QString>{QStringLiteral("ServerDialog")});
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(tooltip, m_store.unavailableReason());
+    EXPECT_FALSE(choice->rememberPassword);
+    Connection c;
+    EXPECT_EQ(attach(c, *choice), server().user());
+    EXPECT_EQ(flow.succeeded(*choice), QStringList());
+
+    // The history entry of the server, shown as it is written.
+    QStringList historie(kPosledniIndexHistorie + 1, kVolnaPolozka);
+    PridatDoHistorie(QStringLiteral("/data/mistni.fdb"), historie, kPosledniIndexHistorie);
+    PridatDoHistorie(choice->login.address.toString(), historie, kPosledniIndexHistorie);
+    UlozitHistorii(settings(), historie, kPosledniIndexHistorie);
+    QMenu menu;
+    for (int n = 1; n <= kPosledniIndexHistorie + 1; ++n)
+        menu.addAction(QStringLiteral("Menu_Hist%1").arg(n))
+            ->setObjectName(QStringLiteral("Menu_Hist%1").arg(n));
+    ObnovitMenuHistorie(&menu, historie, kPosledniIndexHistorie);
+    EXPECT_EQ(menu.actions().at(0)->text(),
+              QStringLiteral("1. 127.0.0.1/%1:%2").arg(server().port()).arg(server().database().path()));
+    EXPECT_EQ(DatabaseAddress::parse(historie.first()), server().database());
+
+    // Choosing the entry asks for the password, for the user it was last connected with.
+    QString prompt;
+    m_prompts.handleDialog(answerPassword(server().password(), true, &prompt, &enabled));
+    choice = flow.askForHistory(DatabaseAddress::parse(historie.first()), nullptr);
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(m_prompts.dialogs.back(), QStringLiteral("PasswordDialog"));
+    EXPECT_EQ(prompt, QStringLiteral("Heslo uživatele %1 na serveru 127.0.0.1/%2:")
+                          .arg(server().user())
+                          .arg(server().port()));
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(choice->login.user, server().user());
+    EXPECT_EQ(attach(c, *choice), server().user());
+    EXPECT_EQ(flow.succeeded(*choice), QStringList());
+
+    // And again next time; cancelling gives no login.
+    m_prompts.handleDialog([](QDialog &d) {
+        d.reject();
+        return d.result();
+    });
+    EXPECT_FALSE(flow.askForHistory(server().database(), nullptr).has_value());
+    EXPECT_EQ(m_prompts.dialogs.size(), 3u);
+
+    expectPasswordNowhere(server().password());
+}
+
+TEST_F(ServerLoginWithKeychain, KeepsTheChosenPasswordInTheKeychainOnly)
+{
+    ASSERT_TRUE(m_store.isAvailable()) << m_store.unavailableReason().toStdString();
+    ServerLoginFlow flow(m_prompts, m_store, settings(), QStringLiteral("SYSDBA"));
+
+    // A wrong password is never stored.
+    ServerLogin wrong = server().login();
+    wrong.password = QStringLiteral("Spatne-") + server().password();
+    m_prompts.handleDialog(fillServerDialog(wrong, true));
+    std::optional<ServerChoice> choice = flow.askNew(nullptr);
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_TRUE(choice->rememberPassword);
+    Connection c;
+    try {
+        attach(c, *choice);
+        FAIL() << "a wrong password was accepted";
+    } catch (const DatabaseError &e) {
+        EXPECT_EQ(connectFailure(e), ConnectFailure::LoginRefused);
+        flow.failed(*choice, e);
+    }
+    EXPECT_FALSE(m_store.read(server().database(), server().user()).has_value());
+
+    // The right one, remembered after the attachment succeeded.
+    m_prompts.handleDialog(fillServerDialog(server().login(), true));
+    choice = flow.askNew(nullptr);
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(attach(c, *choice), server().user());
+    EXPECT_EQ(flow.succeeded(*choice), QStringList());
+    EXPECT_EQ(m_store.read(server().database(), server().user()),
+              std::optional<QString>(server().password()));
+
+    // The history entry then connects without a prompt.
+    const size_t prompts = m_prompts.dialogs.size();
+    choice = flow.askForHistory(server().database(), nullptr);
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(m_prompts.dialogs.size(), prompts) << "no prompt for a stored password";
+    EXPECT_TRUE(choice->passwordFromStore);
+    EXPECT_EQ(attach(c, *choice), server().user());
+    EXPECT_EQ(flow.succeeded(*choice), QStringList());
+    expectPasswordNowhere(server().password());
+
+    // A stored password the server refuses is forgotten, so the next attempt asks.
+    ServerChoice stale = *choice;
+    stale.login.password = QStringLiteral("Zastarale-heslo");
+    m_store.store(stale.login.address, stale.login.user, stale.login.password);
+    choice = flow.askForHistory(server().database(), nullptr);
+    ASSERT_TRUE(choice.has_value());
+    try {
+        attach(c, *choice);
+        FAIL() << "a stale password was accepted";
+    } catch (const DatabaseError &e) {
+        flow.failed(*choice, e);
+    }
+    EXPECT_FALSE(m_store.read(server().database(), server().user()).has_value());
+    m_prompts.handleDialog(answerPassword(server().password(), false));
+    choice = flow.askForHistory(server().database(), nullptr);
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(m_prompts.dialogs.back(), QStringLiteral("PasswordDialog"));
+    EXPECT_EQ(attach(c, *choice), server().user());
+    EXPECT_EQ(flow.succeeded(*choice), QStringList());
+    EXPECT_FALSE(m_store.read(server().database(), server().user()).has_value())
+        << "not kept when the user did not want it";
+}

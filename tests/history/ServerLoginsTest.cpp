@@ -1,0 +1,85 @@
+#include "history/Historie.h"
+#include "history/ServerLogins.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+ServerLogin login(const QString &address, const QString &user, const QString &password = QString())
+{
+    ServerLogin l;
+    l.address = DatabaseAddress::parse(address);
+    l.user = user;
+    l.password = password;
+    return l;
+}
+} // namespace
+
+TEST(ServerLogins, RemembersTheLastLoginPerDatabaseWithoutThePassword)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("brizolan.ini"));
+    QStringList historie(kPosledniIndexHistorie + 1, kVolnaPolozka);
+    ServerLogin ucto = login(QStringLiteral("db.example.cz/3051:/srv/ucto|2024.fdb"), QStringLiteral("JANA"),
+                             QStringLiteral("Heslo-Nikdy-V-Souboru"));
+    ucto.role = QStringLiteral("UCETNI");
+    ucto.charSet = QStringLiteral("WIN1250");
+    ucto.wireCompression = true;
+
+    // The history holds the address as "host/port:path", beside files.
+    ASSERT_TRUE(PridatDoHistorie(QStringLiteral("/data/mistni.fdb"), historie, kPosledniIndexHistorie));
+    ASSERT_TRUE(PridatDoHistorie(ucto.address.toString(), historie, kPosledniIndexHistorie));
+    UlozitHistorii(ini, historie, kPosledniIndexHistorie);
+    ServerLogins(ini).remember(ucto);
+    ServerLogins(ini).remember(login(QStringLiteral("[::1]:mzdy"), QStringLiteral("PETR")));
+
+    QStringList nactena;
+    NacistHistorii(ini, nactena, kPosledniIndexHistorie);
+    EXPECT_EQ(nactena.mid(0, 2), (QStringList{QStringLiteral("db.example.cz/3051:/srv/ucto|2024.fdb"),
+                                              QStringLiteral("/data/mistni.fdb")}));
+
+    const std::optional<ServerLogin> found = ServerLogins(ini).find(
+        DatabaseAddress::parse(QStringLiteral("DB.example.cz/3051:/srv/ucto|2024.fdb")));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->address, ucto.address);
+    EXPECT_EQ(found->user, QStringLiteral("JANA"));
+    EXPECT_EQ(found->role, QStringLiteral("UCETNI"));
+    EXPECT_EQ(found->charSet, QStringLiteral("WIN1250"));
+    EXPECT_TRUE(found->wireCompression);
+    EXPECT_TRUE(found->password.isEmpty());
+    EXPECT_FALSE(
+        ServerLogins(ini).find(DatabaseAddress::parse(QStringLiteral("db.example.cz:/srv/ucto.fdb"))));
+
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_FALSE(text.contains("Heslo-Nikdy-V-Souboru"));
+    EXPECT_TRUE(text.contains("Server1=[::1]/3050:mzdy|PETR||UTF8|0\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Server2=db.example.cz/3051:/srv/ucto|2024.fdb|JANA|UCETNI|WIN1250|1\r\n"));
+}
+
+TEST(ServerLogins, KeepsAsManyAsTheHistoryNewestFirst)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("brizolan.ini"));
+    ServerLogins logins(ini);
+    for (int i = 0; i < kHistorySize + 3; ++i)
+        logins.remember(login(QStringLiteral("srv%1:/db.fdb").arg(i), QStringLiteral("U%1").arg(i)));
+    logins.remember(login(QStringLiteral("srv5:/db.fdb"), QStringLiteral("NOVY")));
+    EXPECT_EQ(logins.find(DatabaseAddress::parse(QStringLiteral("srv5:/db.fdb")))->user,
+              QStringLiteral("NOVY"));
+    EXPECT_TRUE(logins.find(DatabaseAddress::parse(QStringLiteral("srv22:/db.fdb"))).has_value());
+    EXPECT_FALSE(logins.find(DatabaseAddress::parse(QStringLiteral("srv0:/db.fdb"))).has_value())
+        << "the oldest fell out";
+    EXPECT_FALSE(logins.find(DatabaseAddress::parse(QStringLiteral("srv2:/db.fdb"))).has_value());
+    EXPECT_TRUE(logins.find(DatabaseAddress::parse(QStringLiteral("srv3:/db.fdb"))).has_value());
+}
