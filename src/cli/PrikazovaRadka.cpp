@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "cli/DdlCommand.h"
 #include "cli/ProudZaznamu.h"
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
@@ -192,7 +193,7 @@ int chyba(QTextStream &err, const QString &zprava, int kod)
 
 QString napovedaCli()
 {
-    return QStringLiteral(
+    QString text = QStringLiteral(
         "Použití: velurion-cli PŘÍKAZ PARAMETRY [PŘEPÍNAČE]\n"
         "\n"
         "Příkazy:\n"
@@ -213,12 +214,16 @@ QString napovedaCli()
         "\n"
         "Účet k databázi se čte ze souboru brizolan.ini vedle programu (jinak SYSDBA).\n"
         "Návratový kód: 0 úspěch, 1 chyba databáze nebo souboru, 2 chybné použití.\n");
+    const int options = text.indexOf(QLatin1String("\nPřepínače:"));
+    return text.insert(options < 0 ? text.size() : options, ddlCommandHelp());
 }
 
 int spustitPrikaz(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     const QString odkaz = QStringLiteral("\nNápověda: velurion-cli --help");
     try {
+        if (isDdlCommand(args))
+            return runDdlCommand(args, out, err);
         const Parametry p = rozebrat(args);
         if (p.napoveda || p.pozicni.isEmpty()) {
             out << napovedaCli();
