@@ -351,8 +351,6 @@ void Reader::readRelations()
         if (!col.domain.isEmpty()) {
             col.domainNotNull = field.notNull;
             col.domainDefaultSource = field.defaultSource;
-        } else if (col.defaultSource.isEmpty()) {
-            col.defaultSource = field.defaultSource;
         }
         if (!c.isNull(i, 7)) {
             col.identity = true;
