@@ -214,7 +214,7 @@ QString napovedaCli()
         "\n"
         "Účet k databázi se čte ze souboru brizolan.ini vedle programu (jinak SYSDBA).\n"
         "Návratový kód: 0 úspěch, 1 chyba databáze nebo souboru, 2 chybné použití.\n");
-    const int options = text.indexOf(QLatin1String("\nPřepínače:"));
+    const int options = text.indexOf(QStringLiteral("\nPřepínače:"));
     return text.insert(options < 0 ? text.size() : options, ddlCommandHelp());
 }
 
