@@ -21,6 +21,11 @@ const ProcedureDef *DatabaseMetadata::procedure(const QString &name) const
     return findByName(procedures, name);
 }
 
+const FunctionDef *DatabaseMetadata::function(const QString &name) const
+{
+    return findByName(functions, name);
+}
+
 const DomainDef *DatabaseMetadata::domain(const QString &name) const
 {
     return findByName(domains, name);

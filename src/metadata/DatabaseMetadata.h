@@ -140,6 +140,7 @@ struct ParameterDef
     QString typeOfColumn;
     bool notNull = false;
     QString defaultSource; // "= 0" or "DEFAULT 0"
+    int mechanism = 1;     // UDF: 0 BY VALUE, 1 by reference, 2 BY DESCRIPTOR, 5 NULL; negative: FREE_IT
     QString description;
 };
 
@@ -152,6 +153,33 @@ struct ProcedureDef
     bool selectable = false;
     QString engine; // external procedures
     QString entryPoint;
+    QString owner;
+    QString description;
+};
+
+// A stored function (CREATE FUNCTION) or, with legacy set, an external one (DECLARE EXTERNAL
+// FUNCTION, a UDF). Functions of packages are part of their package.
+struct FunctionDef
+{
+    QString name;
+    QVector<ParameterDef> arguments;
+    ParameterDef result; // the type it returns
+    QString source;      // the text after AS
+    bool deterministic = false;
+    QString engine;
+    QString entryPoint;
+    bool legacy = false;
+    QString moduleName;
+    int returnArgument = 0; // UDF: RETURNS PARAMETER n when not 0
+    QString owner;
+    QString description;
+};
+
+struct PackageDef
+{
+    QString name;
+    QString headerSource; // the texts after AS
+    QString bodySource;
     QString owner;
     QString description;
 };
@@ -214,6 +242,8 @@ struct DatabaseMetadata
     QVector<ConstraintDef> constraints;
     QVector<IndexDef> indexes;
     QVector<ProcedureDef> procedures;
+    QVector<FunctionDef> functions;
+    QVector<PackageDef> packages;
     QVector<TriggerDef> triggers;
     QVector<RoleDef> roles;
     QVector<GrantDef> grants;
@@ -222,6 +252,7 @@ struct DatabaseMetadata
     // The object named exactly so, or null.
     const RelationDef *relation(const QString &name) const;
     const ProcedureDef *procedure(const QString &name) const;
+    const FunctionDef *function(const QString &name) const;
     const DomainDef *domain(const QString &name) const;
     const TriggerDef *trigger(const QString &name) const;
     const GeneratorDef *generator(const QString &name) const;

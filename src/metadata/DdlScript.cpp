@@ -1,6 +1,7 @@
 #include "metadata/DdlScript.h"
 
 #include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -18,6 +19,7 @@ constexpr int kTrigger = 2;
 constexpr int kComputed = 3;
 constexpr int kValidation = 4;
 constexpr int kProcedure = 5;
+constexpr int kExpressionIndex = 6;
 constexpr int kField = 9;
 constexpr int kFunction = 15;
 constexpr int kPackage = 18;
@@ -172,17 +174,31 @@ private:
     QString index(const IndexDef &i) const;
     QString view(const RelationDef &r) const;
     QString computedColumn(const RelationDef &r, const ColumnDef &c) const;
+    QString parameterType(const ParameterDef &p) const;
     QString parameter(const ParameterDef &p) const;
-    QString procedureHeader(const ProcedureDef &p) const;
+    QString parameterList(const QVector<ParameterDef> &params) const;
     QString procedure(const ProcedureDef &p, const char *verb, bool stub) const;
+    QString function(const FunctionDef &f, const char *verb, bool stub) const;
+    QString externalFunction(const FunctionDef &f) const;
+    QString packageHeader(const PackageDef &p) const;
+    QString packageBody(const PackageDef &p) const;
     QString trigger(const TriggerDef &t) const;
     QString grants(const std::function<bool(const GrantDef &)> &wanted) const;
     QString comment(const char *what, const QString &name, const QString &text) const;
     QString relationComments(const RelationDef &r) const;
     QString procedureComments(const ProcedureDef &p) const;
+    QString functionComments(const FunctionDef &f) const;
 
     QVector<const RelationDef *> viewsInOrder() const;
-    QVector<const ProcedureDef *> proceduresInOrder(QSet<QString> &stubs) const;
+    // A stored procedure or function, as the dependencies name it ("5:P", "15:F").
+    struct Routine
+    {
+        const ProcedureDef *procedure = nullptr;
+        const FunctionDef *function = nullptr;
+        QString key() const;
+    };
+    QVector<Routine> routinesInOrder(QSet<QString> &stubs) const;
+    bool isIndexDeferred(const IndexDef &i) const;
     QString chooseTerminator() const;
     QString psql(const QString &statements) const;
 
@@ -232,6 +248,11 @@ bool DdlWriter::isComputedDeferred(const RelationDef &r, int column) const
     return false;
 }
 
+bool DdlWriter::isIndexDeferred(const IndexDef &i) const
+{
+    return !i.expressionSource.isEmpty() && dependsOnRoutine(kExpressionIndex, i.name);
+}
+
 bool DdlWriter::isDomainCheckDeferred(const DomainDef &d) const
 {
     return !d.checkSource.isEmpty() &&
@@ -246,6 +267,10 @@ QString DdlWriter::chooseTerminator() const
         texts << p.source;
     for (const TriggerDef &t : m_meta.triggers)
         texts << t.source;
+    for (const FunctionDef &f : m_meta.functions)
+        texts << f.source;
+    for (const PackageDef &p : m_meta.packages)
+        texts << p.headerSource << p.bodySource;
     for (const char *candidate : {"^", "!!", "^^", "~~", "#$#", "@@@"}) {
         const QString term = QString::fromLatin1(candidate);
         if (std::none_of(texts.cbegin(), texts.cend(), [&](const QString &t) { return t.contains(term); }))
@@ -432,9 +457,9 @@ QString DdlWriter::computedColumn(const RelationDef &r, const ColumnDef &c) cons
            QLatin1Char('\n');
 }
 
-QString DdlWriter::parameter(const ParameterDef &p) const
+QString DdlWriter::parameterType(const ParameterDef &p) const
 {
-    QString s = sqlName(p.name) + QLatin1Char(' ');
+    QString s;
     if (!p.typeOfRelation.isEmpty())
         s += QStringLiteral("TYPE OF COLUMN ") + sqlName(p.typeOfRelation) + QLatin1Char('.') +
              sqlName(p.typeOfColumn);
@@ -446,31 +471,33 @@ QString DdlWriter::parameter(const ParameterDef &p) const
         s += QStringLiteral(" NOT NULL");
     if (p.domain.isEmpty() && p.typeOfRelation.isEmpty() && !p.type.collation.isEmpty())
         s += QStringLiteral(" COLLATE ") + sqlName(p.type.collation);
+    return s;
+}
+
+QString DdlWriter::parameter(const ParameterDef &p) const
+{
+    QString s = sqlName(p.name) + QLatin1Char(' ') + parameterType(p);
     if (!p.defaultSource.isEmpty())
         s += QLatin1Char(' ') + p.defaultSource;
     return ended(s, QString());
 }
 
-QString DdlWriter::procedureHeader(const ProcedureDef &p) const
+QString DdlWriter::parameterList(const QVector<ParameterDef> &params) const
 {
-    QString s = sqlName(p.name);
-    const auto list = [this](const QVector<ParameterDef> &params) {
-        QStringList items;
-        for (const ParameterDef &d : params)
-            items << parameter(d);
-        return QStringLiteral(" (\n    ") + items.join(QStringLiteral(",\n    ")) + QLatin1Char(')');
-    };
-    if (!p.inputs.isEmpty())
-        s += list(p.inputs);
-    if (!p.outputs.isEmpty())
-        s += QStringLiteral("\nRETURNS") + list(p.outputs);
-    return s;
+    QStringList items;
+    for (const ParameterDef &d : params)
+        items << parameter(d);
+    return QStringLiteral(" (\n    ") + items.join(QStringLiteral(",\n    ")) + QLatin1Char(')');
 }
 
 QString DdlWriter::procedure(const ProcedureDef &p, const char *verb, bool stub) const
 {
-    QString s =
-        QString::fromLatin1(verb) + QStringLiteral(" PROCEDURE ") + procedureHeader(p) + QLatin1Char('\n');
+    QString s = QString::fromLatin1(verb) + QStringLiteral(" PROCEDURE ") + sqlName(p.name);
+    if (!p.inputs.isEmpty())
+        s += parameterList(p.inputs);
+    if (!p.outputs.isEmpty())
+        s += QStringLiteral("\nRETURNS") + parameterList(p.outputs);
+    s += QLatin1Char('\n');
     if (stub) {
         // Only the header matters yet; a selectable one must stay selectable for the views.
         s += QLatin1String(p.selectable ? "AS\nBEGIN\n  SUSPEND;\nEND" : "AS\nBEGIN\n  EXIT;\nEND");
@@ -482,6 +509,71 @@ QString DdlWriter::procedure(const ProcedureDef &p, const char *verb, bool stub)
         s += QStringLiteral("AS\n") + p.source;
     }
     return ended(s, m_term) + QStringLiteral("\n\n");
+}
+
+QString DdlWriter::function(const FunctionDef &f, const char *verb, bool stub) const
+{
+    QString s = QString::fromLatin1(verb) + QStringLiteral(" FUNCTION ") + sqlName(f.name);
+    if (!f.arguments.isEmpty())
+        s += parameterList(f.arguments);
+    s += QStringLiteral("\nRETURNS ") + parameterType(f.result) + QLatin1Char('\n');
+    if (f.deterministic)
+        s += QStringLiteral("DETERMINISTIC\n");
+    if (stub) {
+        s += QStringLiteral("AS\nBEGIN\n  RETURN NULL;\nEND");
+    } else if (!f.engine.isEmpty()) {
+        s += QStringLiteral("EXTERNAL NAME %1 ENGINE %2").arg(sqlString(f.entryPoint), sqlName(f.engine));
+        if (!f.source.isEmpty())
+            s += QStringLiteral(" AS ") + sqlString(f.source);
+    } else {
+        s += QStringLiteral("AS\n") + f.source;
+    }
+    return ended(s, m_term) + QStringLiteral("\n\n");
+}
+
+QString DdlWriter::externalFunction(const FunctionDef &f) const
+{
+    const auto passing = [](int mechanism) {
+        switch (mechanism < 0 ? -mechanism : mechanism) {
+        case 0:
+            return QStringLiteral(" BY VALUE");
+        case 2:
+            return QStringLiteral(" BY DESCRIPTOR");
+        case 4:
+            return QStringLiteral(" BY SCALAR_ARRAY");
+        case 5:
+            return QStringLiteral(" NULL");
+        default:
+            return QString();
+        }
+    };
+    QString s = QStringLiteral("DECLARE EXTERNAL FUNCTION ") + sqlName(f.name);
+    QStringList arguments;
+    for (const ParameterDef &a : f.arguments)
+        arguments << sqlTypeText(a.type) + passing(a.mechanism);
+    if (!arguments.isEmpty())
+        s += QStringLiteral("\n    ") + arguments.join(QStringLiteral(", "));
+    if (f.returnArgument != 0) {
+        s += QStringLiteral("\n    RETURNS PARAMETER ") + QString::number(f.returnArgument);
+    } else {
+        s += QStringLiteral("\n    RETURNS ") + sqlTypeText(f.result.type) + passing(f.result.mechanism);
+        if (f.result.mechanism < 0)
+            s += QStringLiteral(" FREE_IT");
+    }
+    return s + QStringLiteral("\n    ENTRY_POINT %1 MODULE_NAME %2;\n")
+                   .arg(sqlString(f.entryPoint), sqlString(f.moduleName));
+}
+
+QString DdlWriter::packageHeader(const PackageDef &p) const
+{
+    return ended(QStringLiteral("CREATE PACKAGE %1\nAS\n").arg(sqlName(p.name)) + p.headerSource, m_term) +
+           QStringLiteral("\n\n");
+}
+
+QString DdlWriter::packageBody(const PackageDef &p) const
+{
+    return ended(QStringLiteral("CREATE PACKAGE BODY %1\nAS\n").arg(sqlName(p.name)) + p.bodySource, m_term) +
+           QStringLiteral("\n\n");
 }
 
 QString DdlWriter::trigger(const TriggerDef &t) const
@@ -578,6 +670,12 @@ QString DdlWriter::grants(const std::function<bool(const GrantDef &)> &wanted) c
         case 14:
             on = QStringLiteral("SEQUENCE ");
             break;
+        case 15:
+            on = QStringLiteral("FUNCTION ");
+            break;
+        case 18:
+            on = QStringLiteral("PACKAGE ");
+            break;
         default:
             break;
         }
@@ -598,6 +696,12 @@ QString DdlWriter::grants(const std::function<bool(const GrantDef &)> &wanted) c
             break;
         case 1:
             to = QStringLiteral("VIEW ") + sqlName(g.user);
+            break;
+        case 15:
+            to = QStringLiteral("FUNCTION ") + sqlName(g.user);
+            break;
+        case 18:
+            to = QStringLiteral("PACKAGE ") + sqlName(g.user);
             break;
         default:
             continue;
@@ -632,6 +736,17 @@ QString DdlWriter::procedureComments(const ProcedureDef &p) const
     for (const QVector<ParameterDef> *list : {&p.inputs, &p.outputs}) {
         for (const ParameterDef &d : *list)
             s += comment("PROCEDURE PARAMETER", sqlName(p.name) + QLatin1Char('.') + sqlName(d.name),
+                         d.description);
+    }
+    return s;
+}
+
+QString DdlWriter::functionComments(const FunctionDef &f) const
+{
+    QString s = comment(f.legacy ? "EXTERNAL FUNCTION" : "FUNCTION", sqlName(f.name), f.description);
+    if (!f.legacy) {
+        for (const ParameterDef &d : f.arguments)
+            s += comment("FUNCTION PARAMETER", sqlName(f.name) + QLatin1Char('.') + sqlName(d.name),
                          d.description);
     }
     return s;
@@ -673,43 +788,68 @@ QVector<const RelationDef *> DdlWriter::viewsInOrder() const
     return order;
 }
 
-// Procedures after those they call. One that is called before it can be defined (in a cycle of
-// calls, or from a view, which comes before the procedures) gets a header first and its body later.
-QVector<const ProcedureDef *> DdlWriter::proceduresInOrder(QSet<QString> &stubs) const
+QString DdlWriter::Routine::key() const
 {
+    return procedure ? QString::number(kProcedure) + QLatin1Char(':') + procedure->name
+                     : QString::number(kFunction) + QLatin1Char(':') + function->name;
+}
+
+// Procedures and functions after those they call. One that is called before it can be defined (in
+// a cycle of calls, or from a view, which comes before them) gets a header first and its body later.
+QVector<DdlWriter::Routine> DdlWriter::routinesInOrder(QSet<QString> &stubs) const
+{
+    QMap<QString, Routine> routines; // by name, then kind
+    for (const ProcedureDef &p : m_meta.procedures)
+        routines.insert(p.name + QStringLiteral(":5"), Routine{&p, nullptr});
+    for (const FunctionDef &f : m_meta.functions) {
+        if (!f.legacy)
+            routines.insert(f.name + QStringLiteral(":15"), Routine{nullptr, &f});
+    }
+    QHash<QString, Routine> byKey;
+    for (const Routine &r : routines)
+        byKey.insert(r.key(), r);
+    const auto calls = [&](int type, const QString &name) {
+        QStringList keys;
+        for (const Dependency &d : dependenciesOf(type, name)) {
+            const QString key = QString::number(d.type) + QLatin1Char(':') + d.name;
+            if ((d.type == kProcedure || d.type == kFunction) && byKey.contains(key) && !keys.contains(key))
+                keys << key;
+        }
+        keys.sort();
+        return keys;
+    };
+    // A view names a routine in itself or in one of its expression columns.
     for (const RelationDef &r : m_meta.relations) {
         if (!r.isView())
             continue;
-        for (const Dependency &d : dependenciesOf(kView, r.name)) {
-            if (d.type == kProcedure && m_meta.procedure(d.name))
-                stubs.insert(d.name);
-        }
+        QStringList keys = calls(kView, r.name);
+        for (const ColumnDef &c : r.columns)
+            keys += calls(kComputed, c.fieldSource);
+        for (const QString &key : keys)
+            stubs.insert(key);
     }
-    QVector<const ProcedureDef *> order;
+    QVector<Routine> order;
     QSet<QString> done;
     QSet<QString> visiting;
-    std::function<void(const ProcedureDef *)> visit = [&](const ProcedureDef *p) {
-        visiting.insert(p->name);
-        QStringList calls;
-        for (const Dependency &d : dependenciesOf(kProcedure, p->name)) {
-            if (d.type == kProcedure && d.name != p->name && !calls.contains(d.name) &&
-                m_meta.procedure(d.name))
-                calls << d.name;
-        }
-        calls.sort();
-        for (const QString &c : calls) {
+    std::function<void(const Routine &)> visit = [&](const Routine &r) {
+        const QString key = r.key();
+        visiting.insert(key);
+        for (const QString &c : calls(r.procedure ? kProcedure : kFunction,
+                                      r.procedure ? r.procedure->name : r.function->name)) {
+            if (c == key)
+                continue;
             if (visiting.contains(c))
                 stubs.insert(c);
             else if (!done.contains(c))
-                visit(m_meta.procedure(c));
+                visit(byKey.value(c));
         }
-        visiting.remove(p->name);
-        done.insert(p->name);
-        order << p;
+        visiting.remove(key);
+        done.insert(key);
+        order << r;
     };
-    for (const ProcedureDef &p : m_meta.procedures) {
-        if (!done.contains(p.name))
-            visit(&p);
+    for (const Routine &r : routines) {
+        if (!done.contains(r.key()))
+            visit(r);
     }
     return order;
 }
@@ -736,7 +876,7 @@ QString DdlWriter::script()
                .arg(commentSafe(sqlName(m_meta.defaultCharSet)));
 
     QString body;
-    QString deferred; // what names views or procedures
+    QString deferred; // what names views or routines comes after them
     for (const DomainDef &d : m_meta.domains) {
         const bool later = isDomainCheckDeferred(d);
         body += domain(d, !later);
@@ -758,14 +898,20 @@ QString DdlWriter::script()
     section("Výjimky", body);
 
     body.clear();
-    QString computed;
+    for (const FunctionDef &f : m_meta.functions) {
+        if (f.legacy)
+            body += externalFunction(f);
+    }
+    section("Externí funkce", body);
+
+    body.clear();
     for (const RelationDef &r : m_meta.relations) {
         if (r.isView())
             continue;
         body += table(r, false) + QLatin1Char('\n');
         for (int i = 0; i < r.columns.size(); ++i) {
             if (r.columns[i].isComputed() && isComputedDeferred(r, i))
-                computed += computedColumn(r, r.columns[i]);
+                deferred += computedColumn(r, r.columns[i]);
         }
     }
     section("Tabulky", body);
@@ -778,27 +924,29 @@ QString DdlWriter::script()
     section("Cizí klíče", body);
 
     body.clear();
-    QString lateChecks;
     for (const ConstraintDef &c : m_meta.constraints) {
         if (c.kind == ConstraintDef::Kind::Check)
-            (isCheckDeferred(c) ? lateChecks : body) += check(c);
+            (isCheckDeferred(c) ? deferred : body) += check(c);
     }
     section("Kontroly", body);
 
     body.clear();
     for (const IndexDef &i : m_meta.indexes)
-        body += index(i);
+        (isIndexDeferred(i) ? deferred : body) += index(i);
     section("Indexy", body);
 
     QSet<QString> stubs;
-    const QVector<const ProcedureDef *> procedures = proceduresInOrder(stubs);
+    const QVector<Routine> routines = routinesInOrder(stubs);
     body.clear();
-    for (const ProcedureDef *p : procedures) {
-        if (stubs.contains(p->name))
-            body += procedure(*p, "CREATE", true);
+    for (const PackageDef &p : m_meta.packages)
+        body += packageHeader(p);
+    for (const Routine &r : routines) {
+        if (stubs.contains(r.key()))
+            body +=
+                r.procedure ? procedure(*r.procedure, "CREATE", true) : function(*r.function, "CREATE", true);
     }
     if (!body.isEmpty())
-        section("Hlavičky procedur, které se volají dřív, než jsou definovány", psql(body));
+        section("Hlavičky balíků a rutin, které se volají dřív, než jsou definovány", psql(body));
 
     body.clear();
     for (const RelationDef *v : viewsInOrder())
@@ -806,12 +954,22 @@ QString DdlWriter::script()
     section("Pohledy", body);
 
     body.clear();
-    for (const ProcedureDef *p : procedures)
-        body += procedure(*p, stubs.contains(p->name) ? "ALTER" : "CREATE", false);
+    for (const Routine &r : routines) {
+        const char *verb = stubs.contains(r.key()) ? "ALTER" : "CREATE";
+        body += r.procedure ? procedure(*r.procedure, verb, false) : function(*r.function, verb, false);
+    }
     if (!body.isEmpty())
-        section("Procedury", psql(body));
+        section("Procedury a funkce", psql(body));
 
-    section("Definice, které používají pohledy nebo procedury", deferred + computed + lateChecks);
+    body.clear();
+    for (const PackageDef &p : m_meta.packages) {
+        if (!p.bodySource.isEmpty())
+            body += packageBody(p);
+    }
+    if (!body.isEmpty())
+        section("Těla balíků", psql(body));
+
+    section("Definice, které používají pohledy nebo rutiny", deferred);
 
     body.clear();
     for (const TriggerDef &t : m_meta.triggers)
@@ -840,6 +998,10 @@ QString DdlWriter::script()
         body += comment("INDEX", sqlName(i.name), i.description);
     for (const ProcedureDef &p : m_meta.procedures)
         body += procedureComments(p);
+    for (const FunctionDef &f : m_meta.functions)
+        body += functionComments(f);
+    for (const PackageDef &p : m_meta.packages)
+        body += comment("PACKAGE", sqlName(p.name), p.description);
     for (const TriggerDef &t : m_meta.triggers)
         body += comment("TRIGGER", sqlName(t.name), t.description);
     for (const RoleDef &r : m_meta.roles)

@@ -72,11 +72,16 @@ private:
     void readConstraints();
     void readIndexes();
     void readProcedures();
+    void readFunctions();
+    void readPackages();
     void readTriggers();
     void readRoles();
     void readGrants();
     void readDependencies();
 
+    // A parameter from the columns field_source, mechanism (TYPE OF), relation, field, null flag,
+    // default, collation and description starting at col.
+    ParameterDef parameter(const Rows &r, int row, int col) const;
     // The type of a field of rdb$fields, with a collation id that overrides the field's own (-1: none).
     SqlType fieldType(const QString &fieldSource, int collationId = -1) const;
     QString collationName(int charSetId, int collationId) const;
@@ -113,6 +118,8 @@ DatabaseMetadata Reader::read()
     readConstraints();
     readIndexes();
     readProcedures();
+    readFunctions();
+    readPackages();
     readTriggers();
     readRoles();
     readGrants();
@@ -466,6 +473,23 @@ void Reader::readIndexes()
     }
 }
 
+ParameterDef Reader::parameter(const Rows &r, int row, int col) const
+{
+    ParameterDef d;
+    d.fieldSource = r.name(row, col);
+    d.type = fieldType(d.fieldSource, r.isNull(row, col + 6) ? -1 : r.integer(row, col + 6));
+    const Field field = m_fields.value(d.fieldSource);
+    d.typeOf = r.integer(row, col + 1) == 1;
+    d.typeOfRelation = r.name(row, col + 2);
+    d.typeOfColumn = r.name(row, col + 3);
+    if (d.typeOfRelation.isEmpty() && isUserDomainName(d.fieldSource) && !field.system)
+        d.domain = d.fieldSource;
+    d.notNull = r.integer(row, col + 4) == 1;
+    d.defaultSource = r.text(row, col + 5);
+    d.description = r.text(row, col + 7);
+    return d;
+}
+
 void Reader::readProcedures()
 {
     Rows p(m_connection,
@@ -479,7 +503,7 @@ void Reader::readProcedures()
         d.source = p.text(i, 1);
         d.selectable = p.integer(i, 2) == 1;
         d.engine = p.name(i, 3);
-        d.entryPoint = p.text(i, 4);
+        d.entryPoint = p.name(i, 4);
         d.owner = p.name(i, 5);
         d.description = p.text(i, 6);
         index.insert(d.name, m_meta.procedures.size());
@@ -494,22 +518,81 @@ void Reader::readProcedures()
         const auto proc = index.constFind(a.name(i, 0));
         if (proc == index.constEnd())
             continue;
-        ParameterDef d;
+        ParameterDef d = parameter(a, i, 3);
         d.name = a.name(i, 1);
-        d.fieldSource = a.name(i, 3);
-        d.type = fieldType(d.fieldSource, a.isNull(i, 9) ? -1 : a.integer(i, 9));
-        const Field field = m_fields.value(d.fieldSource);
-        d.typeOf = a.integer(i, 4) == 1;
-        d.typeOfRelation = a.name(i, 5);
-        d.typeOfColumn = a.name(i, 6);
-        if (d.typeOfRelation.isEmpty() && isUserDomainName(d.fieldSource) && !field.system)
-            d.domain = d.fieldSource;
-        d.notNull = a.integer(i, 7) == 1;
-        d.defaultSource = a.text(i, 8);
-        d.description = a.text(i, 10);
         ProcedureDef &target = m_meta.procedures[*proc];
         (a.integer(i, 2) == 0 ? target.inputs : target.outputs).append(d);
     }
+}
+
+void Reader::readFunctions()
+{
+    Rows f(m_connection,
+           "select rdb$function_name, rdb$function_source, rdb$deterministic_flag, rdb$engine_name, "
+           "rdb$entrypoint, rdb$legacy_flag, rdb$module_name, rdb$return_argument, rdb$owner_name, "
+           "rdb$description from rdb$functions where coalesce(rdb$system_flag, 0) = 0 "
+           "and rdb$package_name is null order by rdb$function_name");
+    QHash<QString, int> index;
+    for (int i = 0; i < f.count(); ++i) {
+        FunctionDef d;
+        d.name = f.name(i, 0);
+        d.source = f.text(i, 1);
+        d.deterministic = f.integer(i, 2) == 1;
+        d.engine = f.name(i, 3);
+        d.entryPoint = f.name(i, 4); // padded by the catalogue
+        d.legacy = f.integer(i, 5) == 1;
+        d.moduleName = f.name(i, 6);
+        d.returnArgument = f.integer(i, 7);
+        d.owner = f.name(i, 8);
+        d.description = f.text(i, 9);
+        index.insert(d.name, m_meta.functions.size());
+        m_meta.functions.append(d);
+    }
+    Rows a(m_connection,
+           "select rdb$function_name, rdb$argument_position, rdb$argument_name, rdb$field_source, "
+           "rdb$argument_mechanism, rdb$relation_name, rdb$field_name, rdb$null_flag, rdb$default_source, "
+           "rdb$collation_id, rdb$description, rdb$mechanism, rdb$field_type, rdb$field_sub_type, "
+           "rdb$field_length, rdb$field_scale, rdb$field_precision, rdb$character_length, "
+           "rdb$character_set_id from rdb$function_arguments where rdb$package_name is null "
+           "order by rdb$function_name, rdb$argument_position");
+    for (int i = 0; i < a.count(); ++i) {
+        const auto fn = index.constFind(a.name(i, 0));
+        if (fn == index.constEnd())
+            continue;
+        FunctionDef &target = m_meta.functions[*fn];
+        ParameterDef d;
+        if (target.legacy) {
+            // A UDF keeps its types in the argument rows themselves.
+            SqlType &t = d.type;
+            t.fieldType = a.integer(i, 12);
+            t.subType = a.integer(i, 13);
+            t.length = a.integer(i, 14);
+            t.scale = a.integer(i, 15);
+            t.precision = a.integer(i, 16);
+            t.charLength = a.isNull(i, 17) ? t.length : a.integer(i, 17);
+            if (!a.isNull(i, 18))
+                t.charSet = m_charSets.value(a.integer(i, 18)).name;
+            d.mechanism = a.integer(i, 11);
+            d.description = a.text(i, 10);
+        } else {
+            d = parameter(a, i, 3);
+        }
+        d.name = a.name(i, 2);
+        // The result is the argument the function names; RETURNS PARAMETER n names a real one.
+        if (a.integer(i, 1) == target.returnArgument && (!target.legacy || target.returnArgument == 0))
+            target.result = d;
+        else
+            target.arguments.append(d);
+    }
+}
+
+void Reader::readPackages()
+{
+    Rows p(m_connection, "select rdb$package_name, rdb$package_header_source, rdb$package_body_source, "
+                         "rdb$owner_name, rdb$description from rdb$packages "
+                         "where coalesce(rdb$system_flag, 0) = 0 order by rdb$package_name");
+    for (int i = 0; i < p.count(); ++i)
+        m_meta.packages.append({p.name(i, 0), p.text(i, 1), p.text(i, 2), p.name(i, 3), p.text(i, 4)});
 }
 
 void Reader::readTriggers()
@@ -529,7 +612,7 @@ void Reader::readTriggers()
         d.active = t.integer(i, 4) == 0;
         d.source = t.text(i, 5);
         d.engine = t.name(i, 6);
-        d.entryPoint = t.text(i, 7);
+        d.entryPoint = t.name(i, 7);
         d.description = t.text(i, 8);
         m_meta.triggers.append(d);
     }
@@ -554,7 +637,10 @@ void Reader::readGrants()
                          "union all select 14, rdb$generator_name, rdb$owner_name from rdb$generators "
                          "union all select 7, rdb$exception_name, rdb$owner_name from rdb$exceptions "
                          "union all select 9, rdb$field_name, rdb$owner_name from rdb$fields "
-                         "where rdb$field_name not starting with 'RDB$'");
+                         "where rdb$field_name not starting with 'RDB$' "
+                         "union all select 15, rdb$function_name, rdb$owner_name from rdb$functions "
+                         "where rdb$package_name is null "
+                         "union all select 18, rdb$package_name, rdb$owner_name from rdb$packages");
     for (int i = 0; i < o.count(); ++i)
         owners.insert(QString::number(o.integer(i, 0)) + QLatin1Char(':') + o.name(i, 1), o.name(i, 2));
 
@@ -574,6 +660,10 @@ void Reader::readGrants()
         add(7, e.name);
     for (const DomainDef &d : m_meta.domains)
         add(9, d.name);
+    for (const FunctionDef &f : m_meta.functions)
+        add(15, f.name);
+    for (const PackageDef &p : m_meta.packages)
+        add(18, p.name);
 
     Rows g(
         m_connection,
@@ -602,11 +692,17 @@ void Reader::readGrants()
 
 void Reader::readDependencies()
 {
+    // What a package holds counts as the package, which the script creates as a whole.
     Rows d(m_connection, "select distinct rdb$dependent_name, rdb$dependent_type, rdb$depended_on_name, "
-                         "rdb$depended_on_type, rdb$field_name from rdb$dependencies");
-    for (int i = 0; i < d.count(); ++i)
-        m_meta.dependencies.append(
-            {d.name(i, 0), d.integer(i, 1), d.name(i, 2), d.integer(i, 3), d.name(i, 4)});
+                         "rdb$depended_on_type, rdb$field_name, rdb$package_name from rdb$dependencies");
+    for (int i = 0; i < d.count(); ++i) {
+        const QString package = d.name(i, 5);
+        if (package.isEmpty())
+            m_meta.dependencies.append(
+                {d.name(i, 0), d.integer(i, 1), d.name(i, 2), d.integer(i, 3), d.name(i, 4)});
+        else
+            m_meta.dependencies.append({d.name(i, 0), d.integer(i, 1), package, 18, QString()});
+    }
 }
 
 } // namespace

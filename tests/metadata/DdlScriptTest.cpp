@@ -94,7 +94,13 @@ TEST(DdlScript, RichDatabaseRoundTripsThroughIsql)
                                 "GRANT R_CTENAR TO NOVAK WITH ADMIN OPTION",
                                 "GRANT SELECT ON V_ZBOZI TO PROCEDURE P_SEZNAM",
                                 "COMMENT ON DATABASE",
-                                "CREATE GLOBAL TEMPORARY TABLE DOCASNA"});
+                                "CREATE GLOBAL TEMPORARY TABLE DOCASNA",
+                                "DECLARE EXTERNAL FUNCTION U_LPAD",
+                                "ALTER FUNCTION F_HLOUBKA",
+                                "CREATE PACKAGE BODY PK_CENY",
+                                "CREATE PACKAGE PK_PRAZDNY",
+                                "GRANT EXECUTE ON PACKAGE PK_CENY TO PUBLIC",
+                                "COMPUTED BY (F_DVOJ(MALE))"});
     EXPECT_EQ(rt.recreated.toStdString(), rt.original.toStdString());
 
     // The current values come back from the comments; then the copy gives the same script.
@@ -162,8 +168,8 @@ TEST(DdlScript, OrderAndFormOfTheScript)
                                     .arg(readMetadata(db.connection()).pageSize)));
     EXPECT_TRUE(script.contains(QStringLiteral("CREATE SEQUENCE G_HODNOTA;\n/* Aktuální hodnota: 7 (")));
 
-    // Sections in dependency order; the procedure P_SUDE calls back is created empty first, as is
-    // the one a view selects from.
+    // Sections in dependency order. Routines called back (P_LICHE, F_HLOUBKA) or named by a view
+    // are created empty first; what an index, a computed column or a check calls comes after them.
     const auto at = [&](const char *text) {
         const int i = script.indexOf(QString::fromUtf8(text));
         EXPECT_GE(i, 0) << text;
@@ -172,20 +178,30 @@ TEST(DdlScript, OrderAndFormOfTheScript)
     const QList<const char *> order = {"CREATE DOMAIN D_KOD",
                                        "CREATE SEQUENCE G_ID",
                                        "CREATE EXCEPTION E_CHYBA",
+                                       "DECLARE EXTERNAL FUNCTION U_ABS",
                                        "CREATE TABLE ZBOZI",
                                        "ALTER TABLE ZBOZI ADD CONSTRAINT FK_ZBOZI_ZEME",
                                        "ALTER TABLE ZBOZI ADD CONSTRAINT CK_CENA",
                                        "CREATE DESCENDING INDEX IX_ZBOZI_CENA",
+                                       "CREATE PACKAGE PK_CENY\nAS\n",
+                                       "CREATE FUNCTION F_DVOJ",
+                                       "CREATE FUNCTION F_HLOUBKA",
                                        "CREATE PROCEDURE P_LICHE",
                                        "CREATE PROCEDURE P_SEZNAM",
                                        "CREATE VIEW V_ZBOZI",
                                        "CREATE VIEW A_DRAHE",
                                        "CREATE VIEW V_SEZNAM",
+                                       "CREATE VIEW V_DVOJ",
+                                       "ALTER FUNCTION F_DVOJ",
+                                       "CREATE PROCEDURE P_HLOUBKA",
+                                       "ALTER FUNCTION F_HLOUBKA",
                                        "CREATE PROCEDURE P_SUDE",
                                        "ALTER PROCEDURE P_LICHE",
                                        "ALTER PROCEDURE P_SEZNAM",
+                                       "CREATE PACKAGE BODY PK_CENY",
                                        "ALTER TABLE \"ORDER\" ALTER POCET TYPE BIGINT COMPUTED BY",
                                        "ALTER TABLE ZEME ADD CONSTRAINT CK_ZEME_SEZNAM",
+                                       "CREATE INDEX IX_ZBOZI_DVOJ",
                                        "CREATE TRIGGER T_PRIPOJENI",
                                        "CREATE ROLE R_CTENAR",
                                        "GRANT EXECUTE ON PROCEDURE P_SEZNAM TO ROLE R_CTENAR",

@@ -69,6 +69,43 @@ QStringList richSchema()
         QStringLiteral("CREATE VIEW V_SEZNAM AS SELECT ID, NAZEV FROM P_SEZNAM (NULL, NULL, 0)"),
         QStringLiteral("ALTER TABLE ZEME ADD CONSTRAINT CK_ZEME_SEZNAM CHECK (KOD <> 'XXX' OR "
                        "EXISTS (SELECT 1 FROM V_SEZNAM))"),
+        // Functions: a UDF, one a view and an expression index call, one calling a procedure that
+        // calls it back; a package a computed column and a procedure use, and one without a body.
+        QStringLiteral("DECLARE EXTERNAL FUNCTION U_ABS DOUBLE PRECISION RETURNS DOUBLE PRECISION BY VALUE "
+                       "ENTRY_POINT 'IB_UDF_abs' MODULE_NAME 'ib_udf'"),
+        QStringLiteral(
+            "DECLARE EXTERNAL FUNCTION U_LPAD CSTRING(255) CHARACTER SET NONE, INTEGER, SMALLINT NULL "
+            "RETURNS CSTRING(255) CHARACTER SET NONE FREE_IT ENTRY_POINT 'IB_UDF_lpad' "
+            "MODULE_NAME 'ib_udf'"),
+        QStringLiteral(
+            "CREATE FUNCTION F_DVOJ (X INTEGER NOT NULL, Y TYPE OF D_CENA = 3) RETURNS NUMERIC(18,2) "
+            "DETERMINISTIC AS BEGIN RETURN X * 2 + Y; END"),
+        QStringLiteral("CREATE FUNCTION F_HLOUBKA (N INTEGER) RETURNS INTEGER AS BEGIN RETURN N; END"),
+        QStringLiteral(
+            "CREATE PROCEDURE P_HLOUBKA (N INTEGER) RETURNS (R INTEGER) AS BEGIN R = F_HLOUBKA(N); "
+            "SUSPEND; END"),
+        QStringLiteral("ALTER FUNCTION F_HLOUBKA (N INTEGER) RETURNS INTEGER AS DECLARE R INTEGER = 0; BEGIN "
+                       "IF (N > 0) THEN SELECT R FROM P_HLOUBKA(:N - 1) INTO :R; RETURN R + 1; END"),
+        QStringLiteral("CREATE VIEW V_DVOJ AS SELECT ID, F_DVOJ(ID) AS DVOJ FROM ZBOZI"),
+        QStringLiteral("CREATE INDEX IX_ZBOZI_DVOJ ON ZBOZI COMPUTED BY (F_DVOJ(MALE))"),
+        QStringLiteral(
+            "CREATE PACKAGE PK_CENY AS BEGIN FUNCTION S_DPH (C NUMERIC(18,2)) RETURNS NUMERIC(18,2); "
+            "PROCEDURE VSECHNY RETURNS (C NUMERIC(18,2)); END"),
+        QStringLiteral(
+            "CREATE PACKAGE BODY PK_CENY AS BEGIN\n"
+            "  FUNCTION S_DPH (C NUMERIC(18,2)) RETURNS NUMERIC(18,2) AS BEGIN RETURN C * 1.21; END\n"
+            "  PROCEDURE VSECHNY RETURNS (C NUMERIC(18,2)) AS BEGIN FOR SELECT CENA FROM ZBOZI INTO :C "
+            "DO SUSPEND; END\nEND"),
+        QStringLiteral("CREATE PACKAGE PK_PRAZDNY AS BEGIN FUNCTION NIC RETURNS INTEGER; END"),
+        QStringLiteral("ALTER TABLE DOCASNA ADD S_DPH COMPUTED BY (PK_CENY.S_DPH(A))"),
+        QStringLiteral("CREATE PROCEDURE P_CENY RETURNS (C NUMERIC(18,2)) AS BEGIN FOR SELECT C FROM "
+                       "PK_CENY.VSECHNY INTO :C DO SUSPEND; END"),
+        QStringLiteral("GRANT EXECUTE ON FUNCTION F_DVOJ TO USER NOVAK"),
+        QStringLiteral("GRANT EXECUTE ON PACKAGE PK_CENY TO PUBLIC"),
+        QStringLiteral("GRANT SELECT ON ZEME TO PACKAGE PK_CENY"),
+        QStringLiteral("COMMENT ON FUNCTION F_DVOJ IS 'dvojnásobek'"),
+        QStringLiteral("COMMENT ON EXTERNAL FUNCTION U_ABS IS 'absolutní hodnota'"),
+        QStringLiteral("COMMENT ON PACKAGE PK_CENY IS 'ceny'"),
         QStringLiteral("CREATE TRIGGER T_ZBOZI_BI FOR ZBOZI ACTIVE BEFORE INSERT POSITION 5\nAS\nBEGIN\n"
                        "  IF (NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR G_ID;\n"
                        "  IF (NEW.CENA < 0) THEN EXCEPTION E_CHYBA;\nEND"),

@@ -8,8 +8,8 @@ namespace MetadataFixture {
 // script covers: domains with NOT NULL, CHECK and collation, generators with values, an exception,
 // tables with computed (also deferred), array, identity and domain-based columns, keys with own
 // indexes and rules, checks (one naming a view), plain, descending, expression and inactive
-// indexes, a view on a view and one on a procedure, mutually calling procedures, data, database
-// and DDL triggers, a role, grants and comments.
+// indexes, a view on a view and one on a procedure, mutually calling procedures, external and
+// stored functions, packages, data, database and DDL triggers, a role, grants and comments.
 QStringList richSchema();
 
 // The compressed SQL script of the employee example of Debian's firebird3.0-examples, empty when the

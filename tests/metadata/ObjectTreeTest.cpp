@@ -37,8 +37,8 @@ TEST(ObjectTree, KindsNamesAndTrueTypes)
     ASSERT_EQ(tree.size(), 7);
     const QList<QPair<MetadataObjectKind, QStringList>> expected = {
         {MetadataObjectKind::Table, {"DOCASNA", "ORDER", "Smíšená", "ZBOZI", "ZEME"}},
-        {MetadataObjectKind::View, {"A_DRAHE", "V_SEZNAM", "V_ZBOZI"}},
-        {MetadataObjectKind::Procedure, {"P_LICHE", "P_SEZNAM", "P_SUDE"}},
+        {MetadataObjectKind::View, {"A_DRAHE", "V_DVOJ", "V_SEZNAM", "V_ZBOZI"}},
+        {MetadataObjectKind::Procedure, {"P_CENY", "P_HLOUBKA", "P_LICHE", "P_SEZNAM", "P_SUDE"}},
         {MetadataObjectKind::Trigger, {"T_DDL", "T_PRIPOJENI", "T_ZBOZI_BI", "T_ZBOZI_BUD"}},
         {MetadataObjectKind::Domain, {"D_CENA", "D_KOD", "D_NAZEV", "D_TEXT"}},
         {MetadataObjectKind::Generator, {"G_HODNOTA", "G_ID", "G_KROK"}},
