@@ -33,6 +33,17 @@ struct SqlType
     QVector<ArrayBound> dimensions;
 };
 
+// A collation of the user's (CREATE COLLATION).
+struct CollationDef
+{
+    QString name;
+    QString charSet;
+    QString base;               // the collation it is made from
+    int attributes = 0;         // 1 PAD SPACE, 2 CASE INSENSITIVE, 4 ACCENT INSENSITIVE
+    QString specificAttributes; // 'LOCALE=cs_CZ', without the engine's COLL-VERSION
+    QString description;
+};
+
 struct DomainDef
 {
     QString name;
@@ -235,6 +246,7 @@ struct DatabaseMetadata
     QString defaultCharSet; // NONE when the database has none
     QString description;
 
+    QVector<CollationDef> collations;
     QVector<DomainDef> domains;
     QVector<GeneratorDef> generators;
     QVector<ExceptionDef> exceptions;

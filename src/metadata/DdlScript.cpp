@@ -163,6 +163,7 @@ private:
     bool isComputedDeferred(const RelationDef &r, int column) const;
     bool isDomainCheckDeferred(const DomainDef &d) const;
 
+    QString collation(const CollationDef &c) const;
     QString domain(const DomainDef &d, bool withCheck) const;
     QString generator(const GeneratorDef &g) const;
     QString exception(const ExceptionDef &e) const;
@@ -283,6 +284,23 @@ QString DdlWriter::psql(const QString &statements) const
 {
     return QStringLiteral("SET TERM %1 ;\n\n").arg(m_term) + statements +
            QStringLiteral("SET TERM ; %1\n").arg(m_term);
+}
+
+QString DdlWriter::collation(const CollationDef &c) const
+{
+    // A collation of the user's must exist already; the engine's own are found by name.
+    const bool userBase = std::any_of(m_meta.collations.cbegin(), m_meta.collations.cend(),
+                                      [&](const CollationDef &o) { return o.name == c.base; });
+    QString s = QStringLiteral("CREATE COLLATION %1 FOR %2 FROM ").arg(sqlName(c.name), sqlName(c.charSet));
+    s += userBase ? sqlName(c.base) : QStringLiteral("EXTERNAL (%1)").arg(sqlString(c.base));
+    s += QLatin1String(c.attributes & 1 ? " PAD SPACE" : " NO PAD");
+    if (c.attributes & 2)
+        s += QStringLiteral(" CASE INSENSITIVE");
+    if (c.attributes & 4)
+        s += QStringLiteral(" ACCENT INSENSITIVE");
+    if (!c.specificAttributes.isEmpty())
+        s += QLatin1Char(' ') + sqlString(c.specificAttributes);
+    return s + QStringLiteral(";\n");
 }
 
 QString DdlWriter::domain(const DomainDef &d, bool withCheck) const
@@ -876,6 +894,17 @@ QString DdlWriter::script()
                .arg(commentSafe(sqlName(m_meta.defaultCharSet)));
 
     QString body;
+    for (const bool userBased : {false, true}) {
+        for (const CollationDef &c : m_meta.collations) {
+            const bool based = std::any_of(m_meta.collations.cbegin(), m_meta.collations.cend(),
+                                           [&](const CollationDef &o) { return o.name == c.base; });
+            if (based == userBased)
+                body += collation(c);
+        }
+    }
+    section("Řazení (collation)", body);
+
+    body.clear();
     QString deferred; // what names views or routines comes after them
     for (const DomainDef &d : m_meta.domains) {
         const bool later = isDomainCheckDeferred(d);
@@ -984,6 +1013,8 @@ QString DdlWriter::script()
     section("Role a práva", body);
 
     body = comment("DATABASE", QString(), m_meta.description);
+    for (const CollationDef &c : m_meta.collations)
+        body += comment("COLLATION", sqlName(c.name), c.description);
     for (const DomainDef &d : m_meta.domains)
         body += comment("DOMAIN", sqlName(d.name), d.description);
     for (const GeneratorDef &g : m_meta.generators)

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <algorithm>
 
 #include "database/Connection.h"
 #include "database/Query.h"
@@ -64,6 +65,7 @@ public:
 private:
     void readDatabase();
     void readCharSets();
+    void readCollations();
     void readFields();
     void readDomains();
     void readGenerators();
@@ -110,6 +112,7 @@ DatabaseMetadata Reader::read()
     m_meta.databaseName = m_connection.databaseName();
     readDatabase();
     readCharSets();
+    readCollations();
     readFields();
     readDomains();
     readGenerators();
@@ -165,6 +168,30 @@ QString Reader::collationName(int charSetId, int collationId) const
     if (name.isEmpty() || (cs != m_charSets.constEnd() && name == cs->defaultCollation))
         return {};
     return name;
+}
+
+void Reader::readCollations()
+{
+    Rows c(m_connection,
+           "select rdb$collation_name, rdb$character_set_id, rdb$base_collation_name, "
+           "rdb$collation_attributes, rdb$specific_attributes, rdb$description from rdb$collations "
+           "where coalesce(rdb$system_flag, 0) = 0 order by rdb$collation_name");
+    for (int i = 0; i < c.count(); ++i) {
+        CollationDef d;
+        d.name = c.name(i, 0);
+        d.charSet = m_charSets.value(c.integer(i, 1)).name;
+        d.base = c.name(i, 2);
+        d.attributes = c.integer(i, 3);
+        // The engine records the version of its collation library itself; another one may differ.
+        QStringList parts = c.text(i, 4).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        parts.erase(
+            std::remove_if(parts.begin(), parts.end(),
+                           [](const QString &p) { return p.startsWith(QLatin1String("COLL-VERSION=")); }),
+            parts.end());
+        d.specificAttributes = parts.join(QLatin1Char(';'));
+        d.description = c.text(i, 5);
+        m_meta.collations.append(d);
+    }
 }
 
 void Reader::readFields()
