@@ -168,7 +168,7 @@ private:
     QString generator(const GeneratorDef &g) const;
     QString exception(const ExceptionDef &e) const;
     QString column(const RelationDef &r, int index, bool placeholder) const;
-    QString table(const RelationDef &r, bool deferNothing) const;
+    QString table(const RelationDef &r) const;
     QString keyClause(const ConstraintDef &c) const;
     QString foreignKey(const ConstraintDef &c) const;
     QString check(const ConstraintDef &c) const;
@@ -394,7 +394,7 @@ QString DdlWriter::keyClause(const ConstraintDef &c) const
     return s;
 }
 
-QString DdlWriter::table(const RelationDef &r, bool deferNothing) const
+QString DdlWriter::table(const RelationDef &r) const
 {
     QString s = QLatin1String(r.kind == RelationDef::Kind::TemporaryPreserve ||
                                       r.kind == RelationDef::Kind::TemporaryDelete
@@ -405,7 +405,7 @@ QString DdlWriter::table(const RelationDef &r, bool deferNothing) const
         s += QStringLiteral(" EXTERNAL FILE ") + sqlString(r.externalFile);
     QStringList items;
     for (int i = 0; i < r.columns.size(); ++i)
-        items << column(r, i, r.columns[i].isComputed() && !deferNothing && isComputedDeferred(r, i));
+        items << column(r, i, r.columns[i].isComputed() && isComputedDeferred(r, i));
     for (const ConstraintDef &c : m_meta.constraints) {
         if (c.relation == r.name && c.kind == ConstraintDef::Kind::PrimaryKey)
             items << keyClause(c);
@@ -937,7 +937,7 @@ QString DdlWriter::script()
     for (const RelationDef &r : m_meta.relations) {
         if (r.isView())
             continue;
-        body += table(r, false) + QLatin1Char('\n');
+        body += table(r) + QLatin1Char('\n');
         for (int i = 0; i < r.columns.size(); ++i) {
             if (r.columns[i].isComputed() && isComputedDeferred(r, i))
                 deferred += computedColumn(r, r.columns[i]);
@@ -1053,7 +1053,11 @@ QString DdlWriter::object(MetadataObjectKind kind, const QString &name)
         const RelationDef *r = m_meta.relation(name);
         if (!r || r->isView())
             return {};
-        QString s = table(*r, true);
+        QString s = table(*r);
+        for (int i = 0; i < r->columns.size(); ++i) {
+            if (r->columns[i].isComputed() && isComputedDeferred(*r, i))
+                s += computedColumn(*r, r->columns[i]);
+        }
         for (const ConstraintDef &c : m_meta.constraints) {
             if (c.relation == name && c.kind == ConstraintDef::Kind::ForeignKey)
                 s += foreignKey(c);
