@@ -71,6 +71,7 @@ private:
     void readGenerators();
     void readExceptions();
     void readRelations();
+    void readIndexSegments();
     void readConstraints();
     void readIndexes();
     void readProcedures();
@@ -105,6 +106,7 @@ private:
         bool system = false;
     };
     QHash<QString, Field> m_fields;
+    QHash<QString, QStringList> m_segments; // columns of the user indexes
 };
 
 DatabaseMetadata Reader::read()
@@ -118,6 +120,7 @@ DatabaseMetadata Reader::read()
     readGenerators();
     readExceptions();
     readRelations();
+    readIndexSegments();
     readConstraints();
     readIndexes();
     readProcedures();
@@ -388,23 +391,25 @@ void Reader::readRelations()
         }
         if (!c.isNull(i, 7)) {
             col.identity = true;
+            col.identityAlways = c.integer(i, 7) == 0;
             col.identityStart = identityStart.value(c.name(i, 8));
         }
         m_meta.relations[*rel].columns.append(col);
     }
 }
 
-void Reader::readConstraints()
+void Reader::readIndexSegments()
 {
-    // Segments of every user index, shared by the keys and the indexes.
-    QHash<QString, QStringList> segments;
     Rows s(m_connection, "select s.rdb$index_name, s.rdb$field_name from rdb$index_segments s "
                          "join rdb$indices i on i.rdb$index_name = s.rdb$index_name "
                          "where coalesce(i.rdb$system_flag, 0) = 0 "
                          "order by s.rdb$index_name, s.rdb$field_position");
     for (int i = 0; i < s.count(); ++i)
-        segments[s.name(i, 0)] << s.name(i, 1);
+        m_segments[s.name(i, 0)] << s.name(i, 1);
+}
 
+void Reader::readConstraints()
+{
     Rows k(m_connection,
            "select rc.rdb$constraint_name, rc.rdb$constraint_type, rc.rdb$relation_name, rc.rdb$index_name, "
            "i.rdb$index_type, ref.rdb$update_rule, ref.rdb$delete_rule, uq.rdb$relation_name, "
@@ -423,14 +428,14 @@ void Reader::readConstraints()
                                                       : ConstraintDef::Kind::ForeignKey;
         d.relation = k.name(i, 2);
         d.indexName = k.name(i, 3);
-        d.columns = segments.value(d.indexName);
+        d.columns = m_segments.value(d.indexName);
         d.indexDescending = k.integer(i, 4) == 1;
         d.indexDescription = k.text(i, 9);
         if (d.kind == ConstraintDef::Kind::ForeignKey) {
             d.updateRule = k.name(i, 5);
             d.deleteRule = k.name(i, 6);
             d.referencedRelation = k.name(i, 7);
-            d.referencedColumns = segments.value(k.name(i, 8));
+            d.referencedColumns = m_segments.value(k.name(i, 8));
         }
         m_meta.constraints.append(d);
     }
@@ -473,13 +478,6 @@ void Reader::readConstraints()
 
 void Reader::readIndexes()
 {
-    Rows s(m_connection, "select s.rdb$index_name, s.rdb$field_name from rdb$index_segments s "
-                         "join rdb$indices i on i.rdb$index_name = s.rdb$index_name "
-                         "where coalesce(i.rdb$system_flag, 0) = 0 "
-                         "order by s.rdb$index_name, s.rdb$field_position");
-    QHash<QString, QStringList> segments;
-    for (int i = 0; i < s.count(); ++i)
-        segments[s.name(i, 0)] << s.name(i, 1);
     Rows x(
         m_connection,
         "select i.rdb$index_name, i.rdb$relation_name, i.rdb$unique_flag, i.rdb$index_type, "
@@ -495,7 +493,7 @@ void Reader::readIndexes()
         d.inactive = x.integer(i, 4) == 1;
         d.expressionSource = x.text(i, 5);
         d.description = x.text(i, 6);
-        d.columns = segments.value(d.name);
+        d.columns = m_segments.value(d.name);
         m_meta.indexes.append(d);
     }
 }
