@@ -21,7 +21,7 @@ Result run(const QStringList &args, const QByteArray &input, const QString &work
     p.start(program, QStringList{QStringLiteral("-user"), QStringLiteral("SYSDBA")} + args);
     Result r;
     if (!p.waitForStarted(30000)) {
-        r.output = QStringLiteral("isql-fb nelze spustit: ") + p.errorString();
+        r.output = QStringLiteral("cannot start isql-fb: ") + p.errorString();
         return r;
     }
     p.write(input);
