@@ -4,6 +4,8 @@
 #include <QDir>
 
 #include "cli/ConnectOptions.h"
+#include "cli/DdlCommand.h"
+#include "cli/OutputFile.h"
 #include "cli/RecordStream.h"
 #include "cli/RunCommand.h"
 #include "database/Connection.h"
@@ -38,6 +40,7 @@ struct Arguments
     QStringList positional;
     QString format;
     bool help = false;
+    bool force = false;
     ConnectOptions connect;
 };
 
@@ -71,6 +74,8 @@ Arguments parse(const QStringList &args)
             p.format = args.at(++i);
         } else if (arg.startsWith(QLatin1String("--format="))) {
             p.format = arg.mid(9);
+        } else if (arg == QLatin1String("--force")) {
+            p.force = true;
         } else if (!p.connect.accept(args, i)) {
             throw UsageError{QStringLiteral("Neznámý přepínač %1.").arg(arg)};
         }
@@ -111,6 +116,8 @@ int exportQuery(const Arguments &p)
 {
     requireCount(p, 3, QStringLiteral("export DATABÁZE \"SQL\" SOUBOR --format FORMÁT"));
     const ExportFormat &format = *findExportFormat(requireFormat(p, exportFormatNames()));
+    // Never over the database being read, and over an existing file only when asked to.
+    checkOutputFile(p.positional.at(1), p.positional.at(3), p.force);
     Connection connection;
     connect(connection, p.positional.at(1), p.connect);
     Query query(connection);
@@ -184,16 +191,18 @@ QString helpText()
                "Použití: velurion-cli PŘÍKAZ PARAMETRY [PŘEPÍNAČE]\n"
                "\n"
                "Příkazy:\n"
-               "  export DATABÁZE \"SQL\" SOUBOR --format FORMÁT\n"
-               "      Uloží výsledek dotazu do souboru (%1).\n"
-               "      Příklad: velurion-cli export data.fdb \"SELECT * FROM ZAKAZNICI\" "
-               "zakaznici.csv --format csv\n"
+               "  export DATABÁZE \"SQL\" SOUBOR --format FORMÁT [--force]\n"
+               "      Uloží výsledek dotazu do souboru (%1); existující soubor přepíše jen\n"
+               "      s přepínačem --force.\n"
+               "      Příklad: velurion-cli export data.fdb \"SELECT * FROM ZAKAZNICI\" zakaznici.csv "
+               "--format csv\n"
                "  structure DATABÁZE\n"
                "      Vypíše text záložky Tabulky: tabulky databáze a strukturu jejich sloupců.\n"
                "      Příklad: velurion-cli structure data.fdb > tabulky.txt\n"
                "  import DATABÁZE TABULKA SOUBOR --format FORMÁT\n"
                "      Načte záznamy ze souboru (%2) a zapíše je do tabulky.\n"
                "      Příklad: velurion-cli import data.fdb ZAKAZNICI zakaznici.xml --format xml\n"
+               "%3"
                "  run DATABÁZE SOUBOR\n"
                "      Spustí skript SQL (UTF-8, jinak Windows-1250) tak jako isql: příkazy odděluje ';'\n"
                "      nebo znak z SET TERM; rozumí COMMIT, ROLLBACK, SET AUTODDL ON|OFF, EXIT a QUIT.\n"
@@ -206,12 +215,21 @@ QString helpText()
                "\n"
                "Přepínače:\n"
                "  --format FORMÁT  formát souboru, též --format=FORMÁT\n"
+               "  --force          přepsat existující výstupní soubor\n"
+               "  --user UŽIVATEL  uživatel databáze (jinak ze souboru brizolan.ini)\n"
+               "  --role ROLE      role, se kterou se připojit\n"
+               "  --charset SADA   znaková sada spojení (výchozí UTF8)\n"
                "  -h, --help       tato nápověda\n"
                "  --               další parametry nejsou přepínače (např. soubor -data.csv)\n"
                "\n"
+               "DATABÁZE je soubor, nebo databáze na serveru: server[/port]:cesta nebo alias,\n"
+               "např. db.firma.cz/3050:/data/ucto.fdb nebo [::1]:ucto.\n"
                "Účet k databázi se čte ze souboru brizolan.ini vedle programu (jinak SYSDBA).\n"
+               "Heslo k serveru se čte z proměnné prostředí ISC_PASSWORD, jinak se na ně příkaz zeptá\n"
+               "v terminálu; na příkazovém řádku se nezadává.\n"
                "Návratový kód: 0 úspěch, 1 chyba databáze nebo souboru, 2 chybné použití.\n")
-        .arg(exportFormatNames().join(QStringLiteral(", ")), kImportFormats.join(QStringLiteral(", ")));
+        .arg(exportFormatNames().join(QStringLiteral(", ")), kImportFormats.join(QStringLiteral(", ")),
+             ddlCommandHelp());
 }
 
 int runCommand(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -231,6 +249,8 @@ int runCommand(const QStringList &args, QTextStream &out, QTextStream &err)
             return printStructure(p, out);
         if (command == QLatin1String("import"))
             return importFile(p);
+        if (command == QLatin1String("ddl"))
+            return runDdlCommand(p.positional.mid(1), p.format, p.force, p.connect, out, err);
         if (command == QLatin1String("run"))
             return runScriptCommand(p.positional.mid(1), p.format, p.connect, out, err);
         throw UsageError{QStringLiteral("Neznámý příkaz %1.").arg(command)};

@@ -8,6 +8,9 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -152,7 +155,8 @@ TEST_P(ExportFormatu, WritesWhatTheWindowsWriterWrites)
     // Neither the extension nor its absence decides the format.
     const QString out = path(QStringLiteral("vysledek dat.txt"));
     for (const QString &sql : {kSelect, QStringLiteral("SELECT * FROM PRAZDNA")}) {
-        const Result v = run({"export", m_db.path(), sql, out, "--format", format});
+        // The second run replaces the file of the first, as asked.
+        const Result v = run({"export", m_db.path(), sql, out, "--format", format, "--force"});
         ASSERT_EQ(v.code, 0) << v.err.toStdString();
         EXPECT_TRUE(v.err.isEmpty());
         EXPECT_TRUE(v.out.isEmpty());
@@ -278,7 +282,7 @@ TEST_F(VelurionCli, FailingExportLeavesNoFileAndKeepsAnExistingOne)
     writeFile(old, "puvodni obsah");
     for (const Case &p : cases) {
         for (const QString &out : {fresh, old}) {
-            const Result v = run({"export", p.database, p.sql, out, "--format", "xml"});
+            const Result v = run({"export", p.database, p.sql, out, "--format", "xml", "--force"});
             EXPECT_EQ(v.code, 1) << p.sql.toStdString();
             EXPECT_TRUE(QString::fromUtf8(v.err).contains(QString::fromUtf8(p.message)))
                 << v.err.toStdString();
@@ -305,7 +309,8 @@ TEST_F(VelurionCli, LargeResultStreamsInChunksAndAFailureMidwayLeavesNoFile)
     const QString sql = QStringLiteral("SELECT * FROM VELKA ORDER BY ID");
     for (const QString format : {"csv", "sql", "json"}) {
         const QString out = path(QStringLiteral("velka.") + format);
-        const Result v = run({"export", m_db.path(), sql, out, "--format", format});
+        // The second run replaces the file of the first, as asked.
+        const Result v = run({"export", m_db.path(), sql, out, "--format", format, "--force"});
         ASSERT_EQ(v.code, 0) << v.err.toStdString();
         EXPECT_TRUE(readFile(out) == expectedExport(format, sql, out)) << format.toStdString();
     }
@@ -317,6 +322,46 @@ TEST_F(VelurionCli, LargeResultStreamsInChunksAndAFailureMidwayLeavesNoFile)
     EXPECT_FALSE(QFileInfo::exists(out));
     EXPECT_TRUE(
         QDir(m_db.folder()).entryList({QStringLiteral("preruseny*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(VelurionCli, ExportNeverReplacesTheDatabaseNorAFileWithoutForce)
+{
+    m_db.connection().close();
+    const QByteArray database = readFile(m_db.path());
+    // The database itself under its own name, another spelling, a symbolic and a hard link.
+    const QString symlink = path(QStringLiteral("odkaz.fdb"));
+    ASSERT_TRUE(QFile::link(m_db.path(), symlink));
+    const QString spelled = m_db.folder() + QStringLiteral("/./") + QFileInfo(m_db.path()).fileName();
+    QStringList outputs{m_db.path(), spelled, symlink};
+#ifdef Q_OS_UNIX
+    const QString hardlink = path(QStringLiteral("tvrdy.fdb"));
+    ASSERT_EQ(::link(QFile::encodeName(m_db.path()).constData(), QFile::encodeName(hardlink).constData()), 0);
+    outputs << hardlink;
+#endif
+    for (const QString &out : outputs) {
+        for (const bool force : {false, true}) {
+            QStringList args{"export", m_db.path(), kSelect, out, "--format", "csv"};
+            if (force)
+                args << "--force";
+            const Result v = run(args);
+            EXPECT_EQ(v.code, 1) << out.toStdString();
+            EXPECT_TRUE(QString::fromUtf8(v.err).contains(QStringLiteral("je sama databáze")))
+                << v.err.toStdString();
+        }
+    }
+    EXPECT_EQ(readFile(m_db.path()), database);
+
+    const QString old = path(QStringLiteral("stary.csv"));
+    writeFile(old, "puvodni obsah");
+    Result v = run({"export", m_db.path(), kSelect, old, "--format", "csv"});
+    EXPECT_EQ(v.code, 1);
+    EXPECT_TRUE(
+        QString::fromUtf8(v.err).contains(QStringLiteral("už existuje; přepíše ho jen přepínač --force")))
+        << v.err.toStdString();
+    EXPECT_EQ(readFile(old), "puvodni obsah");
+    v = run({"export", m_db.path(), kSelect, old, "--format", "csv", "--force"});
+    EXPECT_EQ(v.code, 0) << v.err.toStdString();
+    EXPECT_NE(readFile(old), "puvodni obsah");
 }
 
 TEST_F(VelurionCli, WrongUsageIsRefusedBeforeConnecting)
