@@ -378,6 +378,8 @@ void ScriptActions::runScript()
 void ScriptActions::scriptFinished(const Run &run, const StatementWorker::Outcome &outcome)
 {
     m_scriptRuns = false;
+    // The window shows itself idle before any box is shown.
+    m_window.NastavitStavOvladani();
     const QString undone = QStringLiteral("změny od posledního potvrzení byly vráceny zpět");
     // A result cut short by the error or the stop is not shown half.
     if (!outcome.ok && run.resultsBegun > run.resultsEnded)
@@ -466,16 +468,30 @@ void ScriptActions::showHistory()
                                   &m_window);
     if (m_prompts.execDialog(dialog) != Prompts::Ok || dialog.chosenSql().isEmpty())
         return;
-    // The statement takes the place of the selection or goes in at the caret, and stays selected,
-    // so F9 runs just it.
+    // The statement takes the place of the selection, or gets lines of its own: the caret's line
+    // when it is empty, else a new line after it. It stays selected, so F9 runs just it.
     SqlEditor *editor = m_parts.editors.at(currentTab());
-    const QByteArray bytes = withCrLf(dialog.chosenSql()).toUtf8();
+    QString text = withCrLf(dialog.chosenSql());
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
     editor->beginUndoAction();
-    if (editor->hasSelectedText())
+    long at = 0;
+    QByteArray before;
+    if (editor->hasSelectedText()) {
         editor->removeSelectedText();
-    const long at = editor->SendScintilla(SqlEditor::SCI_GETCURRENTPOS);
+        at = editor->SendScintilla(SqlEditor::SCI_GETCURRENTPOS);
+    } else {
+        const long line = editor->SendScintilla(
+            SqlEditor::SCI_LINEFROMPOSITION,
+            static_cast<unsigned long>(editor->SendScintilla(SqlEditor::SCI_GETCURRENTPOS)));
+        at = editor->SendScintilla(SqlEditor::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+        if (at > editor->SendScintilla(SqlEditor::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)))
+            before = "\r\n";
+    }
+    const QByteArray bytes = before + text.toUtf8();
     editor->SendScintilla(SqlEditor::SCI_INSERTTEXT, static_cast<unsigned long>(at), bytes.constData());
-    editor->SendScintilla(SqlEditor::SCI_SETSEL, static_cast<unsigned long>(at), at + long(bytes.size()));
+    editor->SendScintilla(SqlEditor::SCI_SETSEL, static_cast<unsigned long>(at + long(before.size())),
+                          at + long(bytes.size()));
     editor->endUndoAction();
     editor->setFocus();
 }

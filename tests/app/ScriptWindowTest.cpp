@@ -560,8 +560,8 @@ TEST_F(ScriptWindow, HistoryPutsAChosenStatementIntoTheEditor)
     window = std::make_unique<THlavni>(prompts, programFolder.path());
     connectTo(db.path());
     tabs()->setCurrentIndex(2);
-    sql(2)->setTextCrLf(QStringLiteral("-- předtím\r\n"));
-    sql(2)->setCursorPosition(1, 0);
+    sql(2)->setTextCrLf(QStringLiteral("-- předtím\r\nselect 9 from rdb$database;"));
+    sql(2)->setCursorPosition(0, 4);
     prompts.handleDialog([](QDialog &d) {
         auto &dialog = dynamic_cast<StatementHistoryDialog &>(d);
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Historie příkazů"));
@@ -581,7 +581,9 @@ TEST_F(ScriptWindow, HistoryPutsAChosenStatementIntoTheEditor)
     });
     action("Akce_HistoriePrikazu")->trigger();
     EXPECT_TRUE(prompts.messages.empty()) << lastMessage().toStdString();
-    EXPECT_EQ(sql(2)->textCrLf(), QStringLiteral("-- předtím\r\nselect 2\r\nfrom rdb$database"));
+    // On a line of its own after the caret's.
+    EXPECT_EQ(sql(2)->textCrLf(),
+              QStringLiteral("-- předtím\r\nselect 2\r\nfrom rdb$database\r\nselect 9 from rdb$database;"));
     EXPECT_EQ(sql(2)->selectedTextCrLf(), QStringLiteral("select 2\r\nfrom rdb$database"));
 }
 
