@@ -148,6 +148,7 @@ ScriptActions::ScriptActions(THlavni &window, Prompts &prompts, Connection &conn
                                QKeySequence(Qt::CTRL | Qt::Key_Return),
                                QStringLiteral("Spustit jen příkaz, ve kterém stojí kurzor (Ctrl+Enter)"),
                                &ScriptActions::runStatementAtCaret);
+    caret->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     QAction *history = addAction(
         "Akce_HistoriePrikazu", QStringLiteral("Historie příkazů"), QKeySequence(Qt::CTRL | Qt::Key_H),
         QStringLiteral("Vybrat dříve spuštěný příkaz a vložit jej do editoru (Ctrl+H)"),
@@ -177,12 +178,14 @@ ScriptActions::ScriptActions(THlavni &window, Prompts &prompts, Connection &conn
     // The editor's own key bindings would take these keys before the window's actions see them.
     for (SqlEditor *editor : m_parts.editors) {
         for (QAction *a : {open, save, script, caret, history, complete}) {
-            const int key = a->shortcut()[0].toCombined();
-            while (QsciCommand *bound = editor->standardCommands()->boundTo(key)) {
-                if (bound->key() == key)
-                    bound->setKey(0);
-                else
-                    bound->setAlternateKey(0);
+            for (const QKeySequence &shortcut : a->shortcuts()) {
+                const int key = shortcut[0].toCombined();
+                while (QsciCommand *bound = editor->standardCommands()->boundTo(key)) {
+                    if (bound->key() == key)
+                        bound->setKey(0);
+                    else
+                        bound->setAlternateKey(0);
+                }
             }
         }
     }
