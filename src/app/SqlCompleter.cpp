@@ -13,8 +13,13 @@ SqlCompleter::SqlCompleter(const QList<SqlEditor *> &editors, QObject *parent) :
 {
     for (SqlEditor *editor : editors) {
         connect(editor, &SqlEditor::SCN_CHARADDED, this, [this, editor](int c) {
-            if (c == '.')
+            if (c == '.') {
                 complete(editor, false);
+            } else if (editor == m_editor && editor->isListActive() &&
+                       (QChar(c).isLetterOrNumber() || c == '_' || c == '$' || c >= 0x80)) {
+                // The list follows the word as it grows.
+                complete(editor, m_everywhere);
+            }
         });
         connect(editor, &SqlEditor::userListActivated, this, [this, editor](int id, const QString &item) {
             if (id == kListId)
@@ -32,6 +37,8 @@ bool SqlCompleter::complete(SqlEditor *editor, bool everywhere)
     const QString text = QString::fromUtf8(bytes);
     const SqlCompletion::Offer offer = SqlCompletion::offers(text, int(before.size()), m_catalog, everywhere);
     m_shown = offer.items;
+    m_editor = editor;
+    m_everywhere = everywhere;
     if (offer.items.isEmpty()) {
         if (editor->isListActive())
             editor->cancelList();

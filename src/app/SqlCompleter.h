@@ -9,7 +9,8 @@
 class SqlEditor;
 
 // Completion in the SQL editors: a list of names pops up after "name." typed in an editor, and
-// for complete(editor, true) (Ctrl+Space); the chosen item replaces the word before the caret.
+// for complete(editor, true) (Ctrl+Space); it follows the word typed on, and the chosen item
+// replaces the word before the caret.
 class SqlCompleter : public QObject
 {
     Q_OBJECT
@@ -30,5 +31,7 @@ private:
 
     CompletionCatalog m_catalog;
     QStringList m_shown;
-    int m_start = 0; // where the replaced word starts, in the editor's bytes
+    int m_start = 0;               // where the replaced word starts, in the editor's bytes
+    SqlEditor *m_editor = nullptr; // of the last list
+    bool m_everywhere = false;
 };

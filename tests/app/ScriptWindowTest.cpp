@@ -544,6 +544,9 @@ TEST_F(ScriptWindow, CompletionListsInTheEditor)
     action("Akce_DoplnitNazev")->trigger();
     ASSERT_TRUE(e->isListActive());
     EXPECT_EQ(completer.shownItems(), (QStringList{"\"Mixed Case\"", "MIN", "MINUTE", "MINVALUE"}));
+    QTest::keyClicks(e, QStringLiteral("x")); // the list follows the word
+    ASSERT_TRUE(e->isListActive());
+    EXPECT_EQ(completer.shownItems(), QStringList{QStringLiteral("\"Mixed Case\"")});
     QTest::keyClick(e, Qt::Key_Return);
     EXPECT_EQ(e->textCrLf(), QStringLiteral("select * from \"Mixed Case\""));
 }
