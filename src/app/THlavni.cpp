@@ -184,8 +184,10 @@ void THlavni::FormCreate()
     for (int i = 0; i <= kPosledni; ++i)
         m_SeznamHistorie << kVolnaPolozka;
     bezpecne([&] {
+        m_nastaveniJenVPameti = true;
         NacistHistorii(souborNastaveni(), m_SeznamHistorie, kPosledni);
         m_ucet = Settings(m_SlozkaProgramu).account();
+        m_nastaveniJenVPameti = false;
     });
     {
         const QSignalBlocker tiseji(m_Akce_PlanAStatistiky);
@@ -376,7 +378,8 @@ void THlavni::OtevritDatabazi(const QString &file)
     try {
         if (PridatDoHistorie(file, m_SeznamHistorie, kPosledni)) {
             ObnovitMenuHistorie(ui->HMenu_Historie, m_SeznamHistorie, kPosledni);
-            UlozitHistorii(souborNastaveni(), m_SeznamHistorie, kPosledni);
+            if (!m_nastaveniJenVPameti)
+                UlozitHistorii(souborNastaveni(), m_SeznamHistorie, kPosledni);
         }
     } catch (const std::exception &e) {
         chyby << QString::fromUtf8(e.what());
@@ -492,7 +495,8 @@ void THlavni::Akce_NovaDatabazeExecute()
 void THlavni::Akce_UsporadatHistoriiExecute()
 {
     if (SpustitUsporadaniHistorie(m_prompts, this, m_SeznamHistorie)) {
-        UlozitHistorii(souborNastaveni(), m_SeznamHistorie, kPosledni);
+        if (!m_nastaveniJenVPameti)
+            UlozitHistorii(souborNastaveni(), m_SeznamHistorie, kPosledni);
         ObnovitMenuHistorie(ui->HMenu_Historie, m_SeznamHistorie, kPosledni);
     }
 }
@@ -614,7 +618,8 @@ void THlavni::vytvoritOvladaniBehu()
     m_Akce_PlanAStatistiky->setCheckable(true);
     m_Akce_PlanAStatistiky->setChecked(true);
     connect(m_Akce_PlanAStatistiky, &QAction::toggled, this, [this](bool zapnuto) {
-        bezpecne([&] { Settings(m_SlozkaProgramu).setOption(kVolbaPlanu, zapnuto); });
+        if (!m_nastaveniJenVPameti)
+            bezpecne([&] { Settings(m_SlozkaProgramu).setOption(kVolbaPlanu, zapnuto); });
     });
     ui->HMenu_Nastroje->addSeparator();
     ui->HMenu_Nastroje->addAction(m_Akce_PlanAStatistiky);

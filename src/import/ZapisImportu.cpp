@@ -88,6 +88,17 @@ void ImportovatZaznamy(Connection &spojeni, Query &cil, Dataset &zdroj, const QS
     }
 }
 
+void loadImportFile(MemoryDataset &records, const QString &file, const QString &format)
+{
+    const QString kind = format.toLower();
+    if (kind == QLatin1String("xml"))
+        NacistXML(records, file);
+    else if (kind == QLatin1String("tsv"))
+        NacistCSV(records, file);
+    else
+        throw ImportError(QStringLiteral("Neznámý formát souboru: %1").arg(format), 0);
+}
+
 void ImportovatSoubor(Connection &spojeni, const QString &tabulka, const QString &soubor,
                       const QString &format)
 {
@@ -97,10 +108,7 @@ void ImportovatSoubor(Connection &spojeni, const QString &tabulka, const QString
     Query dotaz(spojeni);
     MemoryDataset tabulkaImportu;
     tabulkaImportu.open(DefinicePoliTabulky(spojeni, dotaz, tabulka));
-    if (druh == QLatin1String("xml"))
-        NacistXML(tabulkaImportu, soubor);
-    else
-        NacistCSV(tabulkaImportu, soubor);
+    loadImportFile(tabulkaImportu, soubor, druh);
     if (tabulkaImportu.recordCount() == 0)
         throw ImportError(QStringLiteral("Tabulka není naplněná daty."), 0);
     ImportovatZaznamy(spojeni, dotaz, tabulkaImportu, tabulka);

@@ -17,6 +17,12 @@ QVector<FieldDef> DefinicePoliTabulky(Connection &spojeni, Query &dotaz, const Q
 // and ImportError names the source record that failed. The source keeps its records.
 void ImportovatZaznamy(Connection &spojeni, Query &cil, Dataset &zdroj, const QString &tabulka);
 
+class MemoryDataset;
+
+// Loads a file ("xml" or "tsv") into a table opened with the target table's columns. Throws
+// ImportError for an unknown format, LoadError for the file.
+void loadImportFile(MemoryDataset &records, const QString &file, const QString &format);
+
 // Loads a file ("xml" or "tsv") for the table and writes its records, without a window.
 void ImportovatSoubor(Connection &spojeni, const QString &tabulka, const QString &soubor,
                       const QString &format);
