@@ -22,6 +22,7 @@
 #include "about/Adresy.h"
 #include "about/OProgramu.h"
 #include "database/DatabaseError.h"
+#include "database/DatabaseFileState.h"
 #include "database/Query.h"
 #include "database/Struktura.h"
 #include "database/Transaction.h"
@@ -457,7 +458,10 @@ void THlavni::Akce_NovaDatabazeExecute()
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".fdb");
 
-    if (QFileInfo::exists(file) && !QFile::remove(file)) {
+    // Linux lets a file be deleted under the program that has it open: only a file nobody holds goes.
+    if (QFileInfo::exists(file) &&
+        (databaseFileState(file, m_ucet.user, m_ucet.password) == DatabaseFileState::InUse ||
+         !QFile::remove(file))) {
         ZobrazitZpravu(m_prompts,
                        QStringLiteral("Soubor \"") + QFileInfo(file).fileName() +
                            QStringLiteral("\" existuje. Nový soubor databáze nelze založit.\r\n\r\n"

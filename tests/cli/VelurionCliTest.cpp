@@ -5,6 +5,7 @@
 #include "database/Transaction.h"
 #include "export/ExportFormats.h"
 #include "export/ExportHTML.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +323,43 @@ TEST_F(VelurionCli, LargeResultStreamsInChunksAndAFailureMidwayLeavesNoFile)
     EXPECT_FALSE(QFileInfo::exists(out));
     EXPECT_TRUE(
         QDir(m_db.folder()).entryList({QStringLiteral("preruseny*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A full disk: the real program fails with the Czech message naming the file, and the file it was
+// to replace stays whole, whatever the writer.
+TEST_F(VelurionCli, FullDiskFailsAndKeepsTheOldFile)
+{
+    const struct
+    {
+        const char *name;
+        QStringList args; // %OUT% stands for the file on the full disk
+    } cases[] = {
+        {"export csv", {"export", m_db.path(), kSelect, "%OUT%", "--format", "csv", "--force"}},
+        {"export xml", {"export", m_db.path(), kSelect, "%OUT%", "--format", "xml", "--force"}},
+        {"export ds", {"export", m_db.path(), kSelect, "%OUT%", "--format", "ds", "--force"}},
+        {"ddl", {"ddl", m_db.path(), "%OUT%", "--force"}},
+    };
+    for (const auto &c : cases) {
+        SmallDisk disk(64);
+        if (!disk.available())
+            GTEST_SKIP() << disk.reason().toStdString();
+        const QString out = disk.filePath(QStringLiteral("vysledek"));
+        writeFile(out, "puvodni obsah");
+        disk.fill();
+        const QStringList before =
+            QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList args = c.args;
+        args.replaceInStrings(QStringLiteral("%OUT%"), out);
+        const Result v = runProgram(args);
+        EXPECT_EQ(v.code, 1) << c.name << ": " << v.err.toStdString();
+        const QString err = QString::fromUtf8(v.err);
+        EXPECT_TRUE(err.contains(QStringLiteral("Na disku není dost místa")))
+            << c.name << ": " << err.toStdString();
+        EXPECT_TRUE(err.contains(out)) << c.name << ": " << err.toStdString();
+        EXPECT_EQ(readFile(out), "puvodni obsah") << c.name;
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before)
+            << c.name;
+    }
 }
 
 TEST_F(VelurionCli, ExportNeverReplacesTheDatabaseNorAFileWithoutForce)
