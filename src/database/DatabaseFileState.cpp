@@ -1,5 +1,6 @@
 #include "database/DatabaseFileState.h"
 
+#include <QFileInfo>
 #include <firebird/Interface.h>
 
 #include "database/Connection.h"
@@ -9,6 +10,10 @@
 
 DatabaseFileState databaseFileState(const QString &path, const QString &user, const QString &password)
 {
+    // Shorter than the header page of any database.
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() < 1024)
+        return DatabaseFileState::NotDatabase;
     Connection connection;
     connection.setDatabaseName(path);
     connection.setUserName(user);
@@ -19,8 +24,7 @@ DatabaseFileState databaseFileState(const QString &path, const QString &user, co
         // A process holding the file makes the engine refuse the lock, whatever the file holds.
         if (e.hasCode(isc_already_opened) || e.hasCode(isc_lock_conflict))
             return DatabaseFileState::InUse;
-        if (e.hasCode(isc_bad_db_format) || e.hasCode(isc_io_read_err) || e.hasCode(isc_wrong_ods) ||
-            e.hasCode(isc_badodsver))
+        if (e.hasCode(isc_bad_db_format) || e.hasCode(isc_wrong_ods) || e.hasCode(isc_badodsver))
             return DatabaseFileState::NotDatabase;
         return DatabaseFileState::InUse;
     }

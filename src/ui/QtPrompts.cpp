@@ -109,7 +109,10 @@ QStringList QtPrompts::nameFilters(const QString &filter)
         const QString description = parts.at(i).trimmed();
         QString patterns = i + 1 < parts.size() ? parts.at(i + 1).trimmed() : QStringLiteral("*");
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        result << QStringLiteral("%1 (%2)").arg(description, patterns.simplified());
+        patterns = patterns.simplified();
+        // A description that already shows its patterns keeps them once.
+        const QString shown = QStringLiteral(" (%1)").arg(patterns);
+        result << (description.endsWith(shown) ? description : description + shown);
     }
     return result;
 }

@@ -152,6 +152,10 @@ TEST(FileFilter, ConvertsPairsToNameFilters)
               QStringList({QStringLiteral("Text (*.txt *.csv)")}));
     EXPECT_EQ(QtPrompts::nameFilters(QStringLiteral("Vše")), QStringList({QStringLiteral("Vše (*)")}));
     EXPECT_TRUE(QtPrompts::nameFilters(QString()).isEmpty());
+    // Descriptions that show their patterns already do not get them twice.
+    EXPECT_EQ(
+        QtPrompts::nameFilters(QStringLiteral("Dokument XML (*.xml)|*.xml|Soubor (*.fdb)|*.FDB")),
+        QStringList({QStringLiteral("Dokument XML (*.xml)"), QStringLiteral("Soubor (*.fdb) (*.FDB)")}));
 }
 
 TEST(FileDialog, SaveDialogCarriesEverySetting)
