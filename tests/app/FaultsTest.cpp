@@ -61,6 +61,35 @@ TEST_F(WindowFaults, TwoF9InARowRunOnce)
     EXPECT_EQ(window->dotaz().text(0, 0), QStringLiteral("1"));
 }
 
+// Rows written by a statement that also returns rows are committed with it: disconnecting keeps
+// them as closing the window does.
+TEST_F(WindowFaults, RowsWrittenWithAResultSurviveDisconnecting)
+{
+    TempDatabase db(
+        {QStringLiteral("create table T (ID integer)"),
+         QStringLiteral("create procedure P returns (N integer) as begin insert into T values (2); "
+                        "N = 2; suspend; end")});
+    db.connection().close();
+    connectTo(db.path());
+    const QString statements[] = {
+        QStringLiteral("insert into T values (1) returning ID"),
+        QStringLiteral("execute procedure P"),
+        QStringLiteral(
+            "execute block returns (N integer) as begin insert into T values (3); N = 3; suspend; end"),
+    };
+    for (const QString &sql : statements) {
+        run(sql);
+        EXPECT_TRUE(prompts.messages.empty())
+            << sql.toStdString() << ": " << prompts.messages.back().text.toStdString();
+        EXPECT_EQ(window->dotaz().recordCount(), 1) << sql.toStdString();
+    }
+    action("Akce_OdpojitDatabazi")->trigger();
+    ASSERT_FALSE(window->pripojeni().isOpen());
+    db.connection().open();
+    EXPECT_EQ(TestSupport::tableRows(db.connection(), QStringLiteral("T")),
+              (QList<QStringList>{{"1"}, {"2"}, {"3"}}));
+}
+
 #ifdef Q_OS_LINUX
 // Run only as the child of OutOfMemoryTakesTheErrorPath, under a cap on its address space.
 TEST_F(WindowFaults, DISABLED_OutOfMemoryChild)

@@ -233,6 +233,37 @@ TEST_F(VelurionCli, ImportsTsvAndXmlFiles)
                                                  {"2", "Máj", "<null>", "01.05.1836", "<null>", "<null>"}}));
 }
 
+// The table is named as in SQL: unquoted in upper case, in quotation marks exactly.
+TEST_F(VelurionCli, ImportTableIsAnSqlIdentifier)
+{
+    m_db.exec({"CREATE TABLE \"Mala\" (ID INTEGER, KOD VARCHAR(5))",
+               "CREATE TABLE MALA (ID INTEGER, KOD VARCHAR(5))"});
+    const QString tsv = path(QStringLiteral("vstup.tsv"));
+    writeFile(tsv, "ID\tKOD\nA\n");
+    const struct
+    {
+        const char *table;
+        const char *filled; // the table that gets the record
+    } cases[] = {
+        {"prazdna", "PRAZDNA"},
+        {" Mala ", "MALA"},
+        {"\"Mala\"", "Mala"},
+    };
+    for (const auto &c : cases) {
+        const Result v = run({"import", m_db.path(), c.table, tsv, "--format", "tsv"});
+        ASSERT_EQ(v.code, 0) << c.table << ": " << v.err.toStdString();
+        EXPECT_EQ(rows(QString::fromUtf8(c.filled)).size(), 1) << c.table;
+    }
+    const Result v = run({"import", m_db.path(), "\"prazdna\"", tsv, "--format", "tsv"});
+    EXPECT_EQ(v.code, 1);
+    EXPECT_TRUE(v.err.contains("prazdna")) << v.err.toStdString();
+    EXPECT_EQ(rows("PRAZDNA").size(), 1);
+    EXPECT_TRUE(
+        helpText().contains(QStringLiteral("TABULKA je název jako\n      v SQL: bez uvozovek platí velkými "
+                                           "písmeny")))
+        << helpText().toStdString();
+}
+
 TEST_F(VelurionCli, FailedImportWritesNothing)
 {
     struct Case
