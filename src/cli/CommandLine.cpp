@@ -290,7 +290,9 @@ QString helpText()
                "Účet k databázi se čte ze souboru brizolan.ini vedle programu (jinak SYSDBA).\n"
                "Heslo k serveru se čte z proměnné prostředí ISC_PASSWORD, jinak se na ně příkaz zeptá\n"
                "v terminálu; na příkazovém řádku se nezadává.\n"
-               "Návratový kód: 0 úspěch, 1 chyba databáze nebo souboru, 2 chybné použití.\n")
+               "Návratový kód: 0 úspěch, 1 chyba databáze nebo souboru, 2 chybné použití, 130 přerušeno\n"
+               "(Ctrl+C nebo SIGTERM: rozpracovaný příkaz se zastaví, soubor nevznikne, nepotvrzené změny\n"
+               "se vrátí zpět).\n")
         .arg(exportFormatNames().join(QStringLiteral(", ")), kImportFormats.join(QStringLiteral(", ")),
              ddlCommandHelp());
 }
