@@ -75,6 +75,8 @@ public:
         void appendInt(std::int64_t v);
         void appendDouble(double v);
         void appendBytes(const char *data, size_t size);
+        // The value of a row of another column of the same kind.
+        void appendValueOf(const Column &other, int row);
 
         // Takes over the rows of a column of the same kind; this one must end on a whole chunk.
         void adoptRows(Column &&other);
@@ -127,6 +129,8 @@ public:
     void commitRow() { ++m_rows; }
     // Appends a row of nulls.
     void appendNullRow();
+    // Appends a copy of one row of a table with the same columns.
+    void appendRowOf(const ColumnTable &other, int row);
     // Appends the rows of a table with the same columns. When this table ends on a whole chunk
     // (as fetched chunks do) the other's chunks and memory are taken over without copying.
     void appendTable(ColumnTable &&other);
