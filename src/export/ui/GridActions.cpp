@@ -1,0 +1,114 @@
+#include "export/ui/GridActions.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+#include "database/Dataset.h"
+#include "database/Error.h"
+#include "export/CellCopy.h"
+#include "ui/DatasetGrid.h"
+#include "ui/DatasetModel.h"
+#include "ui/WaitCursor.h"
+#include "ui/Zpravy.h"
+
+GridActions::GridActions(DatasetGrid *grid, Prompts &prompts)
+    : QObject(grid), m_grid(grid), m_prompts(prompts), m_copy(new QAction(QStringLiteral("Kopírovat"), grid)),
+      m_copyCsv(new QAction(QStringLiteral("Kopírovat jako CSV"), grid)),
+      m_copyInsert(new QAction(QStringLiteral("Kopírovat jako INSERT"), grid))
+{
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->setSortingEnabled(true);
+
+    m_copy->setObjectName(QStringLiteral("Akce_Kopirovat"));
+    m_copy->setToolTip(QStringLiteral("Zkopírovat vybrané buňky jako text oddělený tabulátory"));
+    m_copy->setShortcut(QKeySequence::Copy);
+    m_copy->setShortcutContext(Qt::WidgetShortcut);
+    m_copy->setShortcutVisibleInContextMenu(true);
+    m_copyCsv->setObjectName(QStringLiteral("Akce_KopirovatCSV"));
+    m_copyCsv->setToolTip(QStringLiteral("Zkopírovat vybrané buňky tak, jak je zapisuje export do CSV"));
+    m_copyInsert->setObjectName(QStringLiteral("Akce_KopirovatINSERT"));
+    m_copyInsert->setToolTip(QStringLiteral("Zkopírovat vybrané buňky jako příkazy INSERT"));
+    for (QAction *a : {m_copy, m_copyCsv, m_copyInsert})
+        grid->addAction(a);
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    connect(m_copy, &QAction::triggered, this, [this] { copy(tabSeparatedCells); });
+    connect(m_copyCsv, &QAction::triggered, this, [this] { copy(csvCells); });
+    connect(m_copyInsert, &QAction::triggered, this, [this] { copy(insertCells); });
+
+    DatasetModel *model = grid->datasetModel();
+    connect(model, &QAbstractItemModel::modelReset, this, &GridActions::updateActions);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &GridActions::updateActions);
+    updateActions();
+}
+
+void GridActions::updateActions()
+{
+    const DatasetModel *model = m_grid->datasetModel();
+    const bool cells = model->rowCount() > 0 && model->columnCount() > 0;
+    for (QAction *a : {m_copy, m_copyCsv, m_copyInsert})
+        a->setEnabled(cells);
+}
+
+std::vector<int> GridActions::selectedRows() const
+{
+    const DatasetModel *model = m_grid->datasetModel();
+    const int rows = model->rowCount();
+    std::vector<char> marked(size_t(rows), 0);
+    const QItemSelection selection = m_grid->selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection) {
+        for (int r = qMax(0, range.top()); r <= range.bottom() && r < rows; ++r)
+            marked[size_t(r)] = 1;
+    }
+    const QModelIndex current = m_grid->currentIndex();
+    if (selection.isEmpty() && current.isValid() && current.row() < rows)
+        marked[size_t(current.row())] = 1;
+    std::vector<int> result;
+    for (int r = 0; r < rows; ++r) {
+        if (marked[size_t(r)])
+            result.push_back(model->datasetRow(r));
+    }
+    return result;
+}
+
+QVector<int> GridActions::selectedColumns() const
+{
+    const int columns = m_grid->datasetModel()->columnCount();
+    QVector<bool> marked(columns, false);
+    const QItemSelection selection = m_grid->selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection) {
+        for (int c = qMax(0, range.left()); c <= range.right() && c < columns; ++c)
+            marked[c] = true;
+    }
+    const QModelIndex current = m_grid->currentIndex();
+    if (selection.isEmpty() && current.isValid() && current.column() < columns)
+        marked[current.column()] = true;
+    QVector<int> result;
+    for (int c = 0; c < columns; ++c) {
+        if (marked[c])
+            result << c;
+    }
+    return result;
+}
+
+void GridActions::copy(CellText cells)
+{
+    const Dataset *dataset = m_grid->dataset();
+    if (!dataset || !dataset->isActive())
+        return;
+    const std::vector<int> rows = selectedRows();
+    const QVector<int> columns = selectedColumns();
+    if (rows.empty() || columns.isEmpty())
+        return;
+    try {
+        WaitCursor wait;
+        QGuiApplication::clipboard()->setText(cells(*dataset, rows, columns));
+    } catch (...) {
+        ZobrazitVarovani(m_prompts, QStringLiteral(" "), QStringLiteral("Chyba"),
+                         QStringLiteral("Buňky nelze zkopírovat: ") + currentErrorMessage(), QString(),
+                         m_grid);
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+#include <vector>
+
+class Dataset;
+class DatasetGrid;
+class Prompts;
+class QAction;
+
+// Sorting and copying added to a result grid. A click on a column header sorts the loaded records
+// (DatasetModel::sort), a second click descending, a third brings back the fetch order. Ctrl+C
+// copies the selected cells as tab-separated text with a line of column names; the context menu
+// copies them also as CSV and as INSERT statements (CellCopy). Every selected row is copied with
+// every selected column, rows in the grid's order.
+class GridActions : public QObject
+{
+    Q_OBJECT
+
+public:
+    GridActions(DatasetGrid *grid, Prompts &prompts);
+
+    QAction *copyAction() const { return m_copy; }
+    QAction *copyCsvAction() const { return m_copyCsv; }
+    QAction *copyInsertAction() const { return m_copyInsert; }
+
+    // The dataset rows, in the grid's order, and the columns of the selected cells; the current
+    // cell when nothing is selected.
+    std::vector<int> selectedRows() const;
+    QVector<int> selectedColumns() const;
+
+private:
+    using CellText = QString (*)(const Dataset &, const std::vector<int> &, const QVector<int> &);
+    void copy(CellText cells);
+    void updateActions();
+
+    DatasetGrid *m_grid;
+    Prompts &m_prompts;
+    QAction *m_copy;
+    QAction *m_copyCsv;
+    QAction *m_copyInsert;
+};
