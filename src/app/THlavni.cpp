@@ -21,18 +21,22 @@
 
 #include "about/Adresy.h"
 #include "about/OProgramu.h"
+#include "app/AccessibleNames.h"
 #include "database/DatabaseError.h"
 #include "database/Query.h"
 #include "database/Struktura.h"
 #include "database/Transaction.h"
 #include "export/ui/ExportovatDataset.h"
+#include "export/ui/GridActions.h"
 #include "export/ui/Tisk.h"
 #include "export/ui/VypisyAkce.h"
 #include "history/Historie.h"
 #include "history/ui/MenuHistorie.h"
 #include "history/ui/UsporadaniHistorie.h"
 #include "import/ui/SpustitImport.h"
+#include "metadata/ui/MetadataTools.h"
 #include "ui/DatasetGrid.h"
+#include "ui/DatasetModel.h"
 #include "ui/Prohlizec.h"
 #include "ui/Prompts.h"
 #include "ui/SqlEditor.h"
@@ -97,6 +101,10 @@ void THlavni::FormCreate()
     connect(m_SQLQuery1, &Dataset::currentChanged, this, &THlavni::DataSource1DataChange);
     connect(m_SQLQuery1, &Dataset::rowsAppended, this, &THlavni::DataSource1DataChange);
     vytvoritOvladaniBehu();
+    m_metadata = std::make_unique<MetadataTools>(this, m_IBConnection1, m_prompts, m_SlozkaProgramu,
+                                                 ui->PageControlSQL);
+    new GridActions(ui->DBGrid1, m_prompts);
+    describeMainWindow(this);
 
     ui->Splitter1->setSizes({300, 247});
     ui->Splitter1->setStretchFactor(0, 1);
@@ -323,6 +331,8 @@ void THlavni::NastavitStavOvladani()
                        ui->Akce_Info, ui->Akce_VypisSloupce, ui->Akce_VypisRadku, ui->Akce_VypisMemo})
         a->setEnabled(open);
     ui->Tl_Vypis->setEnabled(open);
+    if (m_metadata)
+        m_metadata->followConnection();
 }
 
 void THlavni::DataSource1DataChange()
@@ -568,6 +578,8 @@ void THlavni::prikazDokoncen(const StatementWorker::Outcome &vysledek)
     }
     if (m_SQLQuery1->recordCount() > 0)
         m_SQLQuery1->last();
+    if (vysledek.ok)
+        m_metadata->refreshAfter(m_beziciSql);
     NastavitStavOvladani();
 }
 
@@ -742,7 +754,8 @@ void THlavni::Akce_ExportExecute()
                           this);
         return;
     }
-    ExportovatDataset(m_prompts, this, *m_SQLQuery1, ui->CB_Tabulky->currentText());
+    ExportovatDataset(m_prompts, this, *m_SQLQuery1, ui->CB_Tabulky->currentText(),
+                      ui->DBGrid1->datasetModel()->rowOrder());
 }
 
 void THlavni::Akce_ImportExecute()
@@ -776,7 +789,7 @@ void THlavni::Akce_VypisMemoExecute()
 
 void THlavni::Akce_TiskExecute()
 {
-    Tisk(m_prompts, this, m_SQLQuery1, m_SlozkaProgramu);
+    Tisk(m_prompts, this, m_SQLQuery1, m_SlozkaProgramu, ui->DBGrid1->datasetModel()->rowOrder());
 }
 
 void THlavni::MI1Click(QAction *item)

@@ -9,6 +9,7 @@
 #include "workbench/StatementWorker.h"
 #include "history/Settings.h"
 
+class MetadataTools;
 class Prompts;
 class Query;
 class QAction;
@@ -123,4 +124,5 @@ private:
     QToolButton *m_Tl_Zastavit = nullptr;
     QLabel *m_La_Prubeh = nullptr;
     QTimer *m_casovacPrubehu = nullptr;
+    std::unique_ptr<MetadataTools> m_metadata; // a user of the connection: goes before it
 };
