@@ -1,6 +1,9 @@
 #include "app/AccessibleNames.h"
 
+#include <QLabel>
 #include <QWidget>
+
+#include "ui/AccessibleLabel.h"
 
 namespace {
 
@@ -67,6 +70,9 @@ void describeMainWindow(QWidget *window)
             w->setAccessibleDescription(QString::fromUtf8(d.description));
         }
     }
+    // The counter keeps its numbers readable beside its name.
+    if (auto *counter = window->findChild<QLabel *>(QStringLiteral("La_Pocitadlo")))
+        AccessibleLabel::install(counter);
     QWidget *previous = nullptr;
     for (const char *object : kFocusOrder) {
         QWidget *w = window->findChild<QWidget *>(QString::fromLatin1(object));

@@ -17,7 +17,10 @@
 GridActions::GridActions(DatasetGrid *grid, Prompts &prompts)
     : QObject(grid), m_grid(grid), m_prompts(prompts), m_copy(new QAction(QStringLiteral("Kopírovat"), grid)),
       m_copyCsv(new QAction(QStringLiteral("Kopírovat jako CSV"), grid)),
-      m_copyInsert(new QAction(QStringLiteral("Kopírovat jako INSERT"), grid))
+      m_copyInsert(new QAction(QStringLiteral("Kopírovat jako INSERT"), grid)),
+      m_sortAscending(new QAction(QStringLiteral("Seřadit vzestupně"), grid)),
+      m_sortDescending(new QAction(QStringLiteral("Seřadit sestupně"), grid)),
+      m_fetchOrder(new QAction(QStringLiteral("Pořadí načtení"), grid))
 {
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->setSortingEnabled(true);
@@ -31,9 +34,22 @@ GridActions::GridActions(DatasetGrid *grid, Prompts &prompts)
     m_copyCsv->setToolTip(QStringLiteral("Zkopírovat vybrané buňky tak, jak je zapisuje export do CSV"));
     m_copyInsert->setObjectName(QStringLiteral("Akce_KopirovatINSERT"));
     m_copyInsert->setToolTip(QStringLiteral("Zkopírovat vybrané buňky jako příkazy INSERT"));
-    for (QAction *a : {m_copy, m_copyCsv, m_copyInsert})
+    m_sortAscending->setObjectName(QStringLiteral("Akce_SeraditVzestupne"));
+    m_sortAscending->setToolTip(QStringLiteral("Seřadit načtené záznamy podle aktuálního sloupce vzestupně"));
+    m_sortDescending->setObjectName(QStringLiteral("Akce_SeraditSestupne"));
+    m_sortDescending->setToolTip(QStringLiteral("Seřadit načtené záznamy podle aktuálního sloupce sestupně"));
+    m_fetchOrder->setObjectName(QStringLiteral("Akce_PoradiNacteni"));
+    m_fetchOrder->setToolTip(QStringLiteral("Zobrazit záznamy v pořadí, v jakém byly načteny"));
+    auto *separator = new QAction(grid);
+    separator->setSeparator(true);
+    for (QAction *a :
+         {m_copy, m_copyCsv, m_copyInsert, separator, m_sortAscending, m_sortDescending, m_fetchOrder})
         grid->addAction(a);
     grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(m_sortAscending, &QAction::triggered, this, [this] { sortCurrentColumn(Qt::AscendingOrder); });
+    connect(m_sortDescending, &QAction::triggered, this, [this] { sortCurrentColumn(Qt::DescendingOrder); });
+    connect(m_fetchOrder, &QAction::triggered, this,
+            [this] { m_grid->sortByColumn(-1, Qt::AscendingOrder); });
 
     connect(m_copy, &QAction::triggered, this, [this] { copy(tabSeparatedCells); });
     connect(m_copyCsv, &QAction::triggered, this, [this] { copy(csvCells); });
@@ -49,8 +65,15 @@ void GridActions::updateActions()
 {
     const DatasetModel *model = m_grid->datasetModel();
     const bool cells = model->rowCount() > 0 && model->columnCount() > 0;
-    for (QAction *a : {m_copy, m_copyCsv, m_copyInsert})
+    for (QAction *a : {m_copy, m_copyCsv, m_copyInsert, m_sortAscending, m_sortDescending, m_fetchOrder})
         a->setEnabled(cells);
+}
+
+void GridActions::sortCurrentColumn(Qt::SortOrder order)
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (current.isValid())
+        m_grid->sortByColumn(current.column(), order);
 }
 
 std::vector<int> GridActions::selectedRows() const

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTabWidget>
 
 #include "database/Connection.h"
@@ -21,6 +22,7 @@
 namespace {
 
 const char kPanelOption[] = "PanelObjekty";
+const int kDockWidth = 220;
 const QString kDdlTitle = QStringLiteral("Výpis DDL");
 
 QMenu *menuNamed(QMainWindow *window, const char *name)
@@ -41,8 +43,10 @@ MetadataTools::MetadataTools(QMainWindow *window, Connection &connection, Prompt
 
     // The dock, closed unless the user left it open last time.
     window->addDockWidget(Qt::LeftDockWidgetArea, m_browser);
-    window->resizeDocks({m_browser}, {260}, Qt::Horizontal);
-    m_browser->setVisible(Settings(programFolder).option(kPanelOption, false));
+    const bool shown = Settings(programFolder).option(kPanelOption, false);
+    m_browser->setVisible(shown);
+    if (shown)
+        fitWindow(true);
     QAction *toggle = m_browser->toggleViewAction();
     toggle->setObjectName(QStringLiteral("Akce_PanelObjekty"));
     toggle->setToolTip(QStringLiteral("Zobrazit nebo skrýt panel objektů databáze"));
@@ -56,6 +60,7 @@ MetadataTools::MetadataTools(QMainWindow *window, Connection &connection, Prompt
     }
     view->addAction(toggle);
     connect(toggle, &QAction::triggered, this, [this](bool shown) {
+        fitWindow(shown);
         saveVisibility(shown);
         if (shown && m_stale)
             refresh();
@@ -64,7 +69,10 @@ MetadataTools::MetadataTools(QMainWindow *window, Connection &connection, Prompt
         if (shown && m_stale)
             refresh();
     });
-    connect(m_browser, &ObjectBrowser::closedByUser, this, [this] { saveVisibility(false); });
+    connect(m_browser, &ObjectBrowser::closedByUser, this, [this] {
+        fitWindow(false);
+        saveVisibility(false);
+    });
     connect(m_browser, &ObjectBrowser::refreshRequested, this, &MetadataTools::refresh);
     connect(m_browser, &ObjectBrowser::insertRequested, this, &MetadataTools::insertIntoEditor);
     connect(m_browser, &ObjectBrowser::showTextRequested, this,
@@ -215,6 +223,22 @@ void MetadataTools::saveVisibility(bool visible)
         ZobrazitVarovani(m_prompts, QStringLiteral(" "), QStringLiteral("Chyba"), currentErrorMessage(),
                          QString(), m_window);
     }
+}
+
+void MetadataTools::fitWindow(bool shown)
+{
+    // The window grows by the dock rather than squeezing the editors and the grid, where it can.
+    if (m_browser->isFloating() || m_window->isMaximized() || m_window->isFullScreen())
+        return;
+    if (!shown) {
+        m_window->resize(qMax(m_window->minimumWidth(), m_window->width() - m_browser->width()),
+                         m_window->height());
+        return;
+    }
+    const QScreen *screen = m_window->screen();
+    if (!screen || m_window->width() + kDockWidth <= screen->availableGeometry().width())
+        m_window->resize(m_window->width() + kDockWidth, m_window->height());
+    m_window->resizeDocks({m_browser}, {kDockWidth}, Qt::Horizontal);
 }
 
 void MetadataTools::setBusy(bool busy)

@@ -52,6 +52,7 @@ public slots:
 private:
     void connectionClosing() override;
     void saveVisibility(bool visible);
+    void fitWindow(bool shown);
     void insertIntoEditor(const QString &text);
     void placeDdl(const DatabaseMetadata &metadata);
     void setBusy(bool busy);

@@ -36,6 +36,7 @@ ObjectBrowser::ObjectBrowser(QWidget *parent)
 
     m_tree->setObjectName(QStringLiteral("TreeObjekty"));
     m_tree->setColumnCount(1);
+    m_tree->setHeaderLabel(QStringLiteral("Objekt"));
     m_tree->header()->hide();
     m_tree->setUniformRowHeights(true);
     // Double-click inserts into the editor; groups open with their arrow, Enter or a double-click.
