@@ -6,7 +6,7 @@
 
 #if VELURION_HAVE_ICU
 #include <unicode/ucol.h>
-#include <unicode/uiter.h>
+#include <unicode/ustring.h>
 #else
 #include <QCollator>
 #endif
@@ -41,11 +41,13 @@ int compareBytes(std::string_view a, std::string_view b)
 
 #if VELURION_HAVE_ICU
 
-// The locale's collation through ICU: the start of each value's sort key is made straight from
-// its UTF-8, and only values whose starts agree are compared whole.
+// The locale's collation through ICU: each value's whole sort key, so ties of the prefix are
+// settled by comparing bytes.
 class RowSorter::Collator
 {
 public:
+    static constexpr bool kKeys = true;
+
     explicit Collator(const QLocale &locale)
     {
         UErrorCode error = U_ZERO_ERROR;
@@ -63,37 +65,38 @@ public:
     Collator(const Collator &) = delete;
     Collator &operator=(const Collator &) = delete;
 
-    void prefix(std::string_view s, std::uint64_t &high, std::uint64_t &low) const
+    // Appends the sort key of a UTF-8 value (its bytes, when there is no collator).
+    void appendKey(std::string_view s, std::vector<unsigned char> &keys)
     {
-        // Sort keys never hold a zero byte, so padding with zeros keeps their order.
-        unsigned char buffer[16] = {};
-        if (m_collator) {
-            UCharIterator it;
-            uiter_setUTF8(&it, s.data(), std::int32_t(s.size()));
-            std::uint32_t state[2] = {0, 0};
-            UErrorCode error = U_ZERO_ERROR;
-            ucol_nextSortKeyPart(m_collator, &it, state, buffer, sizeof buffer, &error);
-            if (U_FAILURE(error))
-                std::memset(buffer, 0, sizeof buffer);
+        if (!m_collator) {
+            keys.insert(keys.end(), s.begin(), s.end());
+            return;
         }
-        high = bigEndian(buffer);
-        low = bigEndian(buffer + 8);
+        m_utf16.resize(s.size() + 1);
+        UErrorCode error = U_ZERO_ERROR;
+        std::int32_t length = 0;
+        u_strFromUTF8WithSub(m_utf16.data(), std::int32_t(m_utf16.size()), &length, s.data(),
+                             std::int32_t(s.size()), 0xFFFD, nullptr, &error);
+        if (U_FAILURE(error))
+            length = 0;
+        if (m_key.size() < size_t(length) * 4 + 16)
+            m_key.resize(size_t(length) * 4 + 16);
+        std::int32_t size =
+            ucol_getSortKey(m_collator, m_utf16.data(), length, m_key.data(), std::int32_t(m_key.size()));
+        if (size > std::int32_t(m_key.size())) {
+            m_key.resize(size_t(size));
+            size = ucol_getSortKey(m_collator, m_utf16.data(), length, m_key.data(), size);
+        }
+        // Without the terminating zero: a shorter key that starts a longer one sorts first anyway.
+        keys.insert(keys.end(), m_key.data(), m_key.data() + std::max(size - 1, 0));
     }
 
-    int compare(std::string_view a, std::string_view b) const
-    {
-        if (!m_collator)
-            return compareBytes(a, b);
-        UErrorCode error = U_ZERO_ERROR;
-        const UCollationResult r = ucol_strcollUTF8(m_collator, a.data(), std::int32_t(a.size()), b.data(),
-                                                    std::int32_t(b.size()), &error);
-        if (U_FAILURE(error))
-            return compareBytes(a, b);
-        return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
-    }
+    int compare(std::string_view a, std::string_view b) const { return compareBytes(a, b); }
 
 private:
     UCollator *m_collator = nullptr;
+    std::vector<UChar> m_utf16;
+    std::vector<unsigned char> m_key;
 };
 
 #else
@@ -102,9 +105,11 @@ private:
 class RowSorter::Collator
 {
 public:
+    static constexpr bool kKeys = false;
+
     explicit Collator(const QLocale &locale) : m_collator(locale) {}
 
-    void prefix(std::string_view, std::uint64_t &high, std::uint64_t &low) const { high = low = 0; }
+    void appendKey(std::string_view, std::vector<unsigned char> &) {}
 
     int compare(std::string_view a, std::string_view b) const
     {
@@ -158,13 +163,20 @@ RowSorter::Key RowSorter::keyOf(const ColumnTable::Column &column, int row) cons
         break;
     }
     case StorageKind::Bytes:
-        if (m_text)
-            m_collator->prefix(column.bytesAt(row), k.high, k.low);
-        else
+        if (m_text && Collator::kKeys)
+            bytePrefix(textKey(row), k.high, k.low);
+        else if (!m_text)
             bytePrefix(column.bytesAt(row), k.high, k.low);
         break;
     }
     return k;
+}
+
+std::string_view RowSorter::textKey(int row) const
+{
+    const size_t begin = row == 0 ? 0 : m_keyEnds[size_t(row - 1)];
+    return std::string_view(reinterpret_cast<const char *>(m_keyBytes.data()) + begin,
+                            m_keyEnds[size_t(row)] - begin);
 }
 
 template <bool Descending>
@@ -182,9 +194,12 @@ void RowSorter::sortKeys(const ColumnTable &table, std::vector<Key>::iterator be
                     : a.low != b.low ? (a.low < b.low ? -1 : 1)
                                      : 0;
             if (c == 0 && m_needsTieBreak) {
-                const std::string_view x = column.bytesAt(a.row);
-                const std::string_view y = column.bytesAt(b.row);
-                c = m_text ? m_collator->compare(x, y) : compareBytes(x, y);
+                if (!m_text)
+                    c = compareBytes(column.bytesAt(a.row), column.bytesAt(b.row));
+                else if (Collator::kKeys)
+                    c = compareBytes(textKey(a.row), textKey(b.row));
+                else
+                    c = m_collator->compare(column.bytesAt(a.row), column.bytesAt(b.row));
             }
             if (c != 0)
                 return Descending ? c > 0 : c < 0;
@@ -203,6 +218,19 @@ void RowSorter::addRows(const ColumnTable &table)
     if (rows <= int(known))
         return;
     const ColumnTable::Column &column = table.column(m_column);
+    if (m_text && Collator::kKeys) {
+        // The whole collation keys, one run for all rows, read back by the row's end offset.
+        m_keyEnds.reserve(size_t(rows));
+        for (int row = int(known); row < rows; ++row) {
+            if (!column.isNull(row))
+                m_collator->appendKey(column.bytesAt(row), m_keyBytes);
+            m_keyEnds.push_back(m_keyBytes.size());
+            // Room for the rest at the size of the keys so far, so the run is not copied as it grows.
+            if (row - int(known) == 1000 &&
+                m_keyBytes.capacity() < m_keyBytes.size() * size_t(rows) / size_t(row + 1))
+                m_keyBytes.reserve(m_keyBytes.size() * size_t(rows) / size_t(row + 1) * 9 / 8);
+        }
+    }
     for (int row = int(known); row < rows; ++row)
         m_keys.push_back(keyOf(column, row));
     const auto middle = m_keys.begin() + std::ptrdiff_t(known);

@@ -6,6 +6,7 @@
 #include <Qt>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 // The rows of a table ordered by the values of one column as its type compares them: numbers by
@@ -15,7 +16,8 @@
 // values keep their fetch order in both directions.
 //
 // A million rows take well under a second: each row gets a fixed-size key once (for text the
-// first bytes of its collation key) and only rows whose keys tie compare their whole values.
+// first bytes of its collation key) and only rows whose keys tie compare their whole values (for
+// text the whole collation keys, kept while the sorter lives: some tens of bytes a row).
 class RowSorter
 {
 public:
@@ -43,6 +45,7 @@ private:
     class Collator;
 
     Key keyOf(const ColumnTable::Column &column, int row) const;
+    std::string_view textKey(int row) const;
     template <bool Descending>
     void sortKeys(const ColumnTable &table, std::vector<Key>::iterator begin, std::vector<Key>::iterator end,
                   std::vector<Key>::iterator middle);
@@ -54,4 +57,6 @@ private:
     std::unique_ptr<Collator> m_collator;
     std::vector<Key> m_keys; // in the sorted order
     std::vector<int> m_rows;
+    std::vector<unsigned char> m_keyBytes; // text: the collation keys of all rows, one after another
+    std::vector<size_t> m_keyEnds;         // text: the end of each row's key in m_keyBytes
 };
