@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 
 #include "database/Dataset.h"
 #include "database/Error.h"
@@ -46,6 +47,8 @@ GridActions::GridActions(DatasetGrid *grid, Prompts &prompts)
          {m_copy, m_copyCsv, m_copyInsert, separator, m_sortAscending, m_sortDescending, m_fetchOrder})
         grid->addAction(a);
     grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The view's own Ctrl+C copies one cell; a key that reaches it anyway copies the selection.
+    grid->installEventFilter(this);
     connect(m_sortAscending, &QAction::triggered, this, [this] { sortCurrentColumn(Qt::AscendingOrder); });
     connect(m_sortDescending, &QAction::triggered, this, [this] { sortCurrentColumn(Qt::DescendingOrder); });
     connect(m_fetchOrder, &QAction::triggered, this,
@@ -59,6 +62,17 @@ GridActions::GridActions(DatasetGrid *grid, Prompts &prompts)
     connect(model, &QAbstractItemModel::modelReset, this, &GridActions::updateActions);
     connect(model, &QAbstractItemModel::rowsInserted, this, &GridActions::updateActions);
     updateActions();
+}
+
+bool GridActions::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        if (m_copy->isEnabled())
+            m_copy->trigger();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void GridActions::updateActions()

@@ -35,6 +35,9 @@ public:
     std::vector<int> selectedRows() const;
     QVector<int> selectedColumns() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     using CellText = QString (*)(const Dataset &, const std::vector<int> &, const QVector<int> &);
     void copy(CellText cells);
