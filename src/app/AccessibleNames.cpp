@@ -31,33 +31,12 @@ const Description kDescriptions[] = {
     {"La_Pocitadlo", "Počítadlo záznamů", "Pořadí aktuálního záznamu a počet načtených záznamů."},
 };
 
-// Left to right, top to bottom.
-const char *const kFocusOrder[] = {
-    "TreeObjekty",
-    "Tl_PripojitDatabazi",
-    "Tl_OdpojitDatabazi",
-    "CB_Tabulky",
-    "Tl_VzorySQL",
-    "Tl_SpustitSQL",
-    "Tl_Zastavit",
-    "PageControlSQL",
-    "SynEdit1",
-    "SynEdit2",
-    "SynEdit3",
-    "SynEdit4",
-    "PageControlTAB",
-    "Tl_NaZacatek",
-    "Tl_Vzad",
-    "Tl_Vpred",
-    "Tl_NaKonec",
-    "Tl_SirkaPoliMin",
-    "Tl_SirkaPoliPodleZahlavi",
-    "Tl_Export",
-    "Tl_Tisk",
-    "Tl_Vypis",
-    "DBGrid1",
-    "SynEdit_log",
-    "SynEdit_tab",
+// The form creates its controls in the order of its layout, so the focus follows it; a control
+// made later is put in its place. (Moving compound widgets such as the tab pages around would
+// split Qt's focus chain.) The object browser's dock, made last, stands between the last control
+// and the first, where a dock on the left belongs in the ring.
+const char *const kPlaced[][2] = {
+    {"Tl_SpustitSQL", "Tl_Zastavit"},
 };
 
 } // namespace
@@ -73,13 +52,10 @@ void describeMainWindow(QWidget *window)
     // The counter keeps its numbers readable beside its name.
     if (auto *counter = window->findChild<QLabel *>(QStringLiteral("La_Pocitadlo")))
         AccessibleLabel::install(counter);
-    QWidget *previous = nullptr;
-    for (const char *object : kFocusOrder) {
-        QWidget *w = window->findChild<QWidget *>(QString::fromLatin1(object));
-        if (!w)
-            continue;
-        if (previous)
-            QWidget::setTabOrder(previous, w);
-        previous = w;
+    for (const auto &pair : kPlaced) {
+        QWidget *before = window->findChild<QWidget *>(QString::fromLatin1(pair[0]));
+        QWidget *after = window->findChild<QWidget *>(QString::fromLatin1(pair[1]));
+        if (before && after)
+            QWidget::setTabOrder(before, after);
     }
 }

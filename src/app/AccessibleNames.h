@@ -7,4 +7,5 @@ class QWidget;
 // keyboard focus order as the window reads: the object browser docked on the left, the top bar,
 // the SQL tabs and their editors, the result tabs with the navigator and the grid, the log and
 // the table listing. Controls are found by their object names; one that is missing is left out.
+// Call it once every control of the window exists.
 void describeMainWindow(QWidget *window);

@@ -48,6 +48,8 @@ MetadataTools::MetadataTools(QMainWindow *window, Connection &connection, Prompt
     if (shown)
         fitWindow(true);
     QAction *toggle = m_browser->toggleViewAction();
+    // The action follows the dock only once the window shows; until then it is told.
+    toggle->setChecked(shown);
     toggle->setObjectName(QStringLiteral("Akce_PanelObjekty"));
     toggle->setToolTip(QStringLiteral("Zobrazit nebo skrýt panel objektů databáze"));
     toggle->setStatusTip(toggle->toolTip());
