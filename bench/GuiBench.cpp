@@ -2,19 +2,28 @@
 //   window DB SQL      F9 on SQL: time to the first rows in the grid, the whole fetch, and the
 //                      longest stall of the event loop meanwhile
 //   cancel DB SQL MS   F9 on SQL, Zastavit after MS milliseconds: time from the stop to the log line
+//   sort DB SQL        F9 on SQL, then a click on each column header of the grid: the time until the
+//                      grid shows the rows sorted ascending (and descending) per column, and the time
+//                      of a CSV export into memory in the sorted order against the fetch order
 #include "app/THlavni.h"
 #include "database/Dataset.h"
 #include "database/Query.h"
+#include "export/ExportWriter.h"
+#include "export/TextWriters.h"
+#include "ui/DatasetGrid.h"
+#include "ui/DatasetModel.h"
 #include "ui/Prompts.h"
 #include "ui/SqlEditor.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -144,6 +153,48 @@ int measureCancel(const QString &db, const QString &sql, int afterMs)
     return 0;
 }
 
+int measureSort(const QString &db, const QString &sql)
+{
+    Window w(db);
+    w.run(sql);
+    w.window->pockatNaPrikaz();
+    QApplication::processEvents();
+    auto *grid = w.window->findChild<DatasetGrid *>(QStringLiteral("DBGrid1"));
+    Dataset &data = w.window->dotaz();
+    std::printf("rows=%d", data.recordCount());
+    const auto paint = [&] {
+        grid->viewport()->repaint();
+        QApplication::processEvents();
+    };
+    // Processor time beside the wall clock: the machine may be shared.
+    const auto cpu = [] { return double(std::clock()) / CLOCKS_PER_SEC; };
+    for (int col = 0; col < data.fieldCount(); ++col) {
+        auto t0 = Clock::now();
+        double c0 = cpu();
+        grid->sortByColumn(col, Qt::AscendingOrder);
+        paint();
+        const double up = since(t0);
+        const double upCpu = cpu() - c0;
+        t0 = Clock::now();
+        c0 = cpu();
+        grid->sortByColumn(col, Qt::DescendingOrder);
+        paint();
+        std::printf(" %s=%.6f/%.6f(cpu %.6f/%.6f)", qPrintable(data.field(col).name), up, since(t0), upCpu,
+                    cpu() - c0);
+    }
+    const auto csv = [&](Sink &sink) {
+        return createCsvWriter(sink, data.settings(), true, QLatin1Char('|'));
+    };
+    auto t0 = Clock::now();
+    const qsizetype sorted = writeDatasetToMemory(data, csv, grid->datasetModel()->rowOrder()).size();
+    const double sortedTime = since(t0);
+    t0 = Clock::now();
+    const qsizetype fetched = writeDatasetToMemory(data, csv).size();
+    std::printf(" export_sorted=%.6f export_fetched=%.6f bytes=%lld/%lld\n", sortedTime, since(t0),
+                static_cast<long long>(sorted), static_cast<long long>(fetched));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -155,6 +206,8 @@ int main(int argc, char **argv)
         return measureWindow(a[1], a[2]);
     if (a.size() == 4 && a[0] == QLatin1String("cancel"))
         return measureCancel(a[1], a[2], a[3].toInt());
-    std::fprintf(stderr, "usage: velurion_bench_gui window DB SQL | cancel DB SQL MS\n");
+    if (a.size() == 3 && a[0] == QLatin1String("sort"))
+        return measureSort(a[1], a[2]);
+    std::fprintf(stderr, "usage: velurion_bench_gui window DB SQL | cancel DB SQL MS | sort DB SQL\n");
     return 2;
 }

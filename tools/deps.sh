@@ -6,7 +6,7 @@ VELURION_PACKAGES=(
     qt6-base-dev libqscintilla2-qt6-dev
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
     qtkeychain-qt6-dev gnome-keyring libsecret-1-0 dbus-daemon dbus-bin
-    zlib1g-dev libgtest-dev libsimpleini-dev
+    zlib1g-dev libgtest-dev libsimpleini-dev libicu-dev
     fonts-liberation2 fonts-dejavu-core qt6-translations-l10n
 )
 

@@ -375,7 +375,7 @@ void ScriptActions::runScript()
                 throw;
             }
         },
-        [this, run](const StatementWorker::Outcome &outcome) { scriptFinished(*run, outcome); });
+        [this, run](const StatementWorker::Outcome &outcome) { scriptFinished(*run, outcome); }, script);
 }
 
 void ScriptActions::scriptFinished(const Run &run, const StatementWorker::Outcome &outcome)

@@ -21,6 +21,7 @@
 
 #include "about/Adresy.h"
 #include "about/OProgramu.h"
+#include "app/AccessibleNames.h"
 #include "app/ScriptActions.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseFileState.h"
@@ -28,13 +29,16 @@
 #include "database/Struktura.h"
 #include "database/Transaction.h"
 #include "export/ui/ExportovatDataset.h"
+#include "export/ui/GridActions.h"
 #include "export/ui/Tisk.h"
 #include "export/ui/VypisyAkce.h"
 #include "history/Historie.h"
 #include "history/ui/MenuHistorie.h"
 #include "history/ui/UsporadaniHistorie.h"
 #include "import/ui/SpustitImport.h"
+#include "metadata/ui/MetadataTools.h"
 #include "ui/DatasetGrid.h"
+#include "ui/DatasetModel.h"
 #include "ui/Prohlizec.h"
 #include "ui/Prompts.h"
 #include "ui/SqlEditor.h"
@@ -112,6 +116,10 @@ void THlavni::FormCreate()
                                    ui->Tl_SpustitSQL,
                                    m_Akce_PlanAStatistiky},
                                   m_SlozkaProgramu);
+    m_metadata = std::make_unique<MetadataTools>(this, m_IBConnection1, m_prompts, m_SlozkaProgramu,
+                                                 ui->PageControlSQL);
+    new GridActions(ui->DBGrid1, m_prompts);
+    describeMainWindow(this);
 
     ui->Splitter1->setSizes({300, 247});
     ui->Splitter1->setStretchFactor(0, 1);
@@ -342,6 +350,8 @@ void THlavni::NastavitStavOvladani()
     ui->Tl_Vypis->setEnabled(open);
     if (m_skripty)
         m_skripty->updateState(m_IBConnection1.isOpen(), bezi);
+    if (m_metadata)
+        m_metadata->followConnection();
 }
 
 void THlavni::DataSource1DataChange()
@@ -571,11 +581,13 @@ void THlavni::spustitPrikaz(QString sql)
 }
 
 void THlavni::spustitUlohu(StatementWorker::Job uloha,
-                           std::function<void(const StatementWorker::Outcome &)> dokonceni)
+                           std::function<void(const StatementWorker::Outcome &)> dokonceni,
+                           const QString &sql)
 {
     if (prikazBezi())
         return;
     m_SQLQuery1->setSql(QString());
+    m_beziciSql = sql;
     m_zacatekBehu = QDateTime::currentMSecsSinceEpoch();
     m_dokonceniUlohy = std::move(dokonceni);
     m_beh->start(std::move(uloha));
@@ -592,6 +604,8 @@ void THlavni::prikazDokoncen(const StatementWorker::Outcome &vysledek)
     m_La_Prubeh->clear();
     nastavitKurzorBehu(false);
     if (m_dokonceniUlohy) {
+        // Statements before an error or a stop may have changed the metadata too.
+        m_metadata->refreshAfter(m_beziciSql);
         std::exchange(m_dokonceniUlohy, nullptr)(vysledek);
         NastavitStavOvladani();
         return;
@@ -620,6 +634,8 @@ void THlavni::prikazDokoncen(const StatementWorker::Outcome &vysledek)
     }
     if (m_SQLQuery1->recordCount() > 0)
         m_SQLQuery1->last();
+    if (vysledek.ok)
+        m_metadata->refreshAfter(m_beziciSql);
     NastavitStavOvladani();
 }
 
@@ -795,7 +811,8 @@ void THlavni::Akce_ExportExecute()
                           this);
         return;
     }
-    ExportovatDataset(m_prompts, this, *m_SQLQuery1, ui->CB_Tabulky->currentText());
+    ExportovatDataset(m_prompts, this, *m_SQLQuery1, ui->CB_Tabulky->currentText(),
+                      ui->DBGrid1->datasetModel()->rowOrder());
 }
 
 void THlavni::Akce_ImportExecute()
@@ -829,7 +846,7 @@ void THlavni::Akce_VypisMemoExecute()
 
 void THlavni::Akce_TiskExecute()
 {
-    Tisk(m_prompts, this, m_SQLQuery1, m_SlozkaProgramu);
+    Tisk(m_prompts, this, m_SQLQuery1, m_SlozkaProgramu, ui->DBGrid1->datasetModel()->rowOrder());
 }
 
 void THlavni::MI1Click(QAction *item)

@@ -9,6 +9,7 @@
 #include "workbench/StatementWorker.h"
 #include "history/Settings.h"
 
+class MetadataTools;
 class Prompts;
 class Query;
 class ScriptActions;
@@ -54,8 +55,9 @@ public:
     // Runs sql as F9 runs the editor's text.
     void spustitPrikaz(QString sql);
     // Runs a job on the statement worker as F9 runs its statement; dokonceni gets its outcome.
+    // sql: the text the job runs, for what follows a change of metadata.
     void spustitUlohu(StatementWorker::Job uloha,
-                      std::function<void(const StatementWorker::Outcome &)> dokonceni);
+                      std::function<void(const StatementWorker::Outcome &)> dokonceni, const QString &sql);
 
 public slots:
     void Akce_KonecProgramuExecute();
@@ -133,4 +135,5 @@ private:
     QTimer *m_casovacPrubehu = nullptr;
     std::function<void(const StatementWorker::Outcome &)> m_dokonceniUlohy;
     ScriptActions *m_skripty = nullptr;
+    std::unique_ptr<MetadataTools> m_metadata; // a user of the connection: goes before it
 };

@@ -190,6 +190,20 @@ void ColumnTable::Column::appendNull()
     ++m_rows;
 }
 
+void ColumnTable::Column::appendValueOf(const Column &other, int row)
+{
+    if (other.isNull(row)) {
+        appendNull();
+    } else if (other.kind() == StorageKind::Bytes) {
+        const std::string_view b = other.bytesAt(row);
+        appendBytes(b.data(), b.size());
+    } else if (other.kind() == StorageKind::Double) {
+        appendDouble(other.doubleAt(row));
+    } else {
+        appendInt(other.intAt(row));
+    }
+}
+
 void ColumnTable::Column::adoptRows(Column &&other)
 {
     for (auto &c : other.m_chunks)
@@ -303,24 +317,16 @@ void ColumnTable::appendTable(ColumnTable &&other)
         other.reset(other.m_defs);
         return;
     }
-    for (int row = 0; row < other.m_rows; ++row) {
-        for (size_t c = 0; c < m_columns.size(); ++c) {
-            const Column &from = other.m_columns[c];
-            Column &to = m_columns[c];
-            if (from.isNull(row)) {
-                to.appendNull();
-            } else if (from.kind() == StorageKind::Bytes) {
-                const std::string_view b = from.bytesAt(row);
-                to.appendBytes(b.data(), b.size());
-            } else if (from.kind() == StorageKind::Double) {
-                to.appendDouble(from.doubleAt(row));
-            } else {
-                to.appendInt(from.intAt(row));
-            }
-        }
-        ++m_rows;
-    }
+    for (int row = 0; row < other.m_rows; ++row)
+        appendRowOf(other, row);
     other.reset(other.m_defs);
+}
+
+void ColumnTable::appendRowOf(const ColumnTable &other, int row)
+{
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        m_columns[c].appendValueOf(other.m_columns[c], row);
+    ++m_rows;
 }
 
 size_t ColumnTable::memoryUsed() const

@@ -117,6 +117,8 @@ public:
             c.ends[m_rows & (kChunkRows - 1)] = c.size;
             ++m_rows;
         }
+        // The value of a row of another column of the same kind.
+        void appendValueOf(const Column &other, int row);
 
         // Takes over the rows of a column of the same kind; this one must end on a whole chunk.
         void adoptRows(Column &&other);
@@ -177,6 +179,8 @@ public:
     void commitRow() { ++m_rows; }
     // Appends a row of nulls.
     void appendNullRow();
+    // Appends a copy of one row of a table with the same columns.
+    void appendRowOf(const ColumnTable &other, int row);
     // Appends the rows of a table with the same columns. When this table ends on a whole chunk
     // (as fetched chunks do) the other's chunks and memory are taken over without copying.
     void appendTable(ColumnTable &&other);

@@ -83,6 +83,17 @@ Firebird::IAttachment *Connection::attach(bool create) const
     return att;
 }
 
+void Connection::copySettingsFrom(const Connection &other)
+{
+    m_databaseName = other.m_databaseName;
+    m_userName = other.m_userName;
+    m_password = other.m_password;
+    m_charSet = other.m_charSet;
+    m_role = other.m_role;
+    m_wireCompression = other.m_wireCompression;
+    m_connectTimeout = other.m_connectTimeout;
+}
+
 void Connection::open()
 {
     if (m_attachment)

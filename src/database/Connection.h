@@ -38,6 +38,9 @@ public:
     void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
     int connectTimeout() const { return m_connectTimeout; }
 
+    // The database, login and options of another connection, for an attachment of one's own.
+    void copySettingsFrom(const Connection &other);
+
     // Throws DatabaseError with the engine's message.
     void open();
     // Closes every open query (every registered user) and rolls back an active transaction first.

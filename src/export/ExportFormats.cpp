@@ -1,6 +1,7 @@
 #include "export/ExportFormats.h"
 
 #include "database/Dataset.h"
+#include "database/MemoryDataset.h"
 #include "export/ExportDataset.h"
 #include "export/ExportSQL.h"
 #include "export/ExportWriter.h"
@@ -42,14 +43,38 @@ const std::vector<ExportFormat> &exportFormats()
     return formats;
 }
 
-void ExportFormat::save(Dataset &dataset, const QString &file, const ExportOptions &options) const
+namespace {
+// The records of a dataset in another order, for the formats written whole.
+class ReorderedCopy : public MemoryDataset
+{
+public:
+    ReorderedCopy(const Dataset &source, const std::vector<int> &order)
+    {
+        setSettings(source.settings());
+        open(source.fieldDefs());
+        ColumnTable rows(source.fieldDefs());
+        for (const int row : order)
+            rows.appendRowOf(source.table(), row);
+        appendRows(std::move(rows));
+    }
+};
+} // namespace
+
+void ExportFormat::save(Dataset &dataset, const QString &file, const ExportOptions &options,
+                        const std::vector<int> &order) const
 {
     if (!streams()) {
-        saveWhole(dataset, file);
+        if (order.empty()) {
+            saveWhole(dataset, file);
+        } else {
+            ReorderedCopy copy(dataset, order);
+            saveWhole(copy, file);
+        }
         return;
     }
-    writeDatasetToFile(dataset, file,
-                       [&](Sink &sink) { return createWriter(sink, file, dataset.settings(), options); });
+    writeDatasetToFile(
+        dataset, file, [&](Sink &sink) { return createWriter(sink, file, dataset.settings(), options); },
+        order);
 }
 
 QString ExportFormat::filter() const

@@ -27,9 +27,10 @@ struct ExportFormat
     void (*saveWhole)(Dataset &dataset, const QString &file);
 
     bool streams() const { return createWriter != nullptr; }
-    // All records into the file, which is replaced only when complete. Text formats leave the last
-    // record current.
-    void save(Dataset &dataset, const QString &file, const ExportOptions &options = {}) const;
+    // All records into the file, which is replaced only when complete; given an order (dataset
+    // rows, as a sorted grid shows them), in that order. Text formats leave the last record current.
+    void save(Dataset &dataset, const QString &file, const ExportOptions &options = {},
+              const std::vector<int> &order = {}) const;
     // "Description (*.ext)|*.ext"
     QString filter() const;
     // The file name with this extension: appended, or put in place of a different one; one that

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Dataset;
 
@@ -62,9 +63,12 @@ private:
 using WriterFactory = std::function<std::unique_ptr<ExportWriter>(Sink &)>;
 
 // All records of the dataset through the writer, with the controls kept still; leaves the last
-// record current.
-void writeDataset(Dataset &dataset, ExportWriter &writer);
+// record current. Given an order (dataset rows, as a sorted grid shows them), the records go in
+// that order.
+void writeDataset(Dataset &dataset, ExportWriter &writer, const std::vector<int> &order = {});
 // The same into a file that is replaced only when complete.
-void writeDatasetToFile(Dataset &dataset, const QString &file, const WriterFactory &makeWriter);
+void writeDatasetToFile(Dataset &dataset, const QString &file, const WriterFactory &makeWriter,
+                        const std::vector<int> &order = {});
 // The same into memory: the bytes the file would hold.
-QByteArray writeDatasetToMemory(Dataset &dataset, const WriterFactory &makeWriter);
+QByteArray writeDatasetToMemory(Dataset &dataset, const WriterFactory &makeWriter,
+                                const std::vector<int> &order = {});

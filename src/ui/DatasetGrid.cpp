@@ -4,9 +4,16 @@
 #include "ui/DatasetModel.h"
 
 #include <QHeaderView>
+#include <QSignalBlocker>
 
 DatasetGrid::DatasetGrid(QWidget *parent) : QTableView(parent), m_model(new DatasetModel(this))
 {
+    // Before the selection model hears of it: a large selection would be carried through a sort
+    // row by row, so a sort keeps only the current cell.
+    connect(m_model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+        if (selectionModel())
+            selectionModel()->clearSelection();
+    });
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -19,8 +26,16 @@ DatasetGrid::DatasetGrid(QWidget *parent) : QTableView(parent), m_model(new Data
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setDefaultSectionSize(60);
+    // With sorting on, clicks go ascending, descending and back to the fetch order.
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    horizontalHeader()->setSortIndicatorClearable(true);
 
     connect(m_model, &DatasetModel::currentRowChanged, this, &DatasetGrid::followDataset);
+    connect(m_model, &DatasetModel::sortChanged, this, [this](int column, Qt::SortOrder order) {
+        const QSignalBlocker quiet(horizontalHeader());
+        horizontalHeader()->setSortIndicator(column, order);
+        horizontalHeader()->viewport()->update();
+    });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &DatasetGrid::currentCellChanged);
 }
 
@@ -58,9 +73,10 @@ void DatasetGrid::currentCellChanged(const QModelIndex &current, const QModelInd
     if (m_following)
         return;
     Dataset *ds = m_model->dataset();
-    if (ds && current.row() != ds->currentRow()) {
+    const int row = m_model->datasetRow(current.row());
+    if (ds && row != ds->currentRow()) {
         m_following = true;
-        ds->moveTo(current.row());
+        ds->moveTo(row);
         m_following = false;
     }
 }

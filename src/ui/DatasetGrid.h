@@ -5,7 +5,9 @@
 class Dataset;
 class DatasetModel;
 
-// The result grid: shows a dataset and follows its current record both ways.
+// The result grid: shows a dataset and follows its current record both ways. With sorting enabled
+// (QTableView::setSortingEnabled) a click on a column header sorts the rows it shows, a second
+// click sorts them descending and a third brings back the fetch order; the dataset keeps its order.
 class DatasetGrid : public QTableView
 {
     Q_OBJECT

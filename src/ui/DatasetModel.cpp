@@ -1,8 +1,11 @@
 #include "ui/DatasetModel.h"
 
 #include "database/DatabaseError.h"
+#include "database/RowSorter.h"
 
 DatasetModel::DatasetModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+DatasetModel::~DatasetModel() = default;
 
 void DatasetModel::setDataset(Dataset *dataset)
 {
@@ -10,6 +13,10 @@ void DatasetModel::setDataset(Dataset *dataset)
     if (m_dataset)
         disconnect(m_dataset, nullptr, this, nullptr);
     m_dataset = dataset;
+    const bool sorted = m_sorter != nullptr;
+    m_sorter.reset();
+    m_order.clear();
+    m_position.clear();
     m_rows = m_dataset ? m_dataset->recordCount() : 0;
     m_indicatorRow = m_dataset ? m_dataset->currentRow() : -1;
     if (m_dataset) {
@@ -19,10 +26,15 @@ void DatasetModel::setDataset(Dataset *dataset)
         connect(m_dataset, &QObject::destroyed, this, [this] {
             beginResetModel();
             m_rows = 0;
+            m_sorter.reset();
+            m_order.clear();
+            m_position.clear();
             endResetModel();
         });
     }
     endResetModel();
+    if (sorted)
+        emit sortChanged(-1, Qt::AscendingOrder);
     emit currentRowChanged(m_dataset ? m_dataset->currentRow() : -1);
 }
 
@@ -44,7 +56,7 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
 {
     if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid() || !m_dataset)
         return QVariant();
-    const int row = index.row();
+    const int row = datasetRow(index.row());
     const int col = index.column();
     if (role == Qt::DisplayRole) {
         // The view lays out the whole text on every paint: a value of megabytes would freeze the
@@ -86,7 +98,7 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         return false;
     m_storing = true;
     try {
-        m_dataset->setText(index.row(), index.column(), value.toString());
+        m_dataset->setText(datasetRow(index.row()), index.column(), value.toString());
     } catch (const Error &e) {
         m_storing = false;
         emit editFailed(e.message());
@@ -104,8 +116,26 @@ void DatasetModel::datasetChanged()
         return;
     beginResetModel();
     m_rows = m_dataset ? m_dataset->recordCount() : 0;
-    m_indicatorRow = m_dataset ? m_dataset->currentRow() : -1;
+    // The same result keeps its sort (the controls are told of a change after every export); a
+    // closed, new or smaller one shows its fetch order.
+    bool dropped = false;
+    if (m_sorter) {
+        const int column = m_sorter->column();
+        const bool same = m_dataset && m_dataset->isActive() && column < m_dataset->fieldCount() &&
+                          m_dataset->field(column).name == m_sortedField && m_rows >= int(m_order.size());
+        if (same) {
+            m_sorter->addRows(m_dataset->table());
+            updatePositions();
+        } else {
+            m_sorter.reset();
+            updatePositions();
+            dropped = true;
+        }
+    }
+    m_indicatorRow = m_dataset ? viewRow(m_dataset->currentRow()) : -1;
     endResetModel();
+    if (dropped)
+        emit sortChanged(-1, Qt::AscendingOrder);
     emit currentRowChanged(m_indicatorRow);
 }
 
@@ -119,13 +149,79 @@ void DatasetModel::datasetGrew(int first, int last)
     beginInsertRows(QModelIndex(), first, last);
     m_rows = last + 1;
     endInsertRows();
+    // Sorted, the new rows (shown last for a moment) move to their places.
+    if (m_sorter) {
+        reorder([this] { m_sorter->addRows(m_dataset->table()); });
+        return;
+    }
     if (m_indicatorRow < 0 && m_dataset && m_dataset->currentRow() >= 0)
         datasetMoved();
 }
 
+int DatasetModel::sortColumn() const
+{
+    return m_sorter ? m_sorter->column() : -1;
+}
+
+Qt::SortOrder DatasetModel::sortOrder() const
+{
+    return m_sorter ? m_sorter->order() : Qt::AscendingOrder;
+}
+
+void DatasetModel::sort(int column, Qt::SortOrder order)
+{
+    const bool valid = m_dataset && m_dataset->isActive() && column >= 0 && column < columnCount();
+    if (!valid && !m_sorter)
+        return;
+    if (valid && m_sorter && m_sorter->column() == column && m_sorter->order() == order)
+        return;
+    reorder([&] {
+        if (valid) {
+            m_sorter = std::make_unique<RowSorter>(m_dataset->table(), column, order);
+            m_sortedField = m_dataset->field(column).name;
+        } else {
+            m_sorter.reset();
+        }
+    });
+    emit sortChanged(sortColumn(), sortOrder());
+}
+
+void DatasetModel::reorder(const std::function<void()> &change)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> rows;
+    rows.reserve(size_t(before.size()));
+    for (const QModelIndex &i : before)
+        rows.push_back(datasetRow(i.row()));
+    change();
+    updatePositions();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int k = 0; k < before.size(); ++k)
+        after << index(viewRow(rows[size_t(k)]), before[k].column());
+    changePersistentIndexList(before, after);
+    m_indicatorRow = m_dataset ? viewRow(m_dataset->currentRow()) : -1;
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit currentRowChanged(m_indicatorRow);
+}
+
+void DatasetModel::updatePositions()
+{
+    if (!m_sorter) {
+        m_order.clear();
+        m_position.clear();
+        return;
+    }
+    m_order = m_sorter->rows();
+    m_position.assign(m_order.size(), 0);
+    for (size_t i = 0; i < m_order.size(); ++i)
+        m_position[size_t(m_order[i])] = int(i);
+}
+
 void DatasetModel::datasetMoved()
 {
-    const int row = m_dataset ? m_dataset->currentRow() : -1;
+    const int row = m_dataset ? viewRow(m_dataset->currentRow()) : -1;
     // Only the two indicator cells change; a range over all rows would cost a pass per move.
     const int old = m_indicatorRow;
     m_indicatorRow = row;

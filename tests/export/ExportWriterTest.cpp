@@ -154,6 +154,40 @@ TEST(ExportWriter, UncommittedFileLeavesTheOldOneAndNoTemporary)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.csv"}));
 }
 
+// A sorted grid's export: every format writes exactly what it writes for a dataset fetched in
+// that order, across more than one chunk of the table.
+TEST(ExportWriter, AnOrderWritesTheRecordsAsIfFetchedInIt)
+{
+    QTemporaryDir dir;
+    const int count = ColumnTable::kChunkRows + 3000;
+    auto ds = mixedDataset(count);
+    // Odd rows downwards, then even ones: neither the fetch order nor its reverse.
+    std::vector<int> order;
+    for (int r = count - 1; r >= 0; r -= 2)
+        order.push_back(r);
+    for (int r = count - 2; r >= 0; r -= 2)
+        order.push_back(r);
+    QList<QList<Value>> rows;
+    for (const int r : order) {
+        QList<Value> row;
+        for (int c = 0; c < ds->fieldCount(); ++c)
+            row << ds->value(r, c);
+        rows << row;
+    }
+    auto fetchedSo = dataset(ds->fieldDefs(), rows, ds->settings());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a")) && QDir(dir.path()).mkdir(QStringLiteral("b")));
+    for (const ExportFormat &f : exportFormats()) {
+        const QString name = QStringLiteral("/vystup") + QString::fromLatin1(f.extension);
+        f.save(*ds, dir.path() + QStringLiteral("/a") + name, options(), order);
+        f.save(*fetchedSo, dir.path() + QStringLiteral("/b") + name, options());
+        EXPECT_TRUE(sameBytes(readFile(dir.path() + QStringLiteral("/a") + name),
+                              readFile(dir.path() + QStringLiteral("/b") + name)))
+            << f.cliName;
+    }
+    // The dataset itself keeps its order.
+    EXPECT_EQ(ds->value(0, 0).i, 0);
+}
+
 TEST(ExportWriter, OnlyTextFormatsHaveAWriter)
 {
     const QStringList text = {"xml", "json", "sql", "csv", "html"};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -207,5 +208,199 @@ TEST(DatasetGrid, NoColumnBeforeAResult)
     grid.setDataset(&ds);
     EXPECT_EQ(grid.selectedColumn(), -1);
     EXPECT_EQ(grid.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+}
+
+// A dataset that receives rows as a fetch hands them over.
+class GrowingDataset : public MemoryDataset
+{
+public:
+    void appendChunk(const QList<Value> &ids)
+    {
+        ColumnTable rows(fieldDefs());
+        for (const Value &v : ids) {
+            if (v.isNull())
+                rows.column(0).appendNull();
+            else
+                rows.column(0).appendInt(v.i);
+            rows.commitRow();
+        }
+        appendRows(std::move(rows));
+    }
+};
+
+QVector<FieldDef> idAndName()
+{
+    FieldDef id;
+    id.name = QStringLiteral("ID");
+    id.type = FieldType::ftInteger;
+    FieldDef name;
+    name.name = QStringLiteral("NAZEV");
+    name.type = FieldType::ftString;
+    name.size = 40;
+    return {id, name};
+}
+
+// ID 1, 2, ... beside each name; an empty name is null.
+void fillNames(MemoryDataset &ds, const QStringList &names)
+{
+    ds.open(idAndName());
+    for (int i = 0; i < names.size(); ++i) {
+        const int row = ds.append();
+        ds.setValue(row, 0, Value::fromInt(i + 1));
+        ds.setValue(row, 1, names[i].isEmpty() ? Value::null() : Value::fromText(names[i]));
+    }
+}
+
+QStringList shown(const QAbstractItemModel &model, int column)
+{
+    QStringList list;
+    for (int r = 0; r < model.rowCount(); ++r)
+        list << model.data(model.index(r, column)).toString();
+    return list;
+}
+
+// Czech collation for the texts of a test, the previous default locale afterwards.
+class CzechLocale
+{
+public:
+    CzechLocale() { QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia)); }
+    ~CzechLocale() { QLocale::setDefault(m_before); }
+
+private:
+    QLocale m_before;
+};
+
+void clickHeader(DatasetGrid &grid, int section)
+{
+    QHeaderView *header = grid.horizontalHeader();
+    const QPoint centre(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+TEST(DatasetGrid, HeaderClicksSortAscendingDescendingThenFetchOrder)
+{
+    const CzechLocale czech;
+    MemoryDataset ds;
+    fillNames(ds, {"hrách", "Cukr", "", "čaj", "chléb", "Cukr"});
+    DatasetGrid grid;
+    grid.setDataset(&ds);
+    grid.setSortingEnabled(true);
+    grid.resize(400, 300);
+    grid.show();
+    const QAbstractItemModel &model = *grid.model();
+    QHeaderView *header = grid.horizontalHeader();
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+
+    clickHeader(grid, 1);
+    EXPECT_EQ(shown(model, 1), (QStringList{"", "Cukr", "Cukr", "čaj", "hrách", "chléb"}));
+    EXPECT_EQ(shown(model, 0), (QStringList{"3", "2", "6", "4", "1", "5"}));
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    clickHeader(grid, 1);
+    EXPECT_EQ(shown(model, 0), (QStringList{"5", "1", "4", "2", "6", "3"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    clickHeader(grid, 1);
+    EXPECT_EQ(shown(model, 0), (QStringList{"1", "2", "3", "4", "5", "6"}));
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+    EXPECT_TRUE(grid.datasetModel()->rowOrder().empty());
+
+    // Another column starts ascending again.
+    clickHeader(grid, 1);
+    clickHeader(grid, 0);
+    EXPECT_EQ(shown(model, 0), (QStringList{"1", "2", "3", "4", "5", "6"}));
+    EXPECT_EQ(grid.datasetModel()->sortColumn(), 0);
+    EXPECT_EQ(grid.datasetModel()->sortOrder(), Qt::AscendingOrder);
+}
+
+TEST(DatasetGrid, SortedViewLeavesTheDatasetAndItsCurrentRecordInFetchOrder)
+{
+    MemoryDataset ds;
+    ds.open(idAndName());
+    for (const int id : {30, 10, 20}) {
+        const int row = ds.append();
+        ds.setValue(row, 0, Value::fromInt(id));
+    }
+    DatasetGrid grid;
+    grid.setDataset(&ds);
+    grid.setSortingEnabled(true);
+    grid.resize(400, 300);
+    grid.show();
+    const DatasetModel &model = *grid.datasetModel();
+    grid.sortByColumn(0, Qt::DescendingOrder);
+    EXPECT_EQ(shown(model, 0), (QStringList{"30", "20", "10"}));
+    EXPECT_EQ(model.rowOrder(), (std::vector<int>{0, 2, 1}));
+    EXPECT_EQ(ds.text(1, 0), QStringLiteral("10"));
+
+    // Navigation walks the fetch order; the grid finds the record where the sort put it.
+    ds.first();
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+    ds.next();
+    EXPECT_EQ(ds.recNo(), 2);
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    EXPECT_EQ(model.headerData(2, Qt::Vertical).toString(), QStringLiteral("\u25B8"));
+    EXPECT_EQ(model.headerData(1, Qt::Vertical).toString(), QString());
+
+    // A row chosen in the grid makes its record current.
+    grid.setCurrentIndex(model.index(1, 0));
+    EXPECT_EQ(ds.currentRow(), 2);
+    EXPECT_EQ(ds.recNo(), 3);
+
+    // Controls told of a change after an export keep the sort; edits go to the shown record.
+    ds.disableControls();
+    ds.enableControls();
+    EXPECT_EQ(model.sortColumn(), 0);
+    EXPECT_EQ(shown(model, 0), (QStringList{"30", "20", "10"}));
+    DatasetModel &editable = *grid.datasetModel();
+    editable.setEditable(true);
+    EXPECT_TRUE(editable.setData(editable.index(2, 1), QStringLiteral("deset")));
+    EXPECT_EQ(ds.text(1, 1), QStringLiteral("deset"));
+}
+
+TEST(DatasetGrid, RowsArrivingWhileSortedTakeTheirPlaces)
+{
+    GrowingDataset ds;
+    FieldDef id;
+    id.name = QStringLiteral("ID");
+    id.type = FieldType::ftInteger;
+    ds.open({id});
+    ds.appendChunk({Value::fromInt(5), Value::fromInt(1), Value::null()});
+    DatasetGrid grid;
+    grid.setDataset(&ds);
+    grid.resize(400, 300);
+    grid.show();
+    grid.sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(shown(*grid.model(), 0), (QStringList{"", "1", "5"}));
+    ds.appendChunk({Value::fromInt(4), Value::fromInt(0), Value::fromInt(5)});
+    EXPECT_EQ(shown(*grid.model(), 0), (QStringList{"", "0", "1", "4", "5", "5"}));
+    EXPECT_EQ(grid.datasetModel()->rowOrder(), (std::vector<int>{2, 4, 1, 3, 0, 5}));
+    EXPECT_EQ(ds.text(3, 0), QStringLiteral("4"));
+}
+
+TEST(DatasetGrid, ANewResultShowsItsFetchOrder)
+{
+    MemoryDataset ds;
+    fillNames(ds, {"b", "a"});
+    DatasetGrid grid;
+    grid.setDataset(&ds);
+    grid.setSortingEnabled(true);
+    grid.sortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(shown(*grid.model(), 0), (QStringList{"2", "1"}));
+
+    ds.close();
+    EXPECT_EQ(grid.datasetModel()->sortColumn(), -1);
+    EXPECT_EQ(grid.horizontalHeader()->sortIndicatorSection(), -1);
+    fillNames(ds, {"d", "c", "e"});
+    EXPECT_EQ(shown(*grid.model(), 1), (QStringList{"d", "c", "e"}));
+
+    // Sorting is the window's choice: a grid without it ignores header clicks.
+    DatasetGrid plain;
+    plain.setDataset(&ds);
+    plain.resize(400, 300);
+    plain.show();
+    clickHeader(plain, 1);
+    EXPECT_EQ(shown(*plain.model(), 1), (QStringList{"d", "c", "e"}));
 }
 } // namespace

@@ -14,7 +14,8 @@ const QString kTitulek = QStringLiteral("Export datasetu");
 
 } // namespace
 
-void ExportovatDataset(Prompts &prompts, QWidget *owner, Dataset &dataset, const QString &navrh)
+void ExportovatDataset(Prompts &prompts, QWidget *owner, Dataset &dataset, const QString &navrh,
+                       const std::vector<int> &order)
 {
     if (!dataset.isActive()) {
         ZobrazitInformaci(prompts, kTitulek, QStringLiteral("Databáze není aktivní ..."), owner);
@@ -55,5 +56,5 @@ void ExportovatDataset(Prompts &prompts, QWidget *owner, Dataset &dataset, const
             QStringLiteral("Soubor s tímto jménom na určené cestě už existuje. Chcete soubor přepsat?"),
             QString(), owner) != Prompts::Yes)
         return;
-    format.save(dataset, file);
+    format.save(dataset, file, ExportOptions(), order);
 }

@@ -3,13 +3,17 @@
 #include "database/Dataset.h"
 #include "export/ExportHTML.h"
 #include "export/ExportOptions.h"
+#include "export/ExportWriter.h"
+#include "export/TextWriters.h"
 #include "ui/Prompts.h"
 #include "ui/Zpravy.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QUrl>
 
-void Tisk(Prompts &prompts, QWidget *owner, Dataset *dataset, const QString &slozkaProgramu)
+void Tisk(Prompts &prompts, QWidget *owner, Dataset *dataset, const QString &slozkaProgramu,
+          const std::vector<int> &order)
 {
     if (!dataset || !dataset->isActive()) {
         ZobrazitZpravu(prompts, QStringLiteral("Dataset není otevřený."), owner);
@@ -34,7 +38,17 @@ void Tisk(Prompts &prompts, QWidget *owner, Dataset *dataset, const QString &slo
     if (QFile::exists(path))
         QFile::remove(path);
     const ExportOptions options;
-    UlozitHTML(*dataset, path, options.title, options.header);
+    if (order.empty()) {
+        UlozitHTML(*dataset, path, options.title, options.header);
+    } else {
+        const QDateTime stamp = QDateTime::currentDateTime();
+        writeDatasetToFile(
+            *dataset, path,
+            [&](Sink &sink) {
+                return createHtmlWriter(sink, dataset->settings(), options.title, options.header, stamp);
+            },
+            order);
+    }
     if (QFile::exists(path))
         prompts.openUrl(QUrl::fromLocalFile(path));
 }
