@@ -8,6 +8,7 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -49,7 +50,17 @@ void AtomicFile::write(const char *data, size_t size)
             fail(m_out.errorString());
         data += n;
         size -= size_t(n);
+        m_written += n;
     }
+#ifdef Q_OS_LINUX
+    // The system starts writing what is there while more comes, so the sync before the rename
+    // waits only for the last part of a large file.
+    constexpr qint64 kStep = qint64(8) << 20;
+    if (m_written - m_started >= kStep && m_out.handle() >= 0) {
+        ::sync_file_range(m_out.handle(), m_started, m_written - m_started, SYNC_FILE_RANGE_WRITE);
+        m_started = m_written;
+    }
+#endif
 }
 
 void AtomicFile::commit()

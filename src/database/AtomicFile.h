@@ -39,4 +39,6 @@ private:
     QString m_path;
     QString m_noun;
     QSaveFile m_out;
+    qint64 m_written = 0; // bytes written so far
+    qint64 m_started = 0; // bytes the system was asked to start writing out
 };
