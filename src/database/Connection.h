@@ -38,7 +38,8 @@ public:
     void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
     int connectTimeout() const { return m_connectTimeout; }
 
-    // Throws DatabaseError with the engine's message.
+    // Throws DatabaseError with the engine's message, or ours for a character set the program
+    // cannot convert (CharacterSet::isConvertible) or does not know.
     void open();
     // Closes every open query (every registered user) and rolls back an active transaction first.
     void close();
