@@ -93,6 +93,14 @@ Firebird::IAttachment *Connection::attach(bool create) const
     return att;
 }
 
+void Connection::resetLoginOptions()
+{
+    m_charSet = QStringLiteral("UTF8");
+    m_role.clear();
+    m_wireCompression = false;
+    m_connectTimeout = 0;
+}
+
 void Connection::open()
 {
     if (m_attachment)

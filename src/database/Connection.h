@@ -38,6 +38,10 @@ public:
     void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
     int connectTimeout() const { return m_connectTimeout; }
 
+    // Character set UTF8, no role, no compression, the client's own time limit: a local file after a
+    // server.
+    void resetLoginOptions();
+
     // Throws DatabaseError with the engine's message, or ours for a character set the program
     // cannot convert (CharacterSet::isConvertible) or does not know.
     void open();
