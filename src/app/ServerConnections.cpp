@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QStyle>
 #include <QWidget>
 
 #include "database/ConnectError.h"
@@ -26,7 +27,8 @@ ServerConnections::ServerConnections(Connection &connection, Prompts &prompts, c
     m_action->setStatusTip(QStringLiteral("Připojit k databázi na serveru Firebird"));
     m_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+N")));
     m_action->setShortcutContext(Qt::WindowShortcut);
-    m_action->setIcon(QIcon::fromTheme(QStringLiteral("network-server")));
+    m_action->setIcon(QIcon::fromTheme(QStringLiteral("network-server"),
+                                       window->style()->standardIcon(QStyle::SP_DriveNetIcon)));
     window->addAction(m_action);
     connect(m_action, &QAction::triggered, this, [this] {
         // No error leaves a slot into the event loop.
