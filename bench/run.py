@@ -16,6 +16,7 @@ import time
 SIZES = {"10k": 10_000, "100k": 100_000, "1m": 1_000_000}
 SELECT = "SELECT * FROM BIG"
 WARMUP = "SELECT COUNT(*) FROM BIG"
+UPDATE = "UPDATE BIG SET HODNOTA = HODNOTA + 1"
 MB = 1024 * 1024
 
 
@@ -62,6 +63,8 @@ class LoopbackServer:
 class Bench:
     def __init__(self, build, fixtures, reps):
         self.tool = os.path.join(build, "bench", "velurion_bench")
+        gui = os.path.join(build, "bench", "velurion_bench_gui")
+        self.gui = gui if os.path.exists(gui) else None
         self.bare = os.path.join(build, "bench", "velurion_bench_bare")
         cli = os.path.join(build, "src", "cli", "velurion-cli")
         self.cli = cli if os.path.exists(cli) else None
@@ -75,12 +78,17 @@ class Bench:
         self.samples = {}  # key -> list of seconds
         self.extra = {}  # key -> dict of the last run's fields
         self.peaks = {}
+        self.firsts = {}  # key -> seconds to the first rows in the grid
+        self.stalls = {}  # key -> longest stall of the event loop, seconds
 
     def db(self, size):
         return os.path.join(self.fx, f"big{size}.fdb")
 
     def add(self, key, seconds, peak, extra=None):
         self.samples.setdefault(key, []).append(seconds)
+        if extra and "first" in extra:
+            self.firsts.setdefault(key, []).append(extra["first"])
+            self.stalls.setdefault(key, []).append(extra["stall"])
         self.peaks[key] = max(self.peaks.get(key, 0), peak)
         if extra:
             self.extra[key] = extra
@@ -89,6 +97,21 @@ class Bench:
     def ref_bare(self, size):
         _, peak, out = run_measured([self.bare, self.db(size), SELECT, WARMUP])
         self.add(("bare", size), fields(out)["time"], peak)
+
+    def ref_bare_process(self, size):
+        # The same loop timed as a whole process, attach and cold page cache included, for the
+        # cases that are processes themselves.
+        wall, peak, _ = run_measured([self.bare, self.db(size), SELECT])
+        self.add(("bare process", size), wall, peak)
+
+    def case_window(self, size):
+        _, peak, out = run_measured([self.gui, "window", self.db(size), SELECT])
+        f = fields(out)
+        self.add(("window", size), f["time"], peak, f)
+
+    def case_stop(self, size, what, sql):
+        _, peak, out = run_measured([self.gui, "cancel", self.db(size), sql, "300"])
+        self.add((f"stop {what}", size), fields(out)["time"], peak)
 
     def ref_isql_select(self, size):
         out = self.fresh_output("isql.txt")
@@ -204,6 +227,11 @@ def main():
                     b.case_cli_export_server(size)
                 b.ref_isql_select(size)
                 b.ref_bare(size)
+                b.ref_bare_process(size)
+            if b.gui and size == "1m":
+                b.case_window(size)
+                b.case_stop(size, "select", SELECT)
+                b.case_stop(size, "update", UPDATE)
         b.case_lib_import()
         b.ref_isql_insert()
         if b.cli:
@@ -220,7 +248,7 @@ def main():
 
     rows = []
 
-    def row(case, size, key, ref, target, ok_ratio, growth_key=None, curve=False):
+    def row(case, size, key, ref, target, ok_ratio, growth_key=None, curve=False, info=False):
         t = b.median(key)
         r = b.median(ref)
         ratio = t / r
@@ -232,7 +260,7 @@ def main():
         ok = ratio <= ok_ratio and (growth is None or growth <= 11)
         # The ratio targets are set for BIG, the million-row table; the smaller tables are there for
         # the growth curve, so their ratios are shown but not judged.
-        judged = not curve or size == "1m"
+        judged = (not curve or size == "1m") and not info
         result = ("PASS" if ok else "FAIL") if judged else "info"
         rows.append([case, SIZES.get(size, size) if size in SIZES else size, f"{t:.3f} s",
                      f"{r:.3f} s ({ref[0]})", f"{ratio:.2f}", f"{b.peaks[key] / MB:.0f} MB",
@@ -240,21 +268,38 @@ def main():
                      result])
 
     for size in sizes:
-        row("open SELECT * (Query::open)", size, ("open", size), ("bare", size), "≤ 1.25", 1.25, ("open", size),
+        row("open SELECT * (Query::open)", size, ("open", size), ("bare", size), "≤ 1.10", 1.10, ("open", size),
             True)
         e = b.extra[("open", size)]
         added, values = e["peakadded"], e["values"]
-        limit = 1.5 * values + 16 * MB
+        limit = 1.3 * values + 16 * MB
         rows.append(["open: memory added", SIZES[size], f"{added / MB:.1f} MB", f"{values / MB:.1f} MB (values)",
-                     f"{added / values:.2f}", f"{e['peak'] / MB:.0f} MB", "≤ 1.5 × values + 16 MB",
+                     f"{added / values:.2f}", f"{e['peak'] / MB:.0f} MB", "≤ 1.3 × values + 16 MB",
                      "PASS" if added <= limit else "FAIL"])
+        if ("window", size) in b.samples:
+            w = b.median(("window", size))
+            first = statistics.median(b.firsts[("window", size)])
+            stall = statistics.median(b.stalls[("window", size)])
+            rows.append(["window F9: first rows in the grid", SIZES[size], f"{first:.3f} s",
+                         f"{w:.3f} s (whole fetch)", f"{first / w:.3f}", f"{b.peaks[('window', size)] / MB:.0f} MB",
+                         "≤ 0.05", "PASS" if first / w <= 0.05 else "FAIL"])
+            rows.append(["window F9: longest stall of the event loop", SIZES[size], f"{stall * 1000:.1f} ms", "-", "-",
+                         f"{b.peaks[('window', size)] / MB:.0f} MB", "≤ 50 ms",
+                         "PASS" if stall <= 0.050 else "FAIL"])
+            for what in ("select", "update"):
+                t = b.median((f"stop {what}", size))
+                rows.append([f"Zastavit a running {what.upper()}", SIZES[size], f"{t:.3f} s", "-", "-",
+                             f"{b.peaks[(f'stop {what}', size)] / MB:.0f} MB", "≤ 0.5 s",
+                             "PASS" if t <= 0.5 else "FAIL"])
         for fmt in formats:
             lim = 2.0 if fmt == "dsz" else 1.0
             row(f"export {fmt} (writer)", size, (f"export {fmt}", size), ("bare", size), f"≤ {lim}", lim,
                 (f"export {fmt}", size), True)
         if b.cli:
-            row("velurion-cli export csv", size, ("cli export csv", size), ("bare", size), "≤ 2.5", 2.5,
+            row("velurion-cli export csv", size, ("cli export csv", size), ("bare process", size), "≤ 1.10", 1.10,
                 ("cli export csv", size), True)
+            row("velurion-cli export csv", size, ("cli export csv", size), ("bare", size), "shown for comparison", 99,
+                ("cli export csv", size), True, info=True)
             row("velurion-cli export csv", size, ("cli export csv", size), ("isql-select", size), "≤ 0.3", 0.3,
                 ("cli export csv", size), True)
             if b.server:

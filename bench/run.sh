@@ -8,7 +8,7 @@ build="${VELURION_BENCH_BUILD:-$top/build-bench-release}"
 data="${VELURION_BENCH_DATA:-/tmp/velurion-bench}"
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELURION_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target velurion_bench velurion_bench_bare -j"$(nproc)" >/dev/null
+cmake --build "$build" --target velurion_bench velurion_bench_bare velurion_bench_gui -j"$(nproc)" >/dev/null
 # The batch tool is measured when it builds; its cases are skipped otherwise.
 cmake --build "$build" --target velurion-cli -j"$(nproc)" >/dev/null 2>&1 || rm -f "$build/src/cli/velurion-cli"
 # So is the export from a server on the loopback, when the server helper builds.

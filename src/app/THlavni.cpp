@@ -21,6 +21,7 @@
 
 #include "about/Adresy.h"
 #include "about/OProgramu.h"
+#include "app/ScriptActions.h"
 #include "app/ServerConnections.h"
 #include "database/DatabaseError.h"
 #include "database/Query.h"
@@ -98,6 +99,19 @@ void THlavni::FormCreate()
     connect(m_SQLQuery1, &Dataset::currentChanged, this, &THlavni::DataSource1DataChange);
     connect(m_SQLQuery1, &Dataset::rowsAppended, this, &THlavni::DataSource1DataChange);
     vytvoritOvladaniBehu();
+    m_skripty = new ScriptActions(*this, m_prompts, m_IBConnection1, *m_SQLQuery1, *m_beh,
+                                  {ui->PageControlSQL,
+                                   {ui->SynEdit1, ui->SynEdit2, ui->SynEdit3, ui->SynEdit4},
+                                   ui->SynEdit_log,
+                                   ui->HMenu,
+                                   ui->Akce_KonecProgramu,
+                                   ui->HMenu_Nastroje,
+                                   ui->Akce_SpustitSQL,
+                                   ui->Akce_VypisTabulek,
+                                   ui->layoutPanel1,
+                                   ui->Tl_SpustitSQL,
+                                   m_Akce_PlanAStatistiky},
+                                  m_SlozkaProgramu);
 
     ui->Splitter1->setSizes({300, 247});
     ui->Splitter1->setStretchFactor(0, 1);
@@ -327,6 +341,8 @@ void THlavni::NastavitStavOvladani()
                        ui->Akce_Info, ui->Akce_VypisSloupce, ui->Akce_VypisRadku, ui->Akce_VypisMemo})
         a->setEnabled(open);
     ui->Tl_Vypis->setEnabled(open);
+    if (m_skripty)
+        m_skripty->updateState(m_IBConnection1.isOpen(), bezi);
 }
 
 void THlavni::DataSource1DataChange()
@@ -441,7 +457,7 @@ void THlavni::Menu_Hist1Click(QAction *item)
 
 void THlavni::Akce_OdpojitDatabaziExecute()
 {
-    if (!zastavitPredUkoncenim())
+    if (!zastavitPredUkoncenim() || !m_skripty->closeFiles())
         return;
     if (m_IBConnection1.isOpen())
         m_IBConnection1.close();
@@ -522,18 +538,26 @@ void THlavni::Akce_SpustitSQLExecute()
     // Input that arrives while a statement runs never starts another.
     if (prikazBezi())
         return;
-    QElapsedTimer timer;
-    timer.start();
     QString sql;
     if (SqlEditor *editor = aktivniEditor()) {
         sql = editor->selectedTextCrLf();
         if (sql.isEmpty())
             sql = editor->textCrLf();
     }
+    spustitPrikaz(sql);
+}
+
+void THlavni::spustitPrikaz(QString sql)
+{
+    if (prikazBezi())
+        return;
+    QElapsedTimer timer;
+    timer.start();
     if (trimControlChars(sql).isEmpty()) {
         ZobrazitZpravu(m_prompts, QStringLiteral("Není zadán SQL dotaz."), this);
         return;
     }
+    m_skripty->statementStarted(sql);
     OdstranitKomentare(sql);
 
     m_SQLQuery1->close();
@@ -553,12 +577,32 @@ void THlavni::Akce_SpustitSQLExecute()
     NastavitStavOvladani();
 }
 
+void THlavni::spustitUlohu(StatementWorker::Job uloha,
+                           std::function<void(const StatementWorker::Outcome &)> dokonceni)
+{
+    if (prikazBezi())
+        return;
+    m_SQLQuery1->setSql(QString());
+    m_zacatekBehu = QDateTime::currentMSecsSinceEpoch();
+    m_dokonceniUlohy = std::move(dokonceni);
+    m_beh->start(std::move(uloha));
+    nastavitKurzorBehu(true);
+    obnovitPrubeh();
+    m_casovacPrubehu->start();
+    NastavitStavOvladani();
+}
+
 void THlavni::prikazDokoncen(const StatementWorker::Outcome &vysledek)
 {
     const qint64 celkem = QDateTime::currentMSecsSinceEpoch() - m_zacatekBehu;
     m_casovacPrubehu->stop();
     m_La_Prubeh->clear();
     nastavitKurzorBehu(false);
+    if (m_dokonceniUlohy) {
+        std::exchange(m_dokonceniUlohy, nullptr)(vysledek);
+        NastavitStavOvladani();
+        return;
+    }
     if (!vysledek.ok && !vysledek.stopped) {
         ZobrazitVarovani(m_prompts, QStringLiteral(" "), QStringLiteral("Chyba"),
                          QStringLiteral("Chyba: ") + vysledek.error, QString(), this);
@@ -825,7 +869,7 @@ void THlavni::FormClose()
 
 void THlavni::closeEvent(QCloseEvent *event)
 {
-    if (!zastavitPredUkoncenim()) {
+    if (!zastavitPredUkoncenim() || !m_skripty->saveBeforeClosing()) {
         event->ignore();
         return;
     }

@@ -11,6 +11,7 @@
 
 class Prompts;
 class Query;
+class ScriptActions;
 class QAction;
 class QLabel;
 class QMenu;
@@ -51,6 +52,11 @@ public:
     // Whether a statement runs beside the window, and waiting for it to end (its results shown).
     bool prikazBezi() const;
     void pockatNaPrikaz();
+    // Runs sql as F9 runs the editor's text.
+    void spustitPrikaz(QString sql);
+    // Runs a job on the statement worker as F9 runs its statement; dokonceni gets its outcome.
+    void spustitUlohu(StatementWorker::Job uloha,
+                      std::function<void(const StatementWorker::Outcome &)> dokonceni);
 
 public slots:
     void Akce_KonecProgramuExecute();
@@ -128,4 +134,6 @@ private:
     QToolButton *m_Tl_Zastavit = nullptr;
     QLabel *m_La_Prubeh = nullptr;
     QTimer *m_casovacPrubehu = nullptr;
+    std::function<void(const StatementWorker::Outcome &)> m_dokonceniUlohy;
+    ScriptActions *m_skripty = nullptr;
 };

@@ -1,10 +1,7 @@
 #include "cli/RunCommand.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QStringDecoder>
 
 #include "cli/CommandLine.h"
 #include "cli/ConnectOptions.h"
@@ -13,36 +10,12 @@
 #include "database/RegionalSettings.h"
 #include "history/Settings.h"
 #include "workbench/ScriptError.h"
+#include "workbench/ScriptFile.h"
 #include "workbench/ScriptRunner.h"
 #include "workbench/ScriptSplitter.h"
 #include "workbench/StatementWorker.h"
 
 namespace {
-
-// Windows-1250 from 0x80 up; the five unassigned bytes become the replacement character.
-const char16_t kWindows1250[128] = {
-    0x20AC, 0xFFFD, 0x201A, 0xFFFD, 0x201E, 0x2026, 0x2020, 0x2021, 0xFFFD, 0x2030, 0x0160, 0x2039, 0x015A,
-    0x0164, 0x017D, 0x0179, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122,
-    0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A, 0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6,
-    0x00A7, 0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B, 0x00B0, 0x00B1, 0x02DB, 0x0142,
-    0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C, 0x0154,
-    0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7, 0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD,
-    0x00CE, 0x010E, 0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA,
-    0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF, 0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
-    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4,
-    0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
-};
-
-QString fromWindows1250(const QByteArray &bytes)
-{
-    QString text;
-    text.reserve(bytes.size());
-    for (const char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        text += u < 0x80 ? QChar(u) : QChar(kWindows1250[u - 0x80]);
-    }
-    return text;
-}
 
 // Same account and character set as the window's connection and the other commands.
 void openConnection(Connection &connection, const QString &database, const ConnectOptions &options)
@@ -137,21 +110,7 @@ QString escapeField(const QString &value)
 
 QString readScriptFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Soubor skriptu %1 nelze otevřít: %2")
-                            .arg(QDir::toNativeSeparators(path), file.errorString()),
-                        path);
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(QStringLiteral("Soubor skriptu %1 nelze přečíst: %2")
-                            .arg(QDir::toNativeSeparators(path), file.errorString()),
-                        path);
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? fromWindows1250(bytes) : text;
+    return ScriptFile::read(path);
 }
 
 int runScriptCommand(const QStringList &args, const QString &format, const ConnectOptions &options,

@@ -86,12 +86,13 @@ ColumnTable::Column::Column(StorageKind kind, ChunkArena *arena)
 {
 }
 
-ColumnTable::Column::Chunk &ColumnTable::Column::chunkForAppend()
+ColumnTable::Column::Chunk &ColumnTable::Column::startChunk()
 {
     const size_t index = size_t(m_rows >> kChunkBits);
     if (index == m_chunks.size())
         return newChunk();
-    return *m_chunks[index];
+    m_tail = m_chunks[index].get();
+    return *m_tail;
 }
 
 ColumnTable::Column::Chunk &ColumnTable::Column::newChunk()
@@ -111,7 +112,8 @@ ColumnTable::Column::Chunk &ColumnTable::Column::newChunk()
         c->fixed = m_arena->allocate(size_t(kChunkRows) * size_t(m_width));
     }
     m_chunks.push_back(std::move(c));
-    return *m_chunks.back();
+    m_tail = m_chunks.back().get();
+    return *m_tail;
 }
 
 void ColumnTable::Column::growData(Chunk &c, size_t needed)
@@ -178,7 +180,7 @@ void ColumnTable::Column::writeFixed(Chunk &c, size_t r, std::int64_t v)
 
 void ColumnTable::Column::appendNull()
 {
-    Chunk &c = chunkForAppend();
+    Chunk &c = tail();
     const int r = m_rows & (kChunkRows - 1);
     markNull(c, r, true);
     if (m_kind == StorageKind::Bytes)
@@ -188,46 +190,14 @@ void ColumnTable::Column::appendNull()
     ++m_rows;
 }
 
-// A new row's null bit is already clear, so appends only write the value.
-void ColumnTable::Column::appendInt(std::int64_t v)
-{
-    Chunk &c = chunkForAppend();
-    const size_t r = size_t(m_rows & (kChunkRows - 1));
-    if (m_kind == StorageKind::Bytes)
-        c.ends[r] = c.size;
-    else
-        writeFixed(c, r, v);
-    ++m_rows;
-}
-
-void ColumnTable::Column::appendDouble(double v)
-{
-    if (m_kind != StorageKind::Double) {
-        appendInt(std::int64_t(v));
-        return;
-    }
-    Chunk &c = chunkForAppend();
-    reinterpret_cast<double *>(c.fixed)[m_rows & (kChunkRows - 1)] = v;
-    ++m_rows;
-}
-
-void ColumnTable::Column::appendBytes(const char *data, size_t size)
-{
-    Chunk &c = chunkForAppend();
-    if (c.size + size > c.capacity)
-        growData(c, size_t(c.size) + size);
-    std::memcpy(c.data + c.size, data, size);
-    c.size += std::uint32_t(size);
-    c.ends[m_rows & (kChunkRows - 1)] = c.size;
-    ++m_rows;
-}
-
 void ColumnTable::Column::adoptRows(Column &&other)
 {
     for (auto &c : other.m_chunks)
         m_chunks.push_back(std::move(c));
     m_rows += other.m_rows;
+    m_tail = m_chunks.empty() ? nullptr : m_chunks.back().get();
     other.m_chunks.clear();
+    other.m_tail = nullptr;
     other.m_rows = 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QVector>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,10 +72,51 @@ public:
         }
 
         // Appending (the row being appended is the next one).
+        // Inline: a million-row fetch appends every cell through these.
         void appendNull();
-        void appendInt(std::int64_t v);
-        void appendDouble(double v);
-        void appendBytes(const char *data, size_t size);
+        void appendInt(std::int64_t v)
+        {
+            Chunk &c = tail();
+            const size_t r = size_t(m_rows & (kChunkRows - 1));
+            switch (m_kind) {
+            case StorageKind::Int16:
+                reinterpret_cast<std::int16_t *>(c.fixed)[r] = std::int16_t(v);
+                break;
+            case StorageKind::Int32:
+                reinterpret_cast<std::int32_t *>(c.fixed)[r] = std::int32_t(v);
+                break;
+            case StorageKind::Int64:
+                reinterpret_cast<std::int64_t *>(c.fixed)[r] = v;
+                break;
+            case StorageKind::Double:
+                reinterpret_cast<double *>(c.fixed)[r] = double(v);
+                break;
+            case StorageKind::Bytes:
+                c.ends[r] = c.size;
+                break;
+            }
+            ++m_rows;
+        }
+        void appendDouble(double v)
+        {
+            if (m_kind != StorageKind::Double) {
+                appendInt(std::int64_t(v));
+                return;
+            }
+            Chunk &c = tail();
+            reinterpret_cast<double *>(c.fixed)[m_rows & (kChunkRows - 1)] = v;
+            ++m_rows;
+        }
+        void appendBytes(const char *data, size_t size)
+        {
+            Chunk &c = tail();
+            if (c.size + size > c.capacity)
+                growData(c, size_t(c.size) + size);
+            std::memcpy(c.data + c.size, data, size);
+            c.size += std::uint32_t(size);
+            c.ends[m_rows & (kChunkRows - 1)] = c.size;
+            ++m_rows;
+        }
 
         // Takes over the rows of a column of the same kind; this one must end on a whole chunk.
         void adoptRows(Column &&other);
@@ -97,7 +139,14 @@ public:
             std::uint32_t capacity = 0;    // bytes available in data
             std::uint32_t *ends = nullptr; // end offset of each row's bytes in data
         };
-        Chunk &chunkForAppend();
+        // The chunk the next row goes to; a new row's null bit is already clear.
+        Chunk &tail()
+        {
+            if ((m_rows & (kChunkRows - 1)) == 0)
+                return startChunk();
+            return *m_tail;
+        }
+        Chunk &startChunk();
         Chunk &newChunk();
         void markNull(Chunk &c, int r, bool null);
         void growData(Chunk &c, size_t needed);
@@ -108,6 +157,7 @@ public:
         ChunkArena *m_arena;
         int m_rows = 0;
         std::vector<std::unique_ptr<Chunk>> m_chunks;
+        Chunk *m_tail = nullptr; // the last chunk, which appends go to
     };
 
     ColumnTable() = default;

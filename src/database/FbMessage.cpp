@@ -65,15 +65,17 @@ QVector<FieldDef> FbMessage::fieldDefs() const
 void FbMessage::decodeRow(ColumnTable &table, Io &io) const
 {
     const unsigned char *buf = m_buffer.data();
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        const Item &it = m_items[i];
-        ColumnTable::Column &column = table.column(int(i));
+    // Bounds taken once: the compiler cannot know that the codecs leave the items alone.
+    const Item *it = m_items.data();
+    const Item *const end = it + m_items.size();
+    for (int col = 0; it != end; ++it, ++col) {
+        ColumnTable::Column &column = table.column(col);
         std::int16_t null;
-        std::memcpy(&null, buf + it.nullOffset, 2);
+        std::memcpy(&null, buf + it->nullOffset, 2);
         if (null)
             column.appendNull();
         else
-            it.codec->decode(it, buf + it.offset, column, io);
+            it->codec->decode(*it, buf + it->offset, column, io);
     }
     table.commitRow();
 }

@@ -109,7 +109,9 @@ QStringList QtPrompts::nameFilters(const QString &filter)
         const QString description = parts.at(i).trimmed();
         QString patterns = i + 1 < parts.size() ? parts.at(i + 1).trimmed() : QStringLiteral("*");
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        result << QStringLiteral("%1 (%2)").arg(description, patterns.simplified());
+        const QString shown = QStringLiteral("(%1)").arg(patterns.simplified());
+        // A description that already names its patterns does not get them twice.
+        result << (description.endsWith(shown) ? description : description + QLatin1Char(' ') + shown);
     }
     return result;
 }

@@ -151,6 +151,8 @@ TEST(FileFilter, ConvertsPairsToNameFilters)
     EXPECT_EQ(QtPrompts::nameFilters(QStringLiteral("Text|*.txt;*.csv")),
               QStringList({QStringLiteral("Text (*.txt *.csv)")}));
     EXPECT_EQ(QtPrompts::nameFilters(QStringLiteral("Vše")), QStringList({QStringLiteral("Vše (*)")}));
+    EXPECT_EQ(QtPrompts::nameFilters(QStringLiteral("Skript SQL (*.sql)|*.sql|Všechny soubory (*)|*")),
+              QStringList({QStringLiteral("Skript SQL (*.sql)"), QStringLiteral("Všechny soubory (*)")}));
     EXPECT_TRUE(QtPrompts::nameFilters(QString()).isEmpty());
 }
 

@@ -1,0 +1,221 @@
+#include "app/ScriptTabs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTabWidget>
+
+#include "database/Error.h"
+#include "ui/Prompts.h"
+#include "ui/SqlEditor.h"
+#include "ui/Zpravy.h"
+
+namespace {
+const char kFilter[] = "Skript SQL (*.sql)|*.sql|Všechny soubory (*)|*";
+
+QString canonical(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString c = info.canonicalFilePath();
+    return c.isEmpty() ? info.absoluteFilePath() : c;
+}
+} // namespace
+
+ScriptTabs::ScriptTabs(Prompts &prompts, QTabWidget *tabs, const QList<SqlEditor *> &editors, QWidget *window)
+    : QObject(window), m_prompts(prompts), m_tabs(tabs), m_editors(editors), m_window(window),
+      m_files(editors.size())
+{
+    for (int i = 0; i < m_editors.size(); ++i) {
+        m_captions << m_tabs->tabText(i);
+        connect(m_editors.at(i), &SqlEditor::modificationChanged, this, [this, i] { showCaption(i); });
+    }
+}
+
+int ScriptTabs::current() const
+{
+    const int i = m_tabs->currentIndex();
+    return i >= 0 && i < m_editors.size() ? i : 0;
+}
+
+int ScriptTabs::tabOf(const QString &path) const
+{
+    const QString wanted = canonical(path);
+    for (int i = 0; i < m_files.size(); ++i) {
+        if (!m_files.at(i).path.isEmpty() && canonical(m_files.at(i).path) == wanted)
+            return i;
+    }
+    return -1;
+}
+
+void ScriptTabs::showCaption(int tab)
+{
+    const TabFile &f = m_files.at(tab);
+    if (f.path.isEmpty()) {
+        m_tabs->setTabText(tab, m_captions.at(tab));
+        m_tabs->setTabToolTip(tab, QString());
+        return;
+    }
+    QString caption = QFileInfo(f.path).fileName();
+    if (m_editors.at(tab)->isModified())
+        caption += QLatin1Char('*');
+    m_tabs->setTabText(tab, caption);
+    QString tip = QDir::toNativeSeparators(f.path);
+    if (f.format.windows1250)
+        tip += QStringLiteral("\nNačteno v kódování Windows-1250, uloží se v UTF-8.");
+    m_tabs->setTabToolTip(tab, tip);
+}
+
+void ScriptTabs::showError(const QString &message)
+{
+    ZobrazitVarovani(m_prompts, QStringLiteral(" "), QStringLiteral("Chyba"), message, QString(), m_window);
+}
+
+void ScriptTabs::open()
+{
+    Prompts::FileDialog d;
+    d.title = QStringLiteral("Otevřít skript");
+    d.directory = m_folder;
+    d.filter = QString::fromUtf8(kFilter);
+    d.filterIndex = 1;
+    d.mustExist = true;
+    const Prompts::FileChoice choice = m_prompts.openFile(m_window, d);
+    if (choice.accepted && !choice.fileName.isEmpty())
+        openFile(choice.fileName);
+}
+
+int ScriptTabs::targetTab()
+{
+    const int active = current();
+    auto isFree = [&](int i) {
+        return m_editors.at(i)->length() == 0 ||
+               (!m_files.at(i).path.isEmpty() && !m_editors.at(i)->isModified());
+    };
+    if (isFree(active))
+        return active;
+    for (int i = 0; i < m_editors.size(); ++i) {
+        if (m_files.at(i).path.isEmpty() && m_editors.at(i)->length() == 0)
+            return i;
+    }
+    const QString question =
+        m_files.at(active).path.isEmpty()
+            ? QStringLiteral("Text v záložce „%1“ se nahradí obsahem souboru. Pokračovat?")
+                  .arg(m_captions.at(active))
+            : QStringLiteral("Uložit změny ve skriptu „%1“?")
+                  .arg(QFileInfo(m_files.at(active).path).fileName());
+    const bool yes = PolozitOtazku(m_prompts, QStringLiteral(" "), QStringLiteral("Pozor"), question,
+                                   QString(), m_window) == Prompts::Yes;
+    if (m_files.at(active).path.isEmpty())
+        return yes ? active : -1;
+    // A changed file: "Ne" drops the changes, a failed save keeps them.
+    if (yes && !saveTab(active, m_files.at(active).path))
+        return -1;
+    return active;
+}
+
+bool ScriptTabs::openFile(const QString &path)
+{
+    const int open = tabOf(path);
+    if (open >= 0) {
+        m_tabs->setCurrentIndex(open);
+        return true;
+    }
+    ScriptFile::Format format;
+    QString text;
+    try {
+        text = ScriptFile::read(path, &format);
+    } catch (const Error &e) {
+        showError(e.message());
+        return false;
+    }
+    const int tab = targetTab();
+    if (tab < 0)
+        return false;
+    SqlEditor *editor = m_editors.at(tab);
+    m_files[tab] = {QFileInfo(path).absoluteFilePath(), format};
+    editor->setTextCrLf(text);
+    // Undo does not go back to what the tab held before the file.
+    editor->SendScintilla(SqlEditor::SCI_EMPTYUNDOBUFFER);
+    editor->setModified(false);
+    editor->setCursorPosition(0, 0);
+    showCaption(tab);
+    m_tabs->setCurrentIndex(tab);
+    editor->setFocus();
+    m_folder = QFileInfo(path).absolutePath();
+    return true;
+}
+
+bool ScriptTabs::saveTab(int tab, const QString &path)
+{
+    SqlEditor *editor = m_editors.at(tab);
+    ScriptFile::Format format = m_files.at(tab).format;
+    if (m_files.at(tab).path.isEmpty())
+        format.lineEnds = ScriptFile::nativeLineEnds();
+    format.windows1250 = false;
+    try {
+        ScriptFile::write(path, editor->textCrLf(), format);
+    } catch (const Error &e) {
+        showError(e.message());
+        return false;
+    }
+    m_files[tab] = {QFileInfo(path).absoluteFilePath(), format};
+    m_folder = QFileInfo(path).absolutePath();
+    editor->setModified(false);
+    showCaption(tab);
+    return true;
+}
+
+bool ScriptTabs::saveTabAs(int tab)
+{
+    const QString old = m_files.at(tab).path;
+    Prompts::FileDialog d;
+    d.title = QStringLiteral("Uložit skript jako");
+    d.directory = old.isEmpty() ? m_folder : QFileInfo(old).absolutePath();
+    d.fileName = old.isEmpty() ? QStringLiteral("skript.sql") : QFileInfo(old).fileName();
+    d.filter = QString::fromUtf8(kFilter);
+    d.filterIndex = 1;
+    d.defaultSuffix = QStringLiteral("sql");
+    d.overwritePrompt = true;
+    const Prompts::FileChoice choice = m_prompts.saveFile(m_window, d);
+    if (!choice.accepted || choice.fileName.isEmpty())
+        return false;
+    QString path = choice.fileName;
+    if (choice.filterIndex == 1 && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".sql");
+    return saveTab(tab, path);
+}
+
+bool ScriptTabs::save()
+{
+    const int tab = current();
+    if (m_files.at(tab).path.isEmpty())
+        return saveTabAs(tab);
+    return saveTab(tab, m_files.at(tab).path);
+}
+
+bool ScriptTabs::saveAs()
+{
+    return saveTabAs(current());
+}
+
+bool ScriptTabs::saveModified()
+{
+    for (int i = 0; i < m_editors.size(); ++i) {
+        const QString path = m_files.at(i).path;
+        if (path.isEmpty() || !m_editors.at(i)->isModified())
+            continue;
+        m_tabs->setCurrentIndex(i);
+        if (PolozitOtazku(m_prompts, QStringLiteral(" "), QStringLiteral("Pozor"),
+                          QStringLiteral("Uložit změny ve skriptu „%1“?").arg(QFileInfo(path).fileName()),
+                          QString(), m_window) == Prompts::Yes &&
+            !saveTab(i, path))
+            return false;
+    }
+    return true;
+}
+
+void ScriptTabs::forgetFiles()
+{
+    for (int i = 0; i < m_files.size(); ++i) {
+        m_files[i] = TabFile();
+        showCaption(i);
+    }
+}

@@ -1,0 +1,611 @@
+#include "workbench/SqlCompletion.h"
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
+#include <QSet>
+
+#include "workbench/ScriptSplitter.h"
+
+namespace {
+
+// Reserved words of Firebird 3: a name spelled so must be quoted.
+const char *const kReserved[] = {
+    "ADD",
+    "ADMIN",
+    "ALL",
+    "ALTER",
+    "AND",
+    "ANY",
+    "AS",
+    "AT",
+    "AVG",
+    "BEGIN",
+    "BETWEEN",
+    "BIGINT",
+    "BIT_LENGTH",
+    "BLOB",
+    "BOOLEAN",
+    "BOTH",
+    "BY",
+    "CASE",
+    "CAST",
+    "CHAR",
+    "CHAR_LENGTH",
+    "CHARACTER",
+    "CHARACTER_LENGTH",
+    "CHECK",
+    "CLOSE",
+    "COLLATE",
+    "COLUMN",
+    "COMMIT",
+    "CONNECT",
+    "CONSTRAINT",
+    "CORR",
+    "COUNT",
+    "COVAR_POP",
+    "COVAR_SAMP",
+    "CREATE",
+    "CROSS",
+    "CURRENT",
+    "CURRENT_CONNECTION",
+    "CURRENT_DATE",
+    "CURRENT_ROLE",
+    "CURRENT_TIME",
+    "CURRENT_TIMESTAMP",
+    "CURRENT_TRANSACTION",
+    "CURRENT_USER",
+    "CURSOR",
+    "DATE",
+    "DAY",
+    "DEC",
+    "DECIMAL",
+    "DECLARE",
+    "DEFAULT",
+    "DELETE",
+    "DELETING",
+    "DETERMINISTIC",
+    "DISCONNECT",
+    "DISTINCT",
+    "DOUBLE",
+    "DROP",
+    "ELSE",
+    "END",
+    "ESCAPE",
+    "EXECUTE",
+    "EXISTS",
+    "EXTERNAL",
+    "EXTRACT",
+    "FALSE",
+    "FETCH",
+    "FILTER",
+    "FLOAT",
+    "FOR",
+    "FOREIGN",
+    "FROM",
+    "FULL",
+    "FUNCTION",
+    "GDSCODE",
+    "GLOBAL",
+    "GRANT",
+    "GROUP",
+    "HAVING",
+    "HOUR",
+    "IN",
+    "INDEX",
+    "INNER",
+    "INSENSITIVE",
+    "INSERT",
+    "INSERTING",
+    "INT",
+    "INTEGER",
+    "INTO",
+    "IS",
+    "JOIN",
+    "LEADING",
+    "LEFT",
+    "LIKE",
+    "LONG",
+    "LOWER",
+    "MAX",
+    "MERGE",
+    "MIN",
+    "MINUTE",
+    "MONTH",
+    "NATIONAL",
+    "NATURAL",
+    "NCHAR",
+    "NO",
+    "NOT",
+    "NULL",
+    "NUMERIC",
+    "OCTET_LENGTH",
+    "OF",
+    "OFFSET",
+    "ON",
+    "ONLY",
+    "OPEN",
+    "OR",
+    "ORDER",
+    "OUTER",
+    "OVER",
+    "PARAMETER",
+    "PLAN",
+    "POSITION",
+    "POST_EVENT",
+    "PRECISION",
+    "PRIMARY",
+    "PROCEDURE",
+    "RDB$DB_KEY",
+    "RDB$RECORD_VERSION",
+    "REAL",
+    "RECORD_VERSION",
+    "RECREATE",
+    "RECURSIVE",
+    "REFERENCES",
+    "REGR_AVGX",
+    "REGR_AVGY",
+    "REGR_COUNT",
+    "REGR_INTERCEPT",
+    "REGR_R2",
+    "REGR_SLOPE",
+    "REGR_SXX",
+    "REGR_SXY",
+    "REGR_SYY",
+    "RELEASE",
+    "RETURN",
+    "RETURNING_VALUES",
+    "RETURNS",
+    "REVOKE",
+    "RIGHT",
+    "ROLLBACK",
+    "ROW",
+    "ROW_COUNT",
+    "ROWS",
+    "SAVEPOINT",
+    "SCROLL",
+    "SECOND",
+    "SELECT",
+    "SENSITIVE",
+    "SET",
+    "SIMILAR",
+    "SMALLINT",
+    "SOME",
+    "SQLCODE",
+    "SQLSTATE",
+    "START",
+    "STDDEV_POP",
+    "STDDEV_SAMP",
+    "SUM",
+    "TABLE",
+    "THEN",
+    "TIME",
+    "TIMESTAMP",
+    "TO",
+    "TRAILING",
+    "TRIGGER",
+    "TRIM",
+    "TRUE",
+    "UNION",
+    "UNIQUE",
+    "UNKNOWN",
+    "UPDATE",
+    "UPDATING",
+    "UPPER",
+    "USER",
+    "USING",
+    "VALUE",
+    "VALUES",
+    "VAR_POP",
+    "VAR_SAMP",
+    "VARCHAR",
+    "VARIABLE",
+    "VARYING",
+    "VIEW",
+    "WHEN",
+    "WHERE",
+    "WHILE",
+    "WITH",
+    "YEAR",
+};
+
+// Words of statements that are not reserved.
+const char *const kNonReserved[] = {
+    "ABSOLUTE",    "ACTION",       "ACTIVE",      "AFTER",       "ALWAYS",     "ASC",        "ASCENDING",
+    "AUTONOMOUS",  "BEFORE",       "BLOCK",       "BREAK",       "CASCADE",    "COALESCE",   "COMMENT",
+    "COMMITTED",   "COMPUTED",     "CONDITIONAL", "CONSISTENCY", "CONTAINING", "CONTINUE",   "DATA",
+    "DATABASE",    "DESC",         "DESCENDING",  "DESCRIPTOR",  "DO",         "DOMAIN",     "ENGINE",
+    "ENTRY_POINT", "EXCEPTION",    "EXIT",        "FIRST",       "FOLLOWING",  "FREE_IT",    "GENERATED",
+    "GENERATOR",   "GRANTED",      "IDENTITY",    "IGNORE",      "INACTIVE",   "INCREMENT",  "INPUT_TYPE",
+    "ISOLATION",   "KEY",          "LAST",        "LEVEL",       "LIFETIME",   "LIMBO",      "LOCK",
+    "MANUAL",      "MATCHED",      "MATCHING",    "NAME",        "NAMES",      "NEXT",       "NULLS",
+    "OPTION",      "OS_NAME",      "OUTPUT_TYPE", "OVERFLOW",    "PACKAGE",    "PAD",        "PARTITION",
+    "PLUGIN",      "PRECEDING",    "PRESERVE",    "PRIOR",       "PRIVILEGES", "PROTECTED",  "RANGE",
+    "READ",        "RELATIVE",     "REPLACE",     "RESTART",     "RESTRICT",   "RETAIN",     "RETURNING",
+    "ROLE",        "SCALAR_ARRAY", "SCHEMA",      "SEGMENT",     "SEQUENCE",   "SERVERWIDE", "SHADOW",
+    "SIZE",        "SKIP",         "SNAPSHOT",    "SOURCE",      "SQL",        "STABILITY",  "STARTING",
+    "STATEMENT",   "STATISTICS",   "SUB_TYPE",    "SUSPEND",     "TEMPORARY",  "TIES",       "TRANSACTION",
+    "TYPE",        "UNBOUNDED",    "UNCOMMITTED", "UNDO",        "USAGE",      "WAIT",       "WEEK",
+    "WEEKDAY",     "WORK",         "WRITE",       "YEARDAY",
+};
+
+// Built-in functions of Firebird 3 that are not keywords already.
+const char *const kFunctions[] = {
+    "ABS",
+    "ACOS",
+    "ASCII_CHAR",
+    "ASCII_VAL",
+    "ASIN",
+    "ATAN",
+    "ATAN2",
+    "BIN_AND",
+    "BIN_NOT",
+    "BIN_OR",
+    "BIN_SHL",
+    "BIN_SHR",
+    "BIN_XOR",
+    "CEIL",
+    "CEILING",
+    "CHAR_TO_UUID",
+    "COS",
+    "COSH",
+    "COT",
+    "DATEADD",
+    "DATEDIFF",
+    "DECODE",
+    "DENSE_RANK",
+    "EXP",
+    "FIRST_VALUE",
+    "FLOOR",
+    "GEN_ID",
+    "GEN_UUID",
+    "HASH",
+    "IIF",
+    "LAG",
+    "LAST_VALUE",
+    "LEAD",
+    "LIST",
+    "LN",
+    "LOG",
+    "LOG10",
+    "LPAD",
+    "MAXVALUE",
+    "MINVALUE",
+    "MOD",
+    "NTH_VALUE",
+    "NULLIF",
+    "OVERLAY",
+    "PI",
+    "POWER",
+    "RAND",
+    "RANK",
+    "RDB$GET_CONTEXT",
+    "RDB$SET_CONTEXT",
+    "REVERSE",
+    "ROUND",
+    "ROW_NUMBER",
+    "RPAD",
+    "SIGN",
+    "SIN",
+    "SINH",
+    "SQRT",
+    "SUBSTRING",
+    "TAN",
+    "TANH",
+    "TRUNC",
+    "UUID_TO_CHAR",
+};
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+QChar at(const QString &s, qsizetype i)
+{
+    return i >= 0 && i < s.size() ? s.at(i) : QChar();
+}
+
+enum class Place { Code, Literal, Comment, QuotedName };
+
+// Where the caret stands, reading the text from its start; openedAt is the opening quotation mark
+// of a quoted name being typed.
+Place placeAt(const QString &text, int caret, int *openedAt)
+{
+    int i = 0;
+    while (i < caret) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int close = int(text.indexOf(c, i + 1));
+            if (close < 0 || close >= caret) {
+                *openedAt = i;
+                return c == QLatin1Char('"') ? Place::QuotedName : Place::Literal;
+            }
+            i = close + 1;
+        } else if (c == QLatin1Char('-') && at(text, i + 1) == QLatin1Char('-')) {
+            while (i < caret && text.at(i) != QLatin1Char('\n') && text.at(i) != QLatin1Char('\r'))
+                ++i;
+            if (i >= caret)
+                return Place::Comment;
+        } else if (c == QLatin1Char('/') && at(text, i + 1) == QLatin1Char('*')) {
+            const int close = int(text.indexOf(QLatin1String("*/"), i + 2));
+            if (close < 0 || close + 2 > caret)
+                return Place::Comment;
+            i = close + 2;
+        } else {
+            ++i;
+        }
+    }
+    return Place::Code;
+}
+
+struct Token
+{
+    QString text; // a plain name in capitals, a quoted one as written without its quotation marks
+    bool name = false;
+    bool quoted = false;
+};
+
+QList<Token> tokenize(const QString &s)
+{
+    QList<Token> tokens;
+    const int n = int(s.size());
+    int i = 0;
+    while (i < n) {
+        const QChar c = s.at(i);
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('-') && at(s, i + 1) == QLatin1Char('-')) {
+            while (i < n && s.at(i) != QLatin1Char('\n') && s.at(i) != QLatin1Char('\r'))
+                ++i;
+        } else if (c == QLatin1Char('/') && at(s, i + 1) == QLatin1Char('*')) {
+            const int close = int(s.indexOf(QLatin1String("*/"), i + 2));
+            i = close < 0 ? n : close + 2;
+        } else if (c == QLatin1Char('\'')) {
+            const int close = int(s.indexOf(c, i + 1));
+            i = close < 0 ? n : close + 1;
+            tokens.append({QStringLiteral("'"), false, false});
+        } else if (c == QLatin1Char('"')) {
+            QString name;
+            int j = i + 1;
+            while (j < n) {
+                if (s.at(j) == QLatin1Char('"')) {
+                    if (at(s, j + 1) != QLatin1Char('"'))
+                        break;
+                    ++j;
+                }
+                name += s.at(j);
+                ++j;
+            }
+            tokens.append({name, true, true});
+            i = j + 1;
+        } else if (isWordChar(c)) {
+            int j = i + 1;
+            while (j < n && isWordChar(s.at(j)))
+                ++j;
+            tokens.append({s.mid(i, j - i).toUpper(), c.isLetter(), false});
+            i = j;
+        } else {
+            tokens.append({QString(c), false, false});
+            ++i;
+        }
+    }
+    return tokens;
+}
+
+bool isWord(const Token &t, const char *word)
+{
+    return t.name && !t.quoted && t.text == QLatin1String(word);
+}
+
+// A name that can be an alias: not a keyword that goes on with the statement.
+bool canBeAlias(const Token &t)
+{
+    if (!t.name)
+        return false;
+    if (t.quoted)
+        return true;
+    static const QSet<QString> goesOn = {QStringLiteral("RETURNING"), QStringLiteral("MATCHING"),
+                                         QStringLiteral("SKIP"), QStringLiteral("FIRST")};
+    return !SqlCompletion::isReservedWord(t.text) && !goesOn.contains(t.text);
+}
+
+QStringList fromLatin1(const char *const *words, size_t count)
+{
+    QStringList list;
+    for (size_t i = 0; i < count; ++i)
+        list << QString::fromLatin1(words[i]);
+    return list;
+}
+
+bool lessIgnoringCase(const QString &a, const QString &b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+} // namespace
+
+namespace SqlCompletion {
+
+const QStringList &keywords()
+{
+    static const QStringList list = [] {
+        QStringList l =
+            fromLatin1(kReserved, std::size(kReserved)) + fromLatin1(kNonReserved, std::size(kNonReserved));
+        l.sort();
+        return l;
+    }();
+    return list;
+}
+
+const QStringList &functions()
+{
+    static const QStringList list = fromLatin1(kFunctions, std::size(kFunctions));
+    return list;
+}
+
+bool isReservedWord(const QString &upperWord)
+{
+    static const QSet<QString> reserved = [] {
+        const QStringList l = fromLatin1(kReserved, std::size(kReserved));
+        return QSet<QString>(l.begin(), l.end());
+    }();
+    return reserved.contains(upperWord);
+}
+
+bool needsQuoting(const QString &name)
+{
+    if (name.isEmpty() || name.at(0) < QLatin1Char('A') || name.at(0) > QLatin1Char('Z'))
+        return true;
+    for (const QChar c : name) {
+        const bool plain = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
+                           c == QLatin1Char('$');
+        if (!plain)
+            return true;
+    }
+    return isReservedWord(name);
+}
+
+QString sqlName(const QString &name)
+{
+    if (!needsQuoting(name))
+        return name;
+    QString inner = name;
+    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QHash<QString, QString> relationsOf(const QString &statement)
+{
+    QHash<QString, QString> relations;
+    const QList<Token> t = tokenize(statement);
+    const int n = int(t.size());
+    // A relation reference at k: NAME [(arguments)] [[AS] ALIAS]; returns the index after it.
+    auto reference = [&](int k) {
+        if (k >= n || !t.at(k).name || (!t.at(k).quoted && isReservedWord(t.at(k).text)))
+            return k;
+        const QString relation = t.at(k).text;
+        relations.insert(relation, relation);
+        ++k;
+        if (k < n && t.at(k).text == QLatin1String("(")) {
+            int depth = 0;
+            for (; k < n; ++k) {
+                if (t.at(k).text == QLatin1String("("))
+                    ++depth;
+                else if (t.at(k).text == QLatin1String(")") && --depth == 0)
+                    break;
+            }
+            ++k;
+        }
+        if (k < n && isWord(t.at(k), "AS"))
+            ++k;
+        if (k < n && canBeAlias(t.at(k))) {
+            relations.insert(t.at(k).text, relation);
+            ++k;
+        }
+        return k;
+    };
+    for (int k = 0; k < n; ++k) {
+        const Token &w = t.at(k);
+        if (isWord(w, "FROM")) {
+            int next = reference(k + 1);
+            while (next < n && t.at(next).text == QLatin1String(","))
+                next = reference(next + 1);
+        } else if (isWord(w, "JOIN") || isWord(w, "UPDATE") || isWord(w, "INTO") || isWord(w, "USING")) {
+            reference(k + 1);
+        }
+    }
+    return relations;
+}
+
+Offer offers(const QString &text, int caret, const CompletionCatalog &catalog, bool everywhere)
+{
+    Offer offer;
+    caret = std::clamp(caret, 0, int(text.size()));
+    offer.start = caret;
+    int opened = -1;
+    const Place place = placeAt(text, caret, &opened);
+    if (place == Place::Literal || place == Place::Comment)
+        return offer;
+    QString prefix;
+    if (place == Place::QuotedName) {
+        offer.start = opened;
+        prefix = text.mid(opened + 1, caret - opened - 1);
+    } else {
+        while (offer.start > 0 && isWordChar(text.at(offer.start - 1)))
+            --offer.start;
+        prefix = text.mid(offer.start, caret - offer.start);
+    }
+    auto matches = [&](const QString &name) { return name.startsWith(prefix, Qt::CaseInsensitive); };
+
+    const std::optional<ScriptStatement> statement = ScriptSplitter::statementAt(text, caret);
+    const QHash<QString, QString> relations =
+        statement ? relationsOf(statement->text) : QHash<QString, QString>();
+
+    QStringList items;
+    if (at(text, offer.start - 1) == QLatin1Char('.')) {
+        offer.members = true;
+        // The qualifier just before the point: a plain name in capitals or a quoted one.
+        const int end = offer.start - 1;
+        QString qualifier;
+        if (at(text, end - 1) == QLatin1Char('"')) {
+            const int open = int(text.lastIndexOf(QLatin1Char('"'), end - 2));
+            if (open < 0)
+                return offer;
+            qualifier =
+                text.mid(open + 1, end - 2 - open).replace(QLatin1String("\"\""), QLatin1String("\""));
+        } else {
+            int begin = end;
+            while (begin > 0 && isWordChar(text.at(begin - 1)))
+                --begin;
+            qualifier = text.mid(begin, end - begin).toUpper();
+        }
+        if (qualifier.isEmpty())
+            return offer;
+        const QString relation = relations.value(qualifier, qualifier);
+        for (const QString &column : catalog.columns.value(relation)) {
+            if (matches(column))
+                items << sqlName(column);
+        }
+    } else if (everywhere) {
+        QSet<QString> seen;
+        auto add = [&](const QString &item) {
+            if (!seen.contains(item)) {
+                seen.insert(item);
+                items << item;
+            }
+        };
+        auto addNames = [&](const QStringList &names) {
+            for (const QString &name : names) {
+                if (matches(name))
+                    add(sqlName(name));
+            }
+        };
+        if (place == Place::Code) {
+            for (const QStringList *words : {&keywords(), &functions()}) {
+                for (const QString &word : *words) {
+                    if (matches(word))
+                        add(word);
+                }
+            }
+        }
+        addNames(catalog.tables);
+        if (!prefix.isEmpty())
+            addNames(catalog.systemTables);
+        addNames(catalog.procedures);
+        addNames(catalog.functions);
+        QSet<QString> own;
+        for (const QString &relation : relations)
+            own.insert(relation);
+        for (const QString &relation : own)
+            addNames(catalog.columns.value(relation));
+    }
+    std::sort(items.begin(), items.end(), lessIgnoringCase);
+    offer.items = items;
+    return offer;
+}
+
+} // namespace SqlCompletion
