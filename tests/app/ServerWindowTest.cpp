@@ -265,6 +265,17 @@ TEST_F(ServerWindow, ConnectsThroughTheDialogRunsSqlExportsAndRemembersTheServer
     EXPECT_FALSE(window->pripojeni().isOpen());
     EXPECT_EQ(prompts.messages.size(), shown);
 
+    // Named on the command line, it asks the same; a server text the engine cannot take is said in Czech.
+    prompts.handleDialog(answerPassword(login.password, &seen));
+    window->OtevritZPrikazoveRadky(name);
+    ASSERT_TRUE(window->pripojeni().isOpen()) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(prompts.dialogs.back(), QStringLiteral("PasswordDialog"));
+    action("Akce_OdpojitDatabazi")->trigger();
+    window->OtevritZPrikazoveRadky(QStringLiteral("127.0.0.1/70000:/data/x.fdb"));
+    EXPECT_FALSE(window->pripojeni().isOpen());
+    EXPECT_TRUE(messageTexts().join('\n').contains(QStringLiteral("Neplatné číslo portu „70000“")))
+        << messageTexts().join('\n').toStdString();
+
     // A local file after the server: nothing of the server's login sticks.
     TestSupport::TempDatabase local;
     local.connection().close();
