@@ -24,6 +24,7 @@
 #include "app/ScriptActions.h"
 #include "app/ServerConnections.h"
 #include "database/DatabaseError.h"
+#include "database/DatabaseFileState.h"
 #include "database/Query.h"
 #include "database/Struktura.h"
 #include "database/Transaction.h"
@@ -199,8 +200,10 @@ void THlavni::FormCreate()
     for (int i = 0; i <= kPosledni; ++i)
         m_SeznamHistorie << kVolnaPolozka;
     bezpecne([&] {
+        m_nastaveniJenVPameti = true;
         NacistHistorii(souborNastaveni(), m_SeznamHistorie, kPosledni);
         m_ucet = Settings(m_SlozkaProgramu).account();
+        m_nastaveniJenVPameti = false;
     });
     m_servery = new ServerConnections(m_IBConnection1, m_prompts, souborNastaveni(), m_ucet.user, this,
                                       [this](const QString &name) { dokoncitPripojeni(name); });
@@ -401,7 +404,8 @@ void THlavni::dokoncitPripojeni(const QString &file)
     try {
         if (PridatDoHistorie(file, m_SeznamHistorie, kPosledni)) {
             ObnovitMenuHistorie(ui->HMenu_Historie, m_SeznamHistorie, kPosledni);
-            UlozitHistorii(souborNastaveni(), m_SeznamHistorie, kPosledni);
+            if (!m_nastaveniJenVPameti)
+                UlozitHistorii(souborNastaveni(), m_SeznamHistorie, kPosledni);
         }
     } catch (const std::exception &e) {
         chyby << QString::fromUtf8(e.what());
@@ -484,7 +488,10 @@ void THlavni::Akce_NovaDatabazeExecute()
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".fdb");
 
-    if (QFileInfo::exists(file) && !QFile::remove(file)) {
+    // Linux lets a file be deleted under the program that has it open: only a file nobody holds goes.
+    if (QFileInfo::exists(file) &&
+        (databaseFileState(file, m_ucet.user, m_ucet.password) == DatabaseFileState::InUse ||
+         !QFile::remove(file))) {
         ZobrazitZpravu(m_prompts,
                        QStringLiteral("Soubor \"") + QFileInfo(file).fileName() +
                            QStringLiteral("\" existuje. Nový soubor databáze nelze založit.\r\n\r\n"
@@ -523,7 +530,8 @@ void THlavni::Akce_NovaDatabazeExecute()
 void THlavni::Akce_UsporadatHistoriiExecute()
 {
     if (SpustitUsporadaniHistorie(m_prompts, this, m_SeznamHistorie)) {
-        UlozitHistorii(souborNastaveni(), m_SeznamHistorie, kPosledni);
+        if (!m_nastaveniJenVPameti)
+            UlozitHistorii(souborNastaveni(), m_SeznamHistorie, kPosledni);
         ObnovitMenuHistorie(ui->HMenu_Historie, m_SeznamHistorie, kPosledni);
     }
 }
@@ -673,7 +681,8 @@ void THlavni::vytvoritOvladaniBehu()
     m_Akce_PlanAStatistiky->setCheckable(true);
     m_Akce_PlanAStatistiky->setChecked(true);
     connect(m_Akce_PlanAStatistiky, &QAction::toggled, this, [this](bool zapnuto) {
-        bezpecne([&] { Settings(m_SlozkaProgramu).setOption(kVolbaPlanu, zapnuto); });
+        if (!m_nastaveniJenVPameti)
+            bezpecne([&] { Settings(m_SlozkaProgramu).setOption(kVolbaPlanu, zapnuto); });
     });
     ui->HMenu_Nastroje->addSeparator();
     ui->HMenu_Nastroje->addAction(m_Akce_PlanAStatistiky);

@@ -118,6 +118,8 @@ private:
     Prompts &m_prompts;
     QString m_SlozkaProgramu;
     QStringList m_SeznamHistorie;
+    // The settings file could not be read: it is never overwritten, the history lives in memory.
+    bool m_nastaveniJenVPameti = false;
     Settings::Account m_ucet{QStringLiteral("SYSDBA"), QStringLiteral("tulipwand")};
     Connection m_IBConnection1;
     Query *m_SQLQuery1 = nullptr;

@@ -5,11 +5,13 @@
 
 #include "cli/ConnectOptions.h"
 #include "cli/DdlCommand.h"
+#include "cli/Interruption.h"
 #include "cli/OutputFile.h"
 #include "cli/RecordStream.h"
 #include "cli/RunCommand.h"
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
+#include "database/MemoryDataset.h"
 #include "database/Query.h"
 #include "database/RegionalSettings.h"
 #include "database/Struktura.h"
@@ -17,6 +19,7 @@
 #include "export/ExportWriter.h"
 #include "export/FileSink.h"
 #include "history/Settings.h"
+#include "import/ImportError.h"
 #include "import/ZapisImportu.h"
 
 namespace {
@@ -120,6 +123,7 @@ int exportQuery(const Arguments &p)
     checkOutputFile(p.positional.at(1), p.positional.at(3), p.force);
     Connection connection;
     connect(connection, p.positional.at(1), p.connect);
+    const Interruption::CancelScope cancelOnInterrupt(connection);
     Query query(connection);
     query.setSql(p.positional.at(2));
     // As in the window, the statement type reported by the server decides; anything else is never run.
@@ -129,6 +133,7 @@ int exportQuery(const Arguments &p)
     const QString file = p.positional.at(3);
     if (!format.streams()) {
         query.open();
+        Interruption::throwIfRequested();
         format.save(query, file);
         return kExitSuccess;
     }
@@ -137,9 +142,13 @@ int exportQuery(const Arguments &p)
     const std::unique_ptr<ExportWriter> writer =
         format.createWriter(sink, file, RegionalSettings::current(), ExportOptions());
     writer->begin(query.fieldDefs());
-    streamRecords(query, ColumnTable::kChunkRows,
-                  [&](const ColumnTable &chunk) { writer->write(chunk, 0, chunk.rowCount()); });
+    streamRecords(query, ColumnTable::kChunkRows, [&](const ColumnTable &chunk) {
+        // The engine may be between two calls, with nothing to cancel.
+        Interruption::throwIfRequested();
+        writer->write(chunk, 0, chunk.rowCount());
+    });
     writer->finish();
+    Interruption::throwIfRequested();
     sink.commit();
     return kExitSuccess;
 }
@@ -152,7 +161,9 @@ int printStructure(const Arguments &p, QTextStream &out)
     const QString database = p.positional.at(1);
     Connection connection;
     connect(connection, database, p.connect);
+    const Interruption::CancelScope cancelOnInterrupt(connection);
     const QStringList lines = TextTabulek(connection, database, tableNames(connection));
+    Interruption::throwIfRequested();
     // Built whole first, so a failing table leaves no partial listing behind.
     QString text;
     for (const QString &line : lines) {
@@ -166,13 +177,43 @@ int printStructure(const Arguments &p, QTextStream &out)
     return kExitSuccess;
 }
 
+// The table named as in SQL: unquoted in upper case, "quoted" exactly (a doubled quote is one).
+QString tableName(const QString &identifier)
+{
+    const QString name = identifier.trimmed();
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))) {
+        QString exact = name.mid(1, name.size() - 2);
+        exact.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        return exact;
+    }
+    QString upper = name;
+    for (QChar &c : upper) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    return upper;
+}
+
 int importFile(const Arguments &p)
 {
     requireCount(p, 3, QStringLiteral("import DATABÁZE TABULKA SOUBOR --format FORMÁT"));
     const QString format = requireFormat(p, kImportFormats);
+    const QString table = tableName(p.positional.at(2));
     Connection connection;
     connect(connection, p.positional.at(1), p.connect);
-    ImportovatSoubor(connection, p.positional.at(2), p.positional.at(3), format);
+    const Interruption::CancelScope cancelOnInterrupt(connection);
+    // The steps of ImportovatSoubor, so that loading, which writes nothing, ends at once.
+    Query target(connection);
+    MemoryDataset records;
+    records.open(DefinicePoliTabulky(connection, target, table));
+    {
+        const Interruption::ExitScope exitAtOnce;
+        loadImportFile(records, p.positional.at(3), format);
+    }
+    if (records.recordCount() == 0)
+        throw ImportError(QStringLiteral("Tabulka není naplněná daty."), 0);
+    Interruption::throwIfRequested();
+    ImportovatZaznamy(connection, target, records, table);
     return kExitSuccess;
 }
 
@@ -181,6 +222,26 @@ int fail(QTextStream &err, const QString &message, int code)
     err << message << '\n';
     err.flush();
     return code;
+}
+
+// The message and exit code of the exception being handled; call inside a catch block.
+int reportFailure(QTextStream &err)
+{
+    // Whatever the engine or a step said, an interruption is what happened.
+    if (Interruption::requested())
+        return fail(err, QStringLiteral("Přerušeno."), kExitInterrupted);
+    const QString hint = QStringLiteral("\nNápověda: velurion-cli --help");
+    try {
+        throw;
+    } catch (const UsageError &e) {
+        return fail(err, e.message + hint, kExitUsage);
+    } catch (const ConnectOptions::UsageError &e) {
+        return fail(err, e.message() + hint, kExitUsage);
+    } catch (const ConnectionError &e) {
+        return fail(err, QStringLiteral("Chyba připojení k databázi.\n") + e.message, kExitError);
+    } catch (...) {
+        return fail(err, QStringLiteral("Chyba: ") + currentErrorMessage(), kExitError);
+    }
 }
 
 } // namespace
@@ -200,7 +261,9 @@ QString helpText()
                "      Vypíše text záložky Tabulky: tabulky databáze a strukturu jejich sloupců.\n"
                "      Příklad: velurion-cli structure data.fdb > tabulky.txt\n"
                "  import DATABÁZE TABULKA SOUBOR --format FORMÁT\n"
-               "      Načte záznamy ze souboru (%2) a zapíše je do tabulky.\n"
+               "      Načte záznamy ze souboru (%2) a zapíše je do tabulky. TABULKA je název jako\n"
+               "      v SQL: bez uvozovek platí velkými písmeny (zakaznici je ZAKAZNICI), v uvozovkách\n"
+               "      přesně, jak je napsán (\"Zakaznici\"; v shellu '\"Zakaznici\"').\n"
                "      Příklad: velurion-cli import data.fdb ZAKAZNICI zakaznici.xml --format xml\n"
                "%3"
                "  run DATABÁZE SOUBOR\n"
@@ -227,14 +290,15 @@ QString helpText()
                "Účet k databázi se čte ze souboru brizolan.ini vedle programu (jinak SYSDBA).\n"
                "Heslo k serveru se čte z proměnné prostředí ISC_PASSWORD, jinak se na ně příkaz zeptá\n"
                "v terminálu; na příkazovém řádku se nezadává.\n"
-               "Návratový kód: 0 úspěch, 1 chyba databáze nebo souboru, 2 chybné použití.\n")
+               "Návratový kód: 0 úspěch, 1 chyba databáze nebo souboru, 2 chybné použití, 130 přerušeno\n"
+               "(Ctrl+C nebo SIGTERM: rozpracovaný příkaz se zastaví, soubor nevznikne, nepotvrzené změny\n"
+               "se vrátí zpět).\n")
         .arg(exportFormatNames().join(QStringLiteral(", ")), kImportFormats.join(QStringLiteral(", ")),
              ddlCommandHelp());
 }
 
 int runCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const QString hint = QStringLiteral("\nNápověda: velurion-cli --help");
     try {
         const Arguments p = parse(args);
         if (p.help || p.positional.isEmpty()) {
@@ -254,13 +318,7 @@ int runCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         if (command == QLatin1String("run"))
             return runScriptCommand(p.positional.mid(1), p.format, p.connect, out, err);
         throw UsageError{QStringLiteral("Neznámý příkaz %1.").arg(command)};
-    } catch (const UsageError &e) {
-        return fail(err, e.message + hint, kExitUsage);
-    } catch (const ConnectOptions::UsageError &e) {
-        return fail(err, e.message() + hint, kExitUsage);
-    } catch (const ConnectionError &e) {
-        return fail(err, QStringLiteral("Chyba připojení k databázi.\n") + e.message, kExitError);
     } catch (...) {
-        return fail(err, QStringLiteral("Chyba: ") + currentErrorMessage(), kExitError);
+        return reportFailure(err);
     }
 }

@@ -6,8 +6,9 @@
 
 // Exit codes of the batch tool.
 inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitError = 1; // database, file or write error
-inline constexpr int kExitUsage = 2; // wrong command line
+inline constexpr int kExitError = 1;         // database, file or write error
+inline constexpr int kExitUsage = 2;         // wrong command line
+inline constexpr int kExitInterrupted = 130; // Ctrl+C or SIGTERM
 
 // Runs one command of the batch tool; args are the arguments without the program name.
 // Output goes to out (structure text, help), messages to err. Returns the exit code.

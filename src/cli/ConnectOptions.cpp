@@ -1,5 +1,6 @@
 #include "cli/ConnectOptions.h"
 
+#include "cli/Interruption.h"
 #include "cli/TerminalPassword.h"
 #include "database/ConnectError.h"
 #include "database/Connection.h"
@@ -72,6 +73,8 @@ bool ConnectOptions::accept(const QStringList &args, int &i)
 void ConnectOptions::open(Connection &connection, const QString &database,
                           const Settings::Account &account) const
 {
+    // Nothing is written yet: Ctrl+C while connecting or asking for the password ends at once.
+    const Interruption::ExitScope exitAtOnce;
     DatabaseAddress address;
     try {
         address = DatabaseAddress::parse(database);

@@ -1,11 +1,12 @@
 #include "cli/DdlCommand.h"
 
 #include <QCoreApplication>
-#include <QSaveFile>
 
 #include "cli/CommandLine.h"
 #include "cli/ConnectOptions.h"
+#include "cli/Interruption.h"
 #include "cli/OutputFile.h"
+#include "database/AtomicFile.h"
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
 #include "history/Settings.h"
@@ -13,21 +14,6 @@
 #include "metadata/MetadataReader.h"
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("Soubor \"%1\" nelze vytvořit: %2").arg(path, file.errorString()),
-                        path);
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        throw FileError(QStringLiteral("Do souboru \"%1\" nelze zapisovat: %2").arg(path, why), path);
-    }
-    if (!file.commit())
-        throw FileError(QStringLiteral("Soubor \"%1\" nelze uložit: %2").arg(path, file.errorString()), path);
-}
 
 int fail(QTextStream &err, const QString &message, int code)
 {
@@ -59,19 +45,25 @@ int runDdlCommand(const QStringList &args, const QString &format, bool force, co
         } catch (const DatabaseError &e) {
             return fail(err, QStringLiteral("Chyba připojení k databázi.\n") + e.message(), kExitError);
         }
+        const Interruption::CancelScope cancelOnInterrupt(connection);
         const QString script = databaseDdl(readMetadata(connection));
+        Interruption::throwIfRequested();
         if (output.isEmpty()) {
             out << script;
             out.flush();
             if (out.status() != QTextStream::Ok)
                 throw FileError(QStringLiteral("Skript nelze zapsat na výstup."), QString());
         } else {
-            writeFile(output, script.toUtf8());
+            AtomicFile file(output);
+            file.write(script.toUtf8());
+            file.commit();
         }
         return kExitSuccess;
     } catch (const ConnectOptions::UsageError &e) {
         return fail(err, e.message() + hint, kExitUsage);
     } catch (...) {
+        if (Interruption::requested())
+            return fail(err, QStringLiteral("Přerušeno."), kExitInterrupted);
         return fail(err, QStringLiteral("Chyba: ") + currentErrorMessage(), kExitError);
     }
 }

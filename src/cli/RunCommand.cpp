@@ -5,6 +5,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ConnectOptions.h"
+#include "cli/Interruption.h"
 #include "database/Connection.h"
 #include "database/FieldText.h"
 #include "database/RegionalSettings.h"
@@ -24,7 +25,7 @@ void openConnection(Connection &connection, const QString &database, const Conne
 }
 
 // Writes each result as it is fetched: a header of field names, then tab-separated records, one
-// empty line between two results. Nothing asks the batch tool to stop.
+// empty line between two results. Ctrl+C or SIGTERM asks the script to stop.
 class TabSeparatedChannel : public WorkerChannel
 {
 public:
@@ -59,7 +60,7 @@ public:
     }
 
     void log(const QStringList &) override {}
-    bool stopRequested() const override { return false; }
+    bool stopRequested() const override { return Interruption::requested(); }
 
 private:
     void write(const QString &text)
@@ -135,6 +136,7 @@ int runScriptCommand(const QStringList &args, const QString &format, const Conne
     } catch (const Error &e) {
         return finish(err, QStringLiteral("Chyba připojení k databázi.\n") + e.message(), kExitError);
     }
+    const Interruption::CancelScope cancelOnInterrupt(connection);
 
     ScriptRunner runner(connection);
     int executed = 0;
@@ -160,6 +162,9 @@ int runScriptCommand(const QStringList &args, const QString &format, const Conne
         TabSeparatedChannel channel(out);
         runner.run(statements, channel);
     } catch (const ScriptError &e) {
+        if (Interruption::requested())
+            return finish(err, QStringLiteral("Přerušeno. Změny od posledního potvrzení byly vráceny zpět."),
+                          kExitInterrupted);
         return finish(err, e.message() + QStringLiteral("\nZměny od posledního potvrzení byly vráceny zpět."),
                       kExitError);
     }

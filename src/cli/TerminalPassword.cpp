@@ -9,24 +9,13 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <csignal>
 #include <termios.h>
 #include <unistd.h>
 #endif
 
+#include "cli/Interruption.h"
+
 namespace {
-#ifndef Q_OS_WIN
-struct termios g_saved;
-
-// Ctrl+C while the echo is off must not leave the terminal blind.
-extern "C" void restoreAndRaise(int signal)
-{
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-#endif
-
 std::optional<std::string> readLine()
 {
     std::string line;
@@ -64,28 +53,35 @@ std::optional<QString> readPasswordFromTerminal(const QString &prompt)
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     const bool console = GetConsoleMode(in, &mode);
-    if (console)
-        SetConsoleMode(in, mode & ~DWORD(ENABLE_ECHO_INPUT));
-    line = readLine();
-    if (console)
-        SetConsoleMode(in, mode);
-#else
-    const bool quiet = ::tcgetattr(STDIN_FILENO, &g_saved) == 0;
-    void (*oldInt)(int) = SIG_DFL;
-    void (*oldTerm)(int) = SIG_DFL;
-    if (quiet) {
-        oldInt = std::signal(SIGINT, restoreAndRaise);
-        oldTerm = std::signal(SIGTERM, restoreAndRaise);
-        struct termios silent = g_saved;
-        silent.c_lflag &= ~tcflag_t(ECHO);
-        silent.c_lflag |= tcflag_t(ECHONL);
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    {
+        const Interruption::ExitScope exitAtOnce([console, in, mode] {
+            if (console)
+                SetConsoleMode(in, mode);
+        });
+        if (console)
+            SetConsoleMode(in, mode & ~DWORD(ENABLE_ECHO_INPUT));
+        line = readLine();
+        if (console)
+            SetConsoleMode(in, mode);
     }
-    line = readLine();
-    if (quiet) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
-        std::signal(SIGINT, oldInt);
-        std::signal(SIGTERM, oldTerm);
+#else
+    struct termios saved;
+    const bool quiet = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    {
+        // Ctrl+C while the echo is off must not leave the terminal blind.
+        const Interruption::ExitScope exitAtOnce([quiet, saved] {
+            if (quiet)
+                ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        });
+        if (quiet) {
+            struct termios silent = saved;
+            silent.c_lflag &= ~tcflag_t(ECHO);
+            silent.c_lflag |= tcflag_t(ECHONL);
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+        }
+        line = readLine();
+        if (quiet)
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
     }
 #endif
 #ifdef Q_OS_WIN

@@ -1,4 +1,5 @@
 #include "cli/CommandLine.h"
+#include "cli/Interruption.h"
 #include "database/RegionalSettings.h"
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 int main(int argc, char **argv)
 {
+    Interruption::install();
     QCoreApplication app(argc, argv);
     RegionalSettings::setCurrent(RegionalSettings::fromLocale(QLocale::system()));
 #ifdef Q_OS_WIN

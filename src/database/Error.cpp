@@ -1,9 +1,13 @@
 #include "database/Error.h"
 
+#include <new>
+
 QString errorMessage(const std::exception &e)
 {
     if (const auto *own = dynamic_cast<const Error *>(&e))
         return own->message();
+    if (dynamic_cast<const std::bad_alloc *>(&e) || dynamic_cast<const std::length_error *>(&e))
+        return QStringLiteral("Nedostatek paměti.");
     return QString::fromUtf8(e.what());
 }
 

@@ -29,8 +29,8 @@ private:
     QString m_path;
 };
 
-// The user's text of any caught error: the message of ours, a Czech text for the standard
-// library's and the platform's own for the rest.
+// The user's text of any caught error: the message of ours, a Czech text for memory exhaustion
+// and the platform's own for the rest.
 QString errorMessage(const std::exception &e);
 // The same for the exception being handled, whatever its type; call inside a catch block.
 QString currentErrorMessage();

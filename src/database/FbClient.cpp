@@ -159,10 +159,19 @@ QString formatStatus(Firebird::IStatus *status)
 
 void FbStatus::raise()
 {
-    const QString text = FbClient::formatStatus(&m_wrapper);
+    QString text = FbClient::formatStatus(&m_wrapper);
     const intptr_t *errors = m_wrapper.getErrors();
     long code = 0;
     if (errors && errors[0] == isc_arg_gds)
         code = long(errors[1]);
-    throw DatabaseError(text, code, FbClient::sqlState(errors));
+    QVector<long> codes;
+    for (const intptr_t *p = errors; p && *p != isc_arg_end; p += *p == isc_arg_cstring ? 3 : 2) {
+        if (*p == isc_arg_gds)
+            codes << long(p[1]);
+    }
+    // The engine's words do not say what the user can do about it.
+    if (codes.contains(isc_already_opened))
+        text += QStringLiteral("\nSoubor databáze má otevřený jiný program (jiné okno Velurionu, isql, "
+                               "server Firebird). Zavřete jej a zkuste to znovu.");
+    throw DatabaseError(text, code, FbClient::sqlState(errors), codes);
 }

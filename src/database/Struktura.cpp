@@ -1,6 +1,7 @@
 #include "database/Struktura.h"
 
 #include "database/Connection.h"
+#include "database/DatabaseError.h"
 #include "database/TextTrim.h"
 #include "database/Query.h"
 
@@ -82,12 +83,18 @@ QString StrukturaTabulky(Connection &connection, const QString &tableName)
 
 QString NazvyPoliTabulky(Connection &connection, const QString &tableName)
 {
+    // From the catalogue, which every user may read, and not from a select the user may lack
+    // the right for.
     Query q(connection);
-    q.setSql(QStringLiteral("SELECT * FROM ") + quoteIdentifier(tableName) + QStringLiteral(" ROWS 1"));
-    q.prepare();
+    q.setSql(QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields "
+                            "where rdb$relation_name = :tname order by rdb$field_position"));
+    q.setParam(QStringLiteral("tname"), tableName);
+    q.open();
     QStringList names;
-    for (const FieldDef &d : q.fieldDefs())
-        names << d.name;
+    names.reserve(q.recordCount());
+    for (int row = 0; row < q.recordCount(); ++row)
+        names << q.text(row, 0);
+    q.close();
     return names.join(QStringLiteral(", "));
 }
 
@@ -116,12 +123,19 @@ QStringList TextTabulek(Connection &connection, const QString &databaseName, con
     for (const QString &t : tables) {
         lines << QStringLiteral("-- ") + t
               << QStringLiteral("-- ") + OpakovatZnak(QLatin1Char('='), t.size());
-        lines << NazvyPoliTabulky(connection, t) << QString();
-        const QString structure = StrukturaTabulky(connection, t);
-        QStringList parts = structure.split(QStringLiteral("\r\n"));
-        if (!parts.isEmpty() && parts.last().isEmpty())
-            parts.removeLast();
-        lines << parts << QString();
+        // One table that cannot be read takes only its own lines, with the reason.
+        try {
+            const QString names = NazvyPoliTabulky(connection, t);
+            const QString structure = StrukturaTabulky(connection, t);
+            QStringList parts = structure.split(QStringLiteral("\r\n"));
+            if (!parts.isEmpty() && parts.last().isEmpty())
+                parts.removeLast();
+            lines << names << QString() << parts << QString();
+        } catch (const DatabaseError &e) {
+            lines << QStringLiteral("-- Tabulku nelze vypsat: ") +
+                         e.message().split(QLatin1Char('\n')).join(QStringLiteral(" / ")).simplified()
+                  << QString();
+        }
     }
     return lines;
 }

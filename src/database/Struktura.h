@@ -11,10 +11,11 @@ QStringList tableNames(Connection &connection);
 QString NazevTypuPole(int fieldType, int scale, int length);
 // One line per column of the table named exactly so, each ended by CR LF; empty for no match.
 QString StrukturaTabulky(Connection &connection, const QString &tableName);
-// The column names of a table joined by ", ", learnt by preparing a select of it.
+// The column names of a table joined by ", ", in their order, from the catalogue.
 QString NazvyPoliTabulky(Connection &connection, const QString &tableName);
 QString OpakovatZnak(QChar c, int count);
 // The file name without its folder.
 QString NazevSouboru(const QString &path);
-// The lines of the "Tabulky" text written after connecting to a database.
+// The lines of the "Tabulky" text written after connecting to a database. A table whose lines
+// cannot be read gets one line saying why; the others are listed all the same.
 QStringList TextTabulek(Connection &connection, const QString &databaseName, const QStringList &tables);

@@ -1,25 +1,13 @@
 #include "export/FileSink.h"
 
-#include "database/Error.h"
+FileSink::FileSink(const QString &file) : m_out(file) {}
 
-FileSink::FileSink(const QString &file) : m_file(file), m_out(file)
-{
-    if (!m_out.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("Soubor \"%1\" nelze vytvořit: %2").arg(file, m_out.errorString()),
-                        file);
-}
-
-// QSaveFile removes its temporary when destroyed uncommitted.
 FileSink::~FileSink() = default;
 
 void FileSink::write(const char *data, size_t size)
 {
     if (m_buffer.empty() && size >= kBlockSize) {
-        if (m_out.write(data, qint64(size)) != qint64(size)) {
-            const QString why = m_out.errorString();
-            m_out.cancelWriting();
-            throw FileError(QStringLiteral("Do souboru \"%1\" nelze zapisovat: %2").arg(m_file, why), m_file);
-        }
+        m_out.write(data, size);
         return;
     }
     m_buffer.append(data, size);
@@ -29,19 +17,13 @@ void FileSink::write(const char *data, size_t size)
 
 void FileSink::flushBuffer()
 {
-    const qint64 size = qint64(m_buffer.size());
-    if (size > 0 && m_out.write(m_buffer.data(), size) != size) {
-        const QString why = m_out.errorString();
-        m_out.cancelWriting();
-        throw FileError(QStringLiteral("Do souboru \"%1\" nelze zapisovat: %2").arg(m_file, why), m_file);
-    }
+    if (!m_buffer.empty())
+        m_out.write(m_buffer.data(), m_buffer.size());
     m_buffer.clear();
 }
 
 void FileSink::commit()
 {
     flushBuffer();
-    if (!m_out.commit())
-        throw FileError(QStringLiteral("Soubor \"%1\" nelze uložit: %2").arg(m_file, m_out.errorString()),
-                        m_file);
+    m_out.commit();
 }

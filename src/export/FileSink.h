@@ -1,15 +1,15 @@
 #pragma once
 
+#include "database/AtomicFile.h"
 #include "export/Sink.h"
 
-#include <QSaveFile>
 #include <QString>
 #include <string>
 
 // Writes into a temporary file beside the target; commit(), called after the writer's finish(),
 // syncs it and renames it over the target. Destroyed without commit() (an error on the way), it
 // removes the temporary and leaves the old file alone. Every failure throws FileError naming the
-// file.
+// file (see AtomicFile).
 class FileSink : public Sink
 {
 public:
@@ -21,7 +21,6 @@ public:
 private:
     void flushBuffer();
 
-    QString m_file;
-    QSaveFile m_out;
+    AtomicFile m_out;
     std::string m_buffer; // small writes gather here; big blocks go straight through
 };

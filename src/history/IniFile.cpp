@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
+#include "database/AtomicFile.h"
 #include "database/Error.h"
 
 // Only the UTF-8 char interface is used, so no wide-character conversion is needed.
@@ -26,6 +28,24 @@ namespace {
     throw FileError(
         QStringLiteral("Soubor nastavení \"%1\" nelze uložit: %2").arg(QDir::toNativeSeparators(path), why),
         path);
+}
+
+[[noreturn]] void notText(const QString &path)
+{
+    throw FileError(QStringLiteral("Soubor nastavení \"%1\" není čitelný text (UTF-8 nebo UTF-16). Program "
+                                   "jej nepřepíše; historie zůstane jen v paměti. Opravte nebo smažte jej.")
+                        .arg(QDir::toNativeSeparators(path)),
+                    path);
+}
+
+// The text as UTF-8, or nothing when it is not text in any encoding the file may have.
+std::optional<QByteArray> asUtf8(QByteArray data, QStringDecoder::Encoding encoding)
+{
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(data);
+    if (decoder.hasError() || text.contains(QChar(0)))
+        return std::nullopt;
+    return text.toUtf8();
 }
 
 // SimpleIni ends lines the platform's way and puts two blank lines between sections;
@@ -72,9 +92,26 @@ IniFile::IniFile(const QString &path) : m_path(path), m_data(std::make_unique<Da
         return;
     if (!file.open(QIODevice::ReadOnly))
         readFailed(path, file.errorString());
-    const QByteArray data = file.readAll();
+    QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         readFailed(path, file.errorString());
+    QStringDecoder::Encoding encoding = QStringDecoder::Utf8;
+    if (data.startsWith("\xFF\xFE")) {
+        m_encoding = Encoding::Utf16Le;
+        encoding = QStringDecoder::Utf16LE;
+        data.remove(0, 2);
+    } else if (data.startsWith("\xFE\xFF")) {
+        m_encoding = Encoding::Utf16Be;
+        encoding = QStringDecoder::Utf16BE;
+        data.remove(0, 2);
+    } else if (data.startsWith("\xEF\xBB\xBF")) {
+        m_encoding = Encoding::Utf8Bom;
+        data.remove(0, 3);
+    }
+    const std::optional<QByteArray> text = asUtf8(data, encoding);
+    if (!text)
+        notText(path);
+    data = *text;
     if (ini.LoadData(data.constData(), static_cast<size_t>(data.size())) < 0)
         throw FileError(
             QStringLiteral("Soubor nastavení \"%1\" nelze zpracovat.").arg(QDir::toNativeSeparators(path)),
@@ -102,13 +139,24 @@ void IniFile::save()
     std::string text;
     if (m_data->ini.Save(text) < 0)
         saveFailed(m_path, QStringLiteral("nedostatek paměti"));
+    QByteArray data = withCrLf(text);
+    switch (m_encoding) {
+    case Encoding::Utf8:
+        break;
+    case Encoding::Utf8Bom:
+        data.prepend("\xEF\xBB\xBF");
+        break;
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be: {
+        QStringEncoder encoder(m_encoding == Encoding::Utf16Le ? QStringEncoder::Utf16LE
+                                                               : QStringEncoder::Utf16BE,
+                               QStringEncoder::Flag::WriteBom);
+        data = encoder.encode(QString::fromUtf8(data));
+        break;
+    }
+    }
     // A crash or a full disk must never leave a truncated file behind.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        saveFailed(m_path, file.errorString());
-    const QByteArray data = withCrLf(text);
-    if (file.write(data) != data.size())
-        saveFailed(m_path, file.errorString());
-    if (!file.commit())
-        saveFailed(m_path, file.errorString());
+    AtomicFile file(m_path, QStringLiteral("Soubor nastavení"), AtomicFile::Fallback::WriteInPlace);
+    file.write(data);
+    file.commit();
 }

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -14,6 +15,7 @@
 #include "database/FieldText.h"
 #include "database/MemoryDataset.h"
 #include "import/LoadError.h"
+#include "import/XmlEntityLimit.h"
 
 #include "export/XmlNames.h"
 
@@ -110,10 +112,70 @@ struct ZaznamXML
     std::vector<std::pair<int, QString>> hodnoty;
 };
 
+// Where the first byte sequence that is not UTF-8 begins: line and column from 1, or line 0
+// when every byte is in place. The device is read from its start.
+std::pair<qint64, qint64> prvniChybaUtf8(QIODevice &zdroj)
+{
+    zdroj.seek(0);
+    qint64 radek = 1;
+    qint64 sloupec = 1;
+    int zbyva = 0;           // continuation bytes still expected
+    unsigned char od = 0x80; // the range the next continuation byte must fall in
+    unsigned char az = 0xBF;
+    qint64 zacatekRadek = 1; // where the sequence being read began
+    qint64 zacatekSloupec = 1;
+    bool poCR = false;
+    for (QByteArray blok = zdroj.read(kBlok); !blok.isEmpty(); blok = zdroj.read(kBlok)) {
+        for (const char znak : blok) {
+            const auto b = static_cast<unsigned char>(znak);
+            if (zbyva > 0) {
+                if (b < od || b > az)
+                    return {zacatekRadek, zacatekSloupec};
+                od = 0x80;
+                az = 0xBF;
+                if (--zbyva == 0)
+                    ++sloupec;
+                continue;
+            }
+            zacatekRadek = radek;
+            zacatekSloupec = sloupec;
+            if (b < 0x80) {
+                if (b == '\n' && !poCR) {
+                    ++radek;
+                    sloupec = 1;
+                } else if (b == '\r') {
+                    ++radek;
+                    sloupec = 1;
+                } else if (b != '\n') {
+                    ++sloupec;
+                }
+                poCR = b == '\r';
+                continue;
+            }
+            poCR = false;
+            if (b >= 0xC2 && b <= 0xDF) {
+                zbyva = 1;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                zbyva = 2;
+                od = b == 0xE0 ? 0xA0 : 0x80;
+                az = b == 0xED ? 0x9F : 0xBF;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                zbyva = 3;
+                od = b == 0xF0 ? 0x90 : 0x80;
+                az = b == 0xF4 ? 0x8F : 0xBF;
+            } else {
+                return {radek, sloupec};
+            }
+        }
+    }
+    return {zbyva > 0 ? zacatekRadek : 0, zacatekSloupec};
+}
+
 class CteniXML
 {
 public:
-    CteniXML(const MemoryDataset &tabulka, QIODevice &zdroj) : m_tabulka(tabulka), m_reader(&zdroj)
+    CteniXML(const MemoryDataset &tabulka, QIODevice &zdroj)
+        : m_tabulka(tabulka), m_zdroj(zdroj), m_reader(&zdroj)
     {
         m_reader.setNamespaceProcessing(false);
         for (int c = 0; c < tabulka.fieldCount(); ++c)
@@ -152,12 +214,26 @@ public:
                 hloubka = 1;
             }
         }
-        if (m_reader.hasError())
+        if (m_reader.hasError()) {
+            qint64 radek = m_reader.lineNumber();
+            qint64 sloupec = m_reader.columnNumber();
+            // The parser decodes ahead of where it reads: a byte that is not UTF-8 is reported
+            // where the parser stood, not where the byte is.
+            if (m_reader.errorString() ==
+                    QCoreApplication::translate("QXmlStream", "Encountered incorrectly encoded content.") &&
+                !m_zdroj.isSequential()) {
+                const auto [r, s] = prvniChybaUtf8(m_zdroj);
+                if (r > 0) {
+                    radek = r;
+                    sloupec = s;
+                }
+            }
             throw LoadError(QStringLiteral("Soubor není platný XML dokument (řádek %1, sloupec %2): %3")
-                                .arg(m_reader.lineNumber())
-                                .arg(m_reader.columnNumber())
+                                .arg(radek)
+                                .arg(sloupec)
                                 .arg(m_reader.errorString()),
-                            m_reader.lineNumber(), m_reader.columnNumber());
+                            radek, sloupec);
+        }
         return std::move(m_zaznamy);
     }
 
@@ -253,6 +329,7 @@ private:
     }
 
     const MemoryDataset &m_tabulka;
+    QIODevice &m_zdroj;
     QXmlStreamReader m_reader;
     QHash<QString, QVector<int>> m_sloupce;
     QHash<QString, QVector<int>> m_podleNazvu;
@@ -273,6 +350,7 @@ public:
     {
         radek.clear();
         bool neco = false;
+        qint64 delka = 0;
         for (;;) {
             if (m_pozice >= m_buf.size()) {
                 if (!naplnit()) {
@@ -294,12 +372,12 @@ public:
             qsizetype i = 0;
             while (i < zbyva && zac[i] != '\n' && zac[i] != '\r')
                 ++i;
-            if (keep) {
-                if (radek.size() + i > kMaxDelkaRadku)
-                    throw LoadError(QStringLiteral("Řádek %1 je příliš dlouhý.").arg(m_radek + 1),
-                                    m_radek + 1);
+            // A skipped line too: one that never ends (a device, a pipe) must not be read for ever.
+            delka += i;
+            if (delka > kMaxDelkaRadku)
+                throw LoadError(QStringLiteral("Řádek %1 je příliš dlouhý.").arg(m_radek + 1), m_radek + 1);
+            if (keep)
                 radek.append(zac, i);
-            }
             m_pozice += i;
             if (i < zbyva) {
                 m_poCR = zac[i] == '\r';
@@ -353,6 +431,15 @@ void NacistXML(MemoryDataset &tabulka, const QString &path)
     OveritSoubor(path);
     QFile soubor(path);
     OtevritSoubor(soubor);
+    // Counted before the parser builds any of it.
+    if (!soubor.isSequential()) {
+        const qint64 mez = xmlExpansionLimit(soubor.size());
+        if (expandedXmlSize(soubor, mez) > mez)
+            throw LoadError(
+                QStringLiteral("Soubor nelze načíst: jeho entity by se rozvinuly na více než %1 "
+                               "znaků textu (nejvýše 64násobek velikosti souboru, nejvýše 256 MB).")
+                    .arg(mez));
+    }
     // The whole document is checked before the first record is added.
     const std::vector<ZaznamXML> zaznamy = CteniXML(tabulka, soubor).precist();
     soubor.close();

@@ -1,7 +1,5 @@
 #include "import/ZapisImportu.h"
 
-#include <algorithm>
-
 #include "database/Connection.h"
 #include "database/ControlsSuspension.h"
 #include "database/DatabaseError.h"
@@ -13,13 +11,32 @@
 
 namespace {
 
-// Undoes a failed import; a second failure must not hide the first one.
-void Vratit(Connection &spojeni, Query &cil)
+const char kSavepoint[] = "VELURION_IMPORT";
+
+void execute(Connection &spojeni, const QString &sql)
+{
+    Query q(spojeni);
+    q.setSql(sql);
+    q.execSql();
+}
+
+// Undoes a failed import, and only the import: work the transaction held before it stays (see
+// savepoint). A second failure must not hide the first one.
+void Vratit(Connection &spojeni, Query &cil, bool savepoint)
 {
     try {
-        if (spojeni.transaction().isActive())
+        if (savepoint && spojeni.transaction().isActive()) {
+            execute(spojeni, QStringLiteral("ROLLBACK TO SAVEPOINT ") + QLatin1String(kSavepoint));
+            execute(spojeni, QStringLiteral("RELEASE SAVEPOINT ") + QLatin1String(kSavepoint));
+        } else if (spojeni.transaction().isActive()) {
             spojeni.transaction().rollback();
+        }
     } catch (const DatabaseError &) {
+        // The import must not stay half-written: then the whole transaction goes.
+        try {
+            spojeni.transaction().rollback();
+        } catch (const DatabaseError &) {
+        }
     }
     try {
         cil.cancelUpdates();
@@ -30,17 +47,28 @@ void Vratit(Connection &spojeni, Query &cil)
 
 } // namespace
 
-QVector<FieldDef> DefinicePoliTabulky(Connection &, Query &dotaz, const QString &tabulka)
+QVector<FieldDef> DefinicePoliTabulky(Connection &spojeni, Query &dotaz, const QString &tabulka)
 {
     dotaz.close();
+    // A transaction started only for this read ends with it, so that an active transaction at the
+    // import always holds someone's work.
+    const bool vlastni = !spojeni.transaction().isActive();
     try {
         dotaz.setSql(QStringLiteral("SELECT * FROM ") + quoteIdentifier(tabulka) + QStringLiteral(" ROWS 1"));
         dotaz.open();
         const QVector<FieldDef> defs = dotaz.fieldDefs();
         dotaz.close();
+        if (vlastni && spojeni.transaction().isActive())
+            spojeni.transaction().commit();
         return defs;
     } catch (...) {
         dotaz.close();
+        if (vlastni && spojeni.transaction().isActive()) {
+            try {
+                spojeni.transaction().rollback();
+            } catch (const DatabaseError &) {
+            }
+        }
         throw;
     }
 }
@@ -49,13 +77,25 @@ void ImportovatZaznamy(Connection &spojeni, Query &cil, Dataset &zdroj, const QS
 {
     ControlsSuspension zdrojStoji(zdroj);
     int cislo = 0; // the source record being written, 1-based; 0 before and after the copy
+    // Work the transaction already holds is not the import's to undo: a savepoint marks where the
+    // import begins.
+    const bool savepoint = spojeni.transaction().isActive();
     try {
+        if (savepoint)
+            execute(spojeni, QStringLiteral("SAVEPOINT ") + QLatin1String(kSavepoint));
         cil.close();
         cil.setSql(QStringLiteral("SELECT * FROM ") + quoteIdentifier(tabulka));
         cil.open();
         ControlsSuspension cilStoji(cil);
+        if (zdroj.fieldCount() > cil.fieldCount())
+            throw ImportError(QStringLiteral("Tabulka %1 má méně sloupců (%2) než importované záznamy (%3). "
+                                             "Nic nebylo zapsáno; zvolte tabulku se všemi sloupci.")
+                                  .arg(tabulka)
+                                  .arg(cil.fieldCount())
+                                  .arg(zdroj.fieldCount()),
+                              0);
         const int predtim = cil.recordCount();
-        const int sloupcu = std::min(zdroj.fieldCount(), cil.fieldCount());
+        const int sloupcu = zdroj.fieldCount();
         const int zaznamu = zdroj.recordCount();
         for (int row = 0; row < zaznamu; ++row) {
             cislo = row + 1;
@@ -77,15 +117,26 @@ void ImportovatZaznamy(Connection &spojeni, Query &cil, Dataset &zdroj, const QS
         spojeni.transaction().commit();
         cil.close();
     } catch (const DatabaseError &e) {
-        Vratit(spojeni, cil);
+        Vratit(spojeni, cil, savepoint);
         if (cislo > 0)
             throw ImportError(
                 QStringLiteral("Import záznamu č. %1 selhal:\r\n%2").arg(cislo).arg(e.message()), cislo);
         throw ImportError(QStringLiteral("Import selhal:\r\n%1").arg(e.message()), 0);
     } catch (...) {
-        Vratit(spojeni, cil);
+        Vratit(spojeni, cil, savepoint);
         throw;
     }
+}
+
+void loadImportFile(MemoryDataset &records, const QString &file, const QString &format)
+{
+    const QString kind = format.toLower();
+    if (kind == QLatin1String("xml"))
+        NacistXML(records, file);
+    else if (kind == QLatin1String("tsv"))
+        NacistCSV(records, file);
+    else
+        throw ImportError(QStringLiteral("Neznámý formát souboru: %1").arg(format), 0);
 }
 
 void ImportovatSoubor(Connection &spojeni, const QString &tabulka, const QString &soubor,
@@ -97,10 +148,7 @@ void ImportovatSoubor(Connection &spojeni, const QString &tabulka, const QString
     Query dotaz(spojeni);
     MemoryDataset tabulkaImportu;
     tabulkaImportu.open(DefinicePoliTabulky(spojeni, dotaz, tabulka));
-    if (druh == QLatin1String("xml"))
-        NacistXML(tabulkaImportu, soubor);
-    else
-        NacistCSV(tabulkaImportu, soubor);
+    loadImportFile(tabulkaImportu, soubor, druh);
     if (tabulkaImportu.recordCount() == 0)
         throw ImportError(QStringLiteral("Tabulka není naplněná daty."), 0);
     ImportovatZaznamy(spojeni, dotaz, tabulkaImportu, tabulka);

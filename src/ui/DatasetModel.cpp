@@ -44,7 +44,22 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
 {
     if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid() || !m_dataset)
         return QVariant();
-    return m_dataset->text(index.row(), index.column());
+    const int row = index.row();
+    const int col = index.column();
+    if (role == Qt::DisplayRole) {
+        // The view lays out the whole text on every paint: a value of megabytes would freeze the
+        // window. The cell shows its beginning; editing, the listings and the viewer get all of it.
+        const ColumnTable::Column &c = m_dataset->table().column(col);
+        if (c.kind() == StorageKind::Bytes && !c.isNull(row) &&
+            c.bytesAt(row).size() > size_t(kMaxShownChars)) {
+            const std::string_view bytes = c.bytesAt(row);
+            const QString start =
+                QString::fromUtf8(bytes.data(), qsizetype(qMin(bytes.size(), size_t(kMaxShownChars) * 3)));
+            if (start.size() > kMaxShownChars)
+                return QString(start.left(kMaxShownChars) + QChar(0x2026));
+        }
+    }
+    return m_dataset->text(row, col);
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const

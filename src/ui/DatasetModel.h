@@ -11,6 +11,9 @@ class DatasetModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
+    // A longer value shows this many characters and an ellipsis in its cell.
+    static constexpr int kMaxShownChars = 4000;
+
     explicit DatasetModel(QObject *parent = nullptr);
 
     void setDataset(Dataset *dataset);

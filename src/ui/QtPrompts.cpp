@@ -109,9 +109,10 @@ QStringList QtPrompts::nameFilters(const QString &filter)
         const QString description = parts.at(i).trimmed();
         QString patterns = i + 1 < parts.size() ? parts.at(i + 1).trimmed() : QStringLiteral("*");
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        const QString shown = QStringLiteral("(%1)").arg(patterns.simplified());
-        // A description that already names its patterns does not get them twice.
-        result << (description.endsWith(shown) ? description : description + QLatin1Char(' ') + shown);
+        patterns = patterns.simplified();
+        // A description that already shows its patterns keeps them once.
+        const QString shown = QStringLiteral(" (%1)").arg(patterns);
+        result << (description.endsWith(shown) ? description : description + shown);
     }
     return result;
 }

@@ -3,17 +3,27 @@
 #include <QStringList>
 
 namespace {
-// Quote state carried across lines: 0 outside, or the quote character that is open.
-int lineCommentStart(const QString &line, QChar &quote)
+// Quote state carried across lines: 0 outside, or the quote character that is open; and whether
+// a block comment is open, inside which quotes and "--" are only text.
+int lineCommentStart(const QString &line, QChar &quote, bool &inBlock)
 {
     for (int i = 0; i < line.size(); ++i) {
         const QChar c = line.at(i);
-        if (quote != QChar()) {
+        const QChar next = i + 1 < line.size() ? line.at(i + 1) : QChar();
+        if (inBlock) {
+            if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
+                inBlock = false;
+                ++i;
+            }
+        } else if (quote != QChar()) {
             if (c == quote)
                 quote = QChar(); // a doubled quote closes and reopens: same effect
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             quote = c;
-        } else if (c == QLatin1Char('-') && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('-')) {
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            inBlock = true;
+            ++i;
+        } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
             return i;
         }
     }
@@ -58,8 +68,9 @@ void OdstranitKomentare(QString &text)
 
     bool cut = false;
     QChar quote;
+    bool inBlock = false;
     for (QString &line : lines) {
-        const int at = lineCommentStart(line, quote);
+        const int at = lineCommentStart(line, quote, inBlock);
         if (at >= 0) {
             line.truncate(at);
             cut = true;

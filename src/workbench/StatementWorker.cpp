@@ -1,5 +1,7 @@
 #include "workbench/StatementWorker.h"
 
+#include <new>
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 
@@ -82,6 +84,10 @@ void StatementWorker::runJob(const Job &job)
     Channel channel(*this);
     try {
         job(channel);
+    } catch (const std::bad_alloc &) {
+        // What runs out of memory here is the result being fetched.
+        outcome.ok = false;
+        outcome.error = QStringLiteral("Nedostatek paměti pro výsledek dotazu.");
     } catch (...) {
         outcome.ok = false;
         outcome.error = currentErrorMessage();

@@ -260,6 +260,55 @@ TEST_F(CliServer, AsksOnTheTerminalWithoutEcho)
     EXPECT_FALSE(out.contains(server().password())) << "echoed";
 }
 
+// Ctrl+C typed at the password prompt ends the tool at once with 130, and the terminal echoes again.
+TEST_F(CliServer, CtrlCAtThePasswordPromptRestoresTheTerminal)
+{
+    const QString db = ownDatabase();
+    QProcess python;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("ISC_PASSWORD"));
+    python.setProcessEnvironment(env);
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import json, os, pty, select, sys, termios, time\n"
+                                 "pid, fd = pty.fork()\n"
+                                 "if pid == 0:\n"
+                                 "    os.execv(sys.argv[1], sys.argv[1:])\n"
+                                 "out, sent, end = b'', 0.0, time.time() + 90\n"
+                                 "while time.time() < end:\n"
+                                 "    r = select.select([fd], [], [], 0.2)[0]\n"
+                                 "    if not r:\n"
+                                 "        continue\n"
+                                 "    try:\n"
+                                 "        data = os.read(fd, 4096)\n"
+                                 "    except OSError:\n"
+                                 "        break\n"
+                                 "    if not data:\n"
+                                 "        break\n"
+                                 "    out += data\n"
+                                 "    if not sent and out.rstrip().endswith(b':'):\n"
+                                 "        time.sleep(0.3)\n"
+                                 "        os.write(fd, b'\\x03')\n"
+                                 "        sent = time.time()\n"
+                                 "echo = bool(termios.tcgetattr(fd)[3] & termios.ECHO)\n"
+                                 "status = os.waitpid(pid, 0)[1]\n"
+                                 "print(json.dumps({'code': os.waitstatus_to_exitcode(status), 'echo': echo, "
+                                 "'seconds': time.time() - sent if sent else -1, "
+                                 "'out': out.decode('utf-8', 'replace')}))\n"),
+                  QStringLiteral(VELURION_CLI_PATH), QStringLiteral("structure"), db,
+                  QStringLiteral("--user"), server().user()});
+    ASSERT_TRUE(python.waitForFinished(120000));
+    const QJsonObject result = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    const QString out = result.value(QStringLiteral("out")).toString();
+    EXPECT_EQ(result.value(QStringLiteral("code")).toInt(-1), 130)
+        << out.toStdString() << python.readAllStandardError().toStdString();
+    EXPECT_TRUE(result.value(QStringLiteral("echo")).toBool()) << "the terminal was left without echo";
+    EXPECT_GE(result.value(QStringLiteral("seconds")).toDouble(-1), 0.0) << out.toStdString();
+    EXPECT_LE(result.value(QStringLiteral("seconds")).toDouble(-1), 1.0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Přerušeno."))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("KNIHY"))) << out.toStdString();
+}
+
 namespace {
 struct CliFailure
 {

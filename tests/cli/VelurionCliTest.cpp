@@ -5,6 +5,7 @@
 #include "database/Transaction.h"
 #include "export/ExportFormats.h"
 #include "export/ExportHTML.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,37 @@ TEST_F(VelurionCli, ImportsTsvAndXmlFiles)
                                                  {"2", "Máj", "<null>", "01.05.1836", "<null>", "<null>"}}));
 }
 
+// The table is named as in SQL: unquoted in upper case, in quotation marks exactly.
+TEST_F(VelurionCli, ImportTableIsAnSqlIdentifier)
+{
+    m_db.exec({"CREATE TABLE \"Mala\" (ID INTEGER, KOD VARCHAR(5))",
+               "CREATE TABLE MALA (ID INTEGER, KOD VARCHAR(5))"});
+    const QString tsv = path(QStringLiteral("vstup.tsv"));
+    writeFile(tsv, "ID\tKOD\nA\n");
+    const struct
+    {
+        const char *table;
+        const char *filled; // the table that gets the record
+    } cases[] = {
+        {"prazdna", "PRAZDNA"},
+        {" Mala ", "MALA"},
+        {"\"Mala\"", "Mala"},
+    };
+    for (const auto &c : cases) {
+        const Result v = run({"import", m_db.path(), c.table, tsv, "--format", "tsv"});
+        ASSERT_EQ(v.code, 0) << c.table << ": " << v.err.toStdString();
+        EXPECT_EQ(rows(QString::fromUtf8(c.filled)).size(), 1) << c.table;
+    }
+    const Result v = run({"import", m_db.path(), "\"prazdna\"", tsv, "--format", "tsv"});
+    EXPECT_EQ(v.code, 1);
+    EXPECT_TRUE(v.err.contains("prazdna")) << v.err.toStdString();
+    EXPECT_EQ(rows("PRAZDNA").size(), 1);
+    EXPECT_TRUE(
+        helpText().contains(QStringLiteral("TABULKA je název jako\n      v SQL: bez uvozovek platí velkými "
+                                           "písmeny")))
+        << helpText().toStdString();
+}
+
 TEST_F(VelurionCli, FailedImportWritesNothing)
 {
     struct Case
@@ -322,6 +354,43 @@ TEST_F(VelurionCli, LargeResultStreamsInChunksAndAFailureMidwayLeavesNoFile)
     EXPECT_FALSE(QFileInfo::exists(out));
     EXPECT_TRUE(
         QDir(m_db.folder()).entryList({QStringLiteral("preruseny*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A full disk: the real program fails with the Czech message naming the file, and the file it was
+// to replace stays whole, whatever the writer.
+TEST_F(VelurionCli, FullDiskFailsAndKeepsTheOldFile)
+{
+    const struct
+    {
+        const char *name;
+        QStringList args; // %OUT% stands for the file on the full disk
+    } cases[] = {
+        {"export csv", {"export", m_db.path(), kSelect, "%OUT%", "--format", "csv", "--force"}},
+        {"export xml", {"export", m_db.path(), kSelect, "%OUT%", "--format", "xml", "--force"}},
+        {"export ds", {"export", m_db.path(), kSelect, "%OUT%", "--format", "ds", "--force"}},
+        {"ddl", {"ddl", m_db.path(), "%OUT%", "--force"}},
+    };
+    for (const auto &c : cases) {
+        SmallDisk disk(64);
+        if (!disk.available())
+            GTEST_SKIP() << disk.reason().toStdString();
+        const QString out = disk.filePath(QStringLiteral("vysledek"));
+        writeFile(out, "puvodni obsah");
+        disk.fill();
+        const QStringList before =
+            QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList args = c.args;
+        args.replaceInStrings(QStringLiteral("%OUT%"), out);
+        const Result v = runProgram(args);
+        EXPECT_EQ(v.code, 1) << c.name << ": " << v.err.toStdString();
+        const QString err = QString::fromUtf8(v.err);
+        EXPECT_TRUE(err.contains(QStringLiteral("Na disku není dost místa")))
+            << c.name << ": " << err.toStdString();
+        EXPECT_TRUE(err.contains(out)) << c.name << ": " << err.toStdString();
+        EXPECT_EQ(readFile(out), "puvodni obsah") << c.name;
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before)
+            << c.name;
+    }
 }
 
 TEST_F(VelurionCli, ExportNeverReplacesTheDatabaseNorAFileWithoutForce)

@@ -1,3 +1,4 @@
+#include "database/DatabaseError.h"
 #include "database/Query.h"
 #include "database/Struktura.h"
 #include "support/TestSupport.h"
@@ -52,4 +53,34 @@ TEST(Struktura, TypeTextTable)
     EXPECT_EQ(NazevSouboru(QStringLiteral("db.example.cz/3050:/data/ucto.fdb")), QStringLiteral("ucto.fdb"));
     EXPECT_EQ(NazevSouboru(QStringLiteral("db/3051:D:\\data\\ucto.fdb")), QStringLiteral("ucto.fdb"));
     EXPECT_EQ(NazevSouboru(QStringLiteral("[::1]/3050:ucto")), QStringLiteral("ucto"));
+}
+
+// A user without the right to read some tables gets the same listing as their owner: the names
+// come from the catalogue, which everyone may read.
+TEST(Struktura, ListingNeedsNoRightToReadTheTables)
+{
+    TempDatabase db({QStringLiteral("create table VEREJNA (ID integer not null, NAZEV varchar(10))"),
+                     QStringLiteral("create table TAJNA (ID integer, HESLO varchar(20) default 'x')"),
+                     QStringLiteral("create view POHLED as select ID, HESLO from TAJNA"),
+                     QStringLiteral("create table \"Jina tajna\" (\"a\" integer, B blob sub_type text)"),
+                     QStringLiteral("grant select on VEREJNA to ANNA")});
+    const QStringList tables = tableNames(db.connection());
+    const QStringList owner = TextTabulek(db.connection(), db.path(), tables);
+    db.connection().close();
+
+    Connection anna;
+    TestSupport::configure(anna, db.path());
+    anna.setUserName(QStringLiteral("ANNA"));
+    anna.open();
+    {
+        // The user may indeed not read them.
+        Query secret(anna);
+        secret.setSql(QStringLiteral("select * from TAJNA"));
+        EXPECT_THROW(secret.open(), DatabaseError);
+    }
+    EXPECT_EQ(tableNames(anna), tables);
+    const QStringList lines = TextTabulek(anna, db.path(), tables);
+    EXPECT_EQ(lines.join(QStringLiteral("\n")).toStdString(), owner.join(QStringLiteral("\n")).toStdString());
+    EXPECT_TRUE(lines.contains(QStringLiteral("ID, HESLO")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("a, B")));
 }

@@ -1,9 +1,11 @@
 #include "ExportFixtures.h"
+#include "database/Error.h"
 #include "export/ExportFormats.h"
 #include "export/ui/ExportovatDataset.h"
 #include "export/ui/Tisk.h"
 #include "export/ui/VypisyAkce.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -193,6 +196,59 @@ TEST(ExportDialog, OverwriteQuestionConcernsTheFinalName)
     p3.answerMessage(Prompts::Yes);
     ExportovatDataset(p3, nullptr, *ds, QString());
     EXPECT_EQ(readFile(dir.filePath("a.csv")), QByteArray("\xEF\xBB\xBFID\r\n1\r\n"));
+}
+
+// A folder that does not exist is refused while the user can still choose, not after the dialog.
+TEST(ExportDialog, MissingFolderAsksAgain)
+{
+    QTemporaryDir dir;
+    auto ds = numbers(2);
+    ScriptedPrompts prompts;
+    const QString missing = dir.filePath(QStringLiteral("chybi/slozka/data"));
+    prompts.fileChoices.push_back(choice(missing, 4));
+    prompts.fileChoices.push_back(choice(dir.filePath(QStringLiteral("data")), 4));
+    ExportovatDataset(prompts, nullptr, *ds, QStringLiteral("ZAKAZNICI"));
+    ASSERT_EQ(prompts.fileDialogs.size(), 2u);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text,
+              QStringLiteral("Složka \"%1\" neexistuje. Zvolte jinou složku.")
+                  .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("chybi/slozka")))));
+    EXPECT_EQ(prompts.fileDialogs[1].dialog.fileName, missing)
+        << "the second dialog starts from the typed name";
+    EXPECT_EQ(prompts.fileDialogs[1].dialog.filterIndex, 4);
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("data.csv"))), QByteArray("\xEF\xBB\xBFID\r\n1\r\n2\r\n"));
+
+    // Cancelled the second time: nothing is written.
+    ScriptedPrompts cancelled;
+    cancelled.fileChoices.push_back(choice(missing, 1));
+    ExportovatDataset(cancelled, nullptr, *ds, QString());
+    EXPECT_EQ(cancelled.fileDialogs.size(), 2u);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("chybi"))));
+}
+
+// A full disk: the box says so, and the file the export was to replace stays.
+TEST(ExportDialog, FullDiskSaysSoAndKeepsTheOldFile)
+{
+    SmallDisk disk(64);
+    if (!disk.available())
+        GTEST_SKIP() << disk.reason().toStdString();
+    auto ds = numbers(20000);
+    const QString file = disk.filePath(QStringLiteral("data.csv"));
+    writeFile(file, "old");
+    ScriptedPrompts prompts;
+    prompts.fileChoices.push_back(choice(file, 4));
+    prompts.answerMessage(Prompts::Yes);
+    try {
+        ExportovatDataset(prompts, nullptr, *ds, QString());
+        FAIL() << "no error";
+    } catch (const FileError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Na disku není dost místa")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(file))) << e.message().toStdString();
+    }
+    EXPECT_EQ(readFile(file), QByteArray("old"));
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("data.csv")});
 }
 
 // --- Print ---

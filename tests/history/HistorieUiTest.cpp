@@ -147,7 +147,15 @@ TEST(Tusporadat_historii, LayoutAndInitialState)
         QPushButton *b = button(dialog, t.name);
         ASSERT_NE(b, nullptr) << t.name;
         EXPECT_EQ(b->text(), QString::fromUtf8(t.text));
-        EXPECT_EQ(b->geometry(), QRect(512, t.top, 97, 25)) << t.name;
+        // The column ends where it always did and is at least as wide; no caption is clipped.
+        const QRect r = b->geometry();
+        EXPECT_EQ(r.top(), t.top) << t.name;
+        EXPECT_EQ(r.height(), 25) << t.name;
+        EXPECT_EQ(r.right(), QRect(512, t.top, 97, 25).right()) << t.name;
+        EXPECT_GE(r.width(), 97) << t.name;
+        EXPECT_EQ(r.width(), button(dialog, "Tl_Smazat")->width()) << t.name;
+        EXPECT_GE(r.width(), b->sizeHint().width()) << t.name << ": the caption is clipped";
+        EXPECT_LT(list->geometry().right(), r.left()) << t.name;
     }
     EXPECT_EQ(dialog.vybranyRadek(), 0);
     EXPECT_FALSE(button(dialog, "Tl_Nahoru")->isEnabled());

@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -307,5 +312,105 @@ TEST_F(Nacitani, MissingFileOrFolder)
         }
     }
 }
+
+// Entities that expand within the parser's limit of one entity, but so often that a small file
+// would become hundreds of megabytes of text, are refused before the parser builds any of it;
+// ordinary use of entities, and references the parser never expands, load as before.
+TEST_F(Nacitani, XmlEntityExpansionHasAnOverallCap)
+{
+    const QByteArray dtd = "<?xml version=\"1.0\"?>\n<!DOCTYPE d [<!ENTITY a \"" + QByteArray(4000, 'x') +
+                           "\"><!ENTITY firma \"Žluťoučký kůň, s. r. o.\">]>\n";
+    QByteArray refs;
+    for (int i = 0; i < 20000; ++i)
+        refs += "&a;";
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+        int records; // -1: refused by the cap
+    } cases[] = {
+        {"80 M characters from 64 kB", dtd + "<d><z><NAZEV>" + refs + "</NAZEV></z></d>", -1},
+        {"in an attribute", dtd + "<d><z q=\"" + refs + "\"><NAZEV>x</NAZEV></z></d>", -1},
+        {"ordinary use", dtd + "<d><z><NAZEV>&firma;</NAZEV></z><z><NAZEV>&a;</NAZEV></z></d>", 2},
+        {"in a comment and CDATA",
+         dtd + "<d><z><NAZEV><![CDATA[" + refs + "]]></NAZEV><!-- " + refs + " --><?pi " + refs +
+             "?></z></d>",
+         1},
+    };
+    for (const auto &c : cases) {
+        openTable({field("NAZEV", FieldType::ftMemo)});
+        const QString path = writeInput(c.content, QStringLiteral("data.xml"));
+        try {
+            NacistXML(m_tab, path);
+            EXPECT_GE(c.records, 0) << c.name << ": loaded";
+        } catch (const LoadError &e) {
+            EXPECT_EQ(c.records, -1) << c.name << ": " << e.what();
+            EXPECT_TRUE(
+                e.message().startsWith(QStringLiteral("Soubor nelze načíst: jeho entity by se rozvinuly")))
+                << c.name << ": " << e.what();
+        }
+        EXPECT_EQ(m_tab.recordCount(), qMax(c.records, 0)) << c.name;
+    }
+    EXPECT_EQ(m_tab.text(0, 0).size(), 20000 * 3) << "CDATA keeps its text as it is";
+}
+
+// A byte that is not UTF-8 is reported on its own line, not on the line the parser had reached.
+TEST_F(Nacitani, XmlEncodingErrorNamesTheLineOfTheByte)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+        const char *where;
+    } cases[] = {
+        {"line 7",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>\n<z>\n<NAZEV>ok</NAZEV>\n</z>\n<z>\n"
+         "<NAZEV>špatně \xFF</NAZEV>\n</z>\n</data>\n",
+         "(řádek 7, sloupec 15)"},
+        {"CR LF lines", "<data>\r\n<z>\r\n<NAZEV>\xE8\xE1p</NAZEV>\r\n</z>\r\n</data>\r\n",
+         "(řádek 3, sloupec 8)"},
+        {"cut sequence",
+         "<data>\n<z>\n<NAZEV>ok</NAZEV>\n</z>\n" + QByteArray(20000, ' ') +
+             "\n<z><NAZEV>\xC5</NAZEV></z></data>",
+         "(řádek 6, sloupec 11)"},
+    };
+    for (const auto &c : cases) {
+        openTable(books());
+        try {
+            NacistXML(m_tab, writeInput(c.content));
+            ADD_FAILURE() << c.name << ": loaded";
+        } catch (const LoadError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Soubor není platný XML dokument ") +
+                                               QString::fromUtf8(c.where)))
+                << c.name << ": " << e.what();
+        }
+    }
+}
+
+#ifdef Q_OS_UNIX
+// A first line that never ends (a device, a pipe) meets the same limit as every other line.
+TEST_F(Nacitani, TextHeaderLineThatNeverEndsIsRefused)
+{
+    const QString fifo = m_dir.filePath(QStringLiteral("roura"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess writer;
+    writer.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec cat /dev/zero > \"$0\""), fifo});
+    ASSERT_TRUE(writer.waitForStarted());
+    for (const QString &path : {QStringLiteral("/dev/zero"), fifo}) {
+        openTable(books());
+        try {
+            NacistCSV(m_tab, path);
+            ADD_FAILURE() << path.toStdString() << ": loaded";
+        } catch (const LoadError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Řádek 1 je příliš dlouhý.")) << path.toStdString();
+            EXPECT_EQ(e.line(), 1);
+        }
+        EXPECT_EQ(m_tab.recordCount(), 0);
+    }
+    writer.kill();
+    writer.waitForFinished();
+}
+#endif
 
 } // namespace

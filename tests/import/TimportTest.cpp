@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
 
 QT_BEGIN_NAMESPACE
@@ -237,6 +238,55 @@ TEST_F(OknoImportu, ImportAsksWritesAndReportsFailuresKeepingTheRecords)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     m_window.reject();
+    EXPECT_FALSE(m_window.MDataset1().isActive());
+}
+
+// Esc (or the close button) asks before dropping records that were loaded or edited and not
+// imported since; what has been imported closes at once.
+TEST_F(OknoImportu, EscAsksBeforeDroppingRecordsNotImported)
+{
+    const QString otazka =
+        "  | Pozor | Načtené záznamy nebyly importovány do databáze. Zavřít okno a záznamy "
+        "zahodit?";
+    const auto esc = [&] { QTest::keyClick(&m_window, Qt::Key_Escape); };
+    selectTable("T1");
+    m_prompts.chooseFile(writeInput("a.xml", "<data><z><A>x</A></z><z><A>y</A></z></data>"), 1);
+    m_window.Tl_OtevritSouborClick();
+    const size_t zprav = m_prompts.messages.size();
+
+    m_prompts.answerMessage(Prompts::No);
+    esc();
+    ASSERT_EQ(m_prompts.messages.size(), zprav + 1);
+    EXPECT_EQ(lastMessage(), otazka);
+    EXPECT_EQ(m_window.MDataset1().recordCount(), 2) << "No keeps the window and its records";
+
+    m_prompts.answerMessage(Prompts::Yes);
+    m_window.Tl_ImportClick();
+    ASSERT_EQ(lastMessage(), "  | Import | Import je dokončen.");
+    // An edit after the import is not imported.
+    DatasetModel *model = child<DatasetGrid>("DBGrid1")->datasetModel();
+    ASSERT_TRUE(model->setData(model->index(0, 1), "z"));
+    const size_t predEditem = m_prompts.messages.size();
+    m_prompts.answerMessage(Prompts::No);
+    esc();
+    ASSERT_EQ(m_prompts.messages.size(), predEditem + 1);
+    EXPECT_EQ(lastMessage(), otazka);
+    EXPECT_TRUE(m_window.MDataset1().isActive());
+
+    m_prompts.answerMessage(Prompts::Yes);
+    esc();
+    EXPECT_FALSE(m_window.MDataset1().isActive()) << "Yes closes";
+    EXPECT_EQ(tableRowCount("T1"), 2);
+
+    // Imported and untouched: closes without a question.
+    selectTable("T2");
+    m_prompts.chooseFile(writeInput("b.xml", "<data><z><KOD>k</KOD></z></data>"), 1);
+    m_window.Tl_OtevritSouborClick();
+    m_prompts.answerMessage(Prompts::Yes);
+    m_window.Tl_ImportClick();
+    const size_t poImportu = m_prompts.messages.size();
+    esc();
+    EXPECT_EQ(m_prompts.messages.size(), poImportu);
     EXPECT_FALSE(m_window.MDataset1().isActive());
 }
 

@@ -189,4 +189,59 @@ TEST_F(ZapisImportu, ImportFileWithoutAWindow)
     EXPECT_EQ(tableRows("KNIHY"), ocekavane);
 }
 
+// Work the connection's transaction held before the import is not the import's to undo: a failed
+// import takes back only its own records, a successful one commits both.
+TEST_F(ZapisImportu, FailureUndoesOnlyTheImportsOwnWork)
+{
+    m_db.exec({"CREATE TABLE POZNAMKY (TEXT VARCHAR(20))"});
+    const auto earlierWork = [&](const char *text) {
+        Query insert(connection());
+        insert.setSql(QStringLiteral("INSERT INTO POZNAMKY VALUES ('%1')").arg(QLatin1String(text)));
+        insert.execSql();
+    };
+    {
+        Query query(connection());
+        MemoryDataset source;
+        loadXml(source, query, "KNIHY",
+                "<data><z><NAZEV>a</NAZEV></z><z><NAZEV>" + QByteArray(60, 'x') + "</NAZEV></z></data>");
+        earlierWork("pred chybou");
+        EXPECT_THROW(ImportovatZaznamy(connection(), query, source, "KNIHY"), ImportError);
+        ASSERT_TRUE(connection().transaction().isActive()) << "the earlier work is still pending";
+        connection().transaction().commit();
+    }
+    EXPECT_EQ(tableRows("POZNAMKY"), (QList<QStringList>{{"pred chybou"}}));
+    EXPECT_TRUE(tableRows("KNIHY").isEmpty());
+
+    Query query(connection());
+    MemoryDataset source;
+    loadXml(source, query, "KNIHY", "<data><z><NAZEV>a</NAZEV></z></data>");
+    earlierWork("pred importem");
+    ImportovatZaznamy(connection(), query, source, "KNIHY");
+    EXPECT_FALSE(connection().transaction().isActive());
+    EXPECT_EQ(tableRows("POZNAMKY"), (QList<QStringList>{{"pred chybou"}, {"pred importem"}}));
+    EXPECT_EQ(tableRows("KNIHY").size(), 1);
+}
+
+// Records loaded for a wider table never go into a narrower one cut down to its columns.
+TEST_F(ZapisImportu, TableWithFewerColumnsIsRefusedBeforeWriting)
+{
+    m_db.exec(
+        {"CREATE TABLE UZKA (ID INTEGER, NAZEV VARCHAR(40))", "INSERT INTO UZKA VALUES (7, 'puvodni')"});
+    Query query(connection());
+    MemoryDataset source;
+    loadXml(source, query, "KNIHY", "<data><z><NAZEV>a</NAZEV><CENA>1</CENA></z></data>");
+    try {
+        ImportovatZaznamy(connection(), query, source, "UZKA");
+        FAIL() << "no error";
+    } catch (const ImportError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Tabulka UZKA má méně sloupců (2) než importované záznamy (6). Nic "
+                                 "nebylo zapsáno; zvolte tabulku se všemi sloupci."));
+    }
+    EXPECT_FALSE(query.isActive());
+    EXPECT_FALSE(connection().transaction().isActive());
+    EXPECT_EQ(tableRows("UZKA"), (QList<QStringList>{{"7", "puvodni"}}));
+    EXPECT_EQ(source.recordCount(), 1);
+}
+
 } // namespace

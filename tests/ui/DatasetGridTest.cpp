@@ -63,6 +63,41 @@ TEST(DatasetModel, ShowsTheDatasetText)
     EXPECT_EQ(model.columnCount(), 0);
 }
 
+// A value of megabytes shows only its beginning in the cell (the view lays out the whole text on
+// every paint); the dataset, and so the listings and the memo viewer, keep all of it, and so
+// does an edit.
+TEST(DatasetModel, LongValueShowsItsBeginning)
+{
+    FieldDef memo;
+    memo.name = QStringLiteral("POZNAMKA");
+    memo.type = FieldType::ftMemo;
+    MemoryDataset ds;
+    ds.open({memo});
+    const QString huge = QStringLiteral("Žluťoučký kůň ").repeated(50 * 1024 * 1024 / 14);
+    const struct
+    {
+        const char *name;
+        QString value;
+        QString shown;
+    } cases[] = {
+        {"50 MB", huge, huge.left(DatasetModel::kMaxShownChars) + QChar(0x2026)},
+        {"just the limit", huge.left(DatasetModel::kMaxShownChars), huge.left(DatasetModel::kMaxShownChars)},
+        {"one more", huge.left(DatasetModel::kMaxShownChars + 1),
+         huge.left(DatasetModel::kMaxShownChars) + QChar(0x2026)},
+        {"short", QStringLiteral("krátký"), QStringLiteral("krátký")},
+    };
+    for (const auto &c : cases)
+        ds.setText(ds.append(), 0, c.value);
+    DatasetModel model;
+    model.setDataset(&ds);
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        const auto &c = cases[row];
+        EXPECT_TRUE(model.data(model.index(row, 0)).toString() == c.shown) << c.name;
+        EXPECT_TRUE(model.data(model.index(row, 0), Qt::EditRole).toString() == c.value) << c.name;
+        EXPECT_TRUE(ds.text(row, 0) == c.value) << c.name;
+    }
+}
+
 TEST(DatasetModel, EditsGoToTheDatasetAndRefusalsAreReported)
 {
     MemoryDataset ds;

@@ -154,6 +154,10 @@ TEST(FileFilter, ConvertsPairsToNameFilters)
     EXPECT_EQ(QtPrompts::nameFilters(QStringLiteral("Skript SQL (*.sql)|*.sql|Všechny soubory (*)|*")),
               QStringList({QStringLiteral("Skript SQL (*.sql)"), QStringLiteral("Všechny soubory (*)")}));
     EXPECT_TRUE(QtPrompts::nameFilters(QString()).isEmpty());
+    // Descriptions that show their patterns already do not get them twice.
+    EXPECT_EQ(
+        QtPrompts::nameFilters(QStringLiteral("Dokument XML (*.xml)|*.xml|Soubor (*.fdb)|*.FDB")),
+        QStringList({QStringLiteral("Dokument XML (*.xml)"), QStringLiteral("Soubor (*.fdb) (*.FDB)")}));
 }
 
 TEST(FileDialog, SaveDialogCarriesEverySetting)

@@ -24,6 +24,11 @@ TEST(OdstranitKomentare, Cases)
         {"  \r\n select 1 \r\n ", "select 1"},
         {"select 'a\r\n-- b' from T", "select 'a\r\n-- b' from T"},
         {"select 1\nfrom T", "select 1\nfrom T"},
+        // Quotes and dashes inside a block comment are only its text.
+        {"/* don't */ select 1 -- konec", "select 1"},
+        {"select 1 /* it's\r\n more */ from T -- konec\r\nwhere 1 = 1", "select 1  from T \r\nwhere 1 = 1"},
+        {"/* a -- b */ select 1", "select 1"},
+        {"select '/* x' from T -- konec", "select '/* x' from T"},
     };
     for (const Case &c : cases) {
         QString s = QString::fromUtf8(c.input);

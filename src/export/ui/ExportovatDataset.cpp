@@ -5,6 +5,7 @@
 #include "ui/Prompts.h"
 #include "ui/Zpravy.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -29,10 +30,23 @@ void ExportovatDataset(Prompts &prompts, QWidget *owner, Dataset &dataset, const
     dialog.defaultSuffix.clear();
     dialog.filterIndex = 1;
     dialog.overwritePrompt = false;
-    const Prompts::FileChoice volba = prompts.saveFile(owner, dialog);
     const std::vector<ExportFormat> &formaty = exportFormats();
-    if (!volba.accepted || volba.filterIndex < 1 || volba.filterIndex > int(formaty.size()))
-        return;
+    Prompts::FileChoice volba;
+    for (;;) {
+        volba = prompts.saveFile(owner, dialog);
+        if (!volba.accepted || volba.filterIndex < 1 || volba.filterIndex > int(formaty.size()))
+            return;
+        // A folder that does not exist would fail only after the dialog is gone: ask again.
+        const QFileInfo slozka(QFileInfo(volba.fileName).absolutePath());
+        if (slozka.isDir())
+            break;
+        ZobrazitZpravu(prompts,
+                       QStringLiteral("Složka \"%1\" neexistuje. Zvolte jinou složku.")
+                           .arg(QDir::toNativeSeparators(slozka.filePath())),
+                       owner);
+        dialog.fileName = volba.fileName;
+        dialog.filterIndex = volba.filterIndex;
+    }
     const ExportFormat &format = formaty[size_t(volba.filterIndex - 1)];
     const QString file = format.withExtension(volba.fileName);
     if (QFileInfo::exists(file) &&

@@ -22,6 +22,18 @@ Tusporadat_historii::Tusporadat_historii(const QStringList &seznam, Prompts &pro
     setWindowTitle(QStringLiteral("Uspořádat historii"));
 
     QTreeWidget *list = m_ui->ListView1;
+    // A caption wider than the column of buttons (this font, this style) widens the column to the
+    // left; the list gives way, the dialog keeps its size.
+    const QList<QPushButton *> tlacitka = findChildren<QPushButton *>();
+    int sirka = m_ui->Tl_Smazat->width();
+    for (const QPushButton *b : tlacitka)
+        sirka = qMax(sirka, b->sizeHint().width());
+    const int navic = sirka - m_ui->Tl_Smazat->width();
+    if (navic > 0) {
+        for (QPushButton *b : tlacitka)
+            b->setGeometry(b->x() - navic, b->y(), b->width() + navic, b->height());
+        list->resize(list->width() - navic, list->height());
+    }
     NastavitSloupce(list, QStringLiteral("Poř.|Název"), QStringLiteral("35|0"));
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::SingleSelection);

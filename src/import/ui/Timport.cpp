@@ -47,6 +47,9 @@ Timport::Timport(Connection &conn, Query &dotaz, const QStringList &tabulky, Pro
     m_ui->DBGrid1->datasetModel()->setEditable(true);
     connect(m_ui->DBGrid1->datasetModel(), &DatasetModel::editFailed, this,
             [this](const QString &zprava) { ZobrazitChybu(zprava); });
+    // The model reports a change of its own only for a value the user typed.
+    connect(m_ui->DBGrid1->datasetModel(), &QAbstractItemModel::dataChanged, this,
+            [this] { m_neimportovano = true; });
 
     connect(&m_tabulka, &Dataset::dataChanged, this, &Timport::DataSource1DataChange);
     connect(&m_tabulka, &Dataset::currentChanged, this, &Timport::DataSource1DataChange);
@@ -64,8 +67,16 @@ Timport::~Timport() = default;
 
 void Timport::done(int result)
 {
+    // Esc or the close button must not drop loaded or edited records unasked.
+    if (m_neimportovano && m_tabulka.isActive() && m_tabulka.recordCount() > 0 &&
+        PolozitOtazku(m_prompts, QStringLiteral(" "), QStringLiteral("Pozor"),
+                      QStringLiteral("Načtené záznamy nebyly importovány do databáze. Zavřít okno a záznamy "
+                                     "zahodit?"),
+                      QString(), this) != Prompts::Yes)
+        return;
     if (m_tabulka.isActive())
         m_tabulka.close();
+    m_neimportovano = false;
     QDialog::done(result);
 }
 
@@ -140,6 +151,8 @@ void Timport::Tl_OtevritSouborClick()
     } catch (const std::exception &) {
         ZobrazitChybu(currentErrorMessage());
     }
+    // Records kept from before a refused one count as loaded too.
+    m_neimportovano = m_tabulka.isActive() && m_tabulka.recordCount() > 0;
 }
 
 void Timport::Tl_ImportClick()
@@ -159,6 +172,7 @@ void Timport::Tl_ImportClick()
             WaitCursor kurzor;
             ImportovatZaznamy(m_spojeni, m_dotaz, m_tabulka, tabulka);
         }
+        m_neimportovano = false;
         ZobrazitInformaci(m_prompts, QStringLiteral("Import"), QStringLiteral("Import je dokončen."), this);
     } catch (const std::exception &) {
         ZobrazitChybu(currentErrorMessage());

@@ -33,7 +33,8 @@ public:
     void PripravitTabulkuImportu(const QString &tabulka);
     void NastavitSloupceMrizky();
 
-    // FormClose: the loaded records are dropped with the window.
+    // FormClose: the loaded records are dropped with the window, after asking when they were
+    // loaded or edited and not imported since.
     void done(int result) override;
 
 private:
@@ -46,4 +47,5 @@ private:
     Prompts &m_prompts;
     MemoryDataset m_tabulka;
     ColumnBackgroundDelegate *m_pozadi;
+    bool m_neimportovano = false; // records loaded or edited and not imported since
 };

@@ -1,0 +1,105 @@
+// Ctrl+C and SIGTERM sent to a real velurion-cli while the engine works: the process ends with
+// exit code 130 within a second, leaves no file (nor a temporary one) and keeps no uncommitted work.
+#include "cli/CommandLine.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+namespace {
+// Runs for minutes: a cross join of the catalogue.
+const char kLongSelect[] =
+    "select a.rdb$field_name, b.rdb$field_name from rdb$fields a, rdb$fields b, rdb$fields c";
+const char kLongScript[] = "create table T (A integer);\n"
+                           "commit;\n"
+                           "insert into T values (1);\n"
+                           "select count(*) from rdb$fields a, rdb$fields b, rdb$fields c, rdb$fields d;\n";
+
+struct Case
+{
+    const char *name;
+    int signal;
+    QStringList args; // %DB% and %DIR% stand for the database and its folder
+};
+
+QStringList expand(const QStringList &args, const QString &db, const QString &dir)
+{
+    QStringList out;
+    for (QString a : args)
+        out << a.replace(QStringLiteral("%DB%"), db).replace(QStringLiteral("%DIR%"), dir);
+    return out;
+}
+} // namespace
+
+class Interrupt : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(Interrupt, EndsWithinASecondWith130AndLeavesNothing)
+{
+    const Case &c = GetParam();
+    TestSupport::TempDatabase db;
+    db.connection().close();
+    const QString dir = db.folder();
+    QFile script(dir + QStringLiteral("/long.sql"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(kLongScript);
+    script.close();
+    const QStringList before = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    QProcess cli;
+    cli.start(QStringLiteral(VELURION_CLI_PATH), expand(c.args, db.path(), dir));
+    ASSERT_TRUE(cli.waitForStarted());
+    // Well inside the long statement.
+    QThread::msleep(1500);
+    ASSERT_EQ(cli.state(), QProcess::Running) << cli.readAllStandardError().toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(::kill(pid_t(cli.processId()), c.signal), 0);
+    const bool ended = cli.waitForFinished(10000);
+    const qint64 elapsed = timer.elapsed();
+    ASSERT_TRUE(ended) << "still running 10 s after the signal";
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), kExitInterrupted) << err.toStdString();
+    EXPECT_LE(elapsed, 1000);
+    EXPECT_TRUE(err.contains(QStringLiteral("Přerušeno."))) << err.toStdString();
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+
+    // Work the engine had done but not committed is gone.
+    db.connection().open();
+    if (c.args.first() == QLatin1String("run")) {
+        EXPECT_TRUE(TestSupport::tableRows(db.connection(), QStringLiteral("T")).isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Interrupt,
+    ::testing::Values(Case{"ExportCsvSigint",
+                           SIGINT,
+                           {"export", "%DB%", kLongSelect, "%DIR%/vysledek.csv", "--format", "csv"}},
+                      Case{"ExportJsonSigterm",
+                           SIGTERM,
+                           {"export", "%DB%", kLongSelect, "%DIR%/vysledek.json", "--format", "json"}},
+                      Case{"ExportWholeDatasetSigint",
+                           SIGINT,
+                           {"export", "%DB%", kLongSelect, "%DIR%/vysledek.ds", "--format", "ds"}},
+                      Case{"RunSigint", SIGINT, {"run", "%DB%", "%DIR%/long.sql"}},
+                      Case{"RunSigterm", SIGTERM, {"run", "%DB%", "%DIR%/long.sql"}}),
+    [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
