@@ -20,10 +20,10 @@ UPDATE = "UPDATE BIG SET HODNOTA = HODNOTA + 1"
 MB = 1024 * 1024
 
 
-def run_measured(cmd, stdout=None):
+def run_measured(cmd, stdout=None, env=None):
     """Runs a process; returns (wall seconds, its own peak RSS in bytes from wait4, stdout)."""
     t0 = time.perf_counter()
-    p = subprocess.Popen(cmd, stdout=stdout if stdout else subprocess.PIPE, stderr=subprocess.PIPE)
+    p = subprocess.Popen(cmd, stdout=stdout if stdout else subprocess.PIPE, stderr=subprocess.PIPE, env=env)
     out = p.stdout.read() if p.stdout else b""
     err = p.stderr.read()
     _, status, usage = os.wait4(p.pid, 0)
@@ -39,6 +39,27 @@ def fields(text):
     return {k: float(v) for k, v in (kv.split("=") for kv in line.split())}
 
 
+class LoopbackServer:
+    """A Firebird server on 127.0.0.1 started by bench/ServerHelper.cpp as the tests start theirs, serving
+    copies of the fixtures; its password stays in this process and the environment of velurion-cli."""
+
+    def __init__(self, helper, files):
+        self.process = subprocess.Popen([helper, *files], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        first = self.process.stdout.readline()
+        if not first:
+            self.process.wait()
+            sys.exit("the loopback server did not start")
+        info = dict(kv.split("=", 1) for kv in first.split())
+        self.user, self.password = info["user"], info["password"]
+        self.databases = {}
+        for f in files:
+            self.databases[f] = self.process.stdout.readline().strip().split("=", 1)[1]
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=120)
+
+
 class Bench:
     def __init__(self, build, fixtures, reps):
         self.tool = os.path.join(build, "bench", "velurion_bench")
@@ -47,6 +68,9 @@ class Bench:
         self.bare = os.path.join(build, "bench", "velurion_bench_bare")
         cli = os.path.join(build, "src", "cli", "velurion-cli")
         self.cli = cli if os.path.exists(cli) else None
+        helper = os.path.join(build, "bench", "velurion_bench_server")
+        self.server_helper = helper if os.path.exists(helper) and self.cli else None
+        self.server = None
         self.fx = fixtures
         self.reps = reps
         self.work = os.path.join(fixtures, "work")
@@ -136,6 +160,17 @@ class Bench:
         wall, peak, _ = run_measured([self.cli, "export", self.db(size), SELECT, target, "--format", "csv"])
         self.add(("cli export csv", size), wall, peak)
 
+    def start_server(self, sizes):
+        if self.server_helper:
+            self.server = LoopbackServer(self.server_helper, [self.db(size) for size in sizes])
+
+    def case_cli_export_server(self, size):
+        target = self.fresh_output("cli-server.csv")
+        env = dict(os.environ, ISC_PASSWORD=self.server.password)
+        wall, peak, _ = run_measured([self.cli, "export", self.server.databases[self.db(size)], SELECT, target,
+                                      "--format", "csv", "--user", self.server.user], env=env)
+        self.add(("cli export csv (server)", size), wall, peak)
+
     def case_lib_import(self):
         target = self.fresh_import_target()
         _, peak, out = run_measured([self.tool, "import", target, "IMP", os.path.join(self.fx, "imp100k.xml")])
@@ -176,6 +211,7 @@ def main():
     # The export formats come from the program's own table, in its order.
     formats = subprocess.run([b.tool, "formats"], check=True, capture_output=True, text=True).stdout.split()
 
+    b.start_server(sizes)
     # Each case runs right before its reference, so drifts of a shared machine hit both alike.
     for rep in range(args.reps):
         for size in sizes:
@@ -186,6 +222,9 @@ def main():
                 b.ref_bare(size)
             if b.cli:
                 b.case_cli_export(size)
+                # The same export from a server on the loopback, right after the embedded one.
+                if b.server:
+                    b.case_cli_export_server(size)
                 b.ref_isql_select(size)
                 b.ref_bare(size)
                 b.ref_bare_process(size)
@@ -204,6 +243,8 @@ def main():
             b.case_cli_structure()
             b.ref_isql_x()
         print(f"round {rep + 1}/{args.reps} done", file=sys.stderr)
+    if b.server:
+        b.server.close()
 
     rows = []
 
@@ -261,6 +302,14 @@ def main():
                 ("cli export csv", size), True, info=True)
             row("velurion-cli export csv", size, ("cli export csv", size), ("isql-select", size), "≤ 0.3", 0.3,
                 ("cli export csv", size), True)
+            if b.server:
+                ref = ("cli export csv", size)
+                key = ("cli export csv (server)", size)
+                # Against the embedded export: the cost of the wire on the loopback.
+                t, r = b.median(key), b.median(ref)
+                rows.append(["velurion-cli export csv, server on loopback", SIZES[size], f"{t:.3f} s",
+                             f"{r:.3f} s (cli export csv, embedded)", f"{t / r:.2f}", f"{b.peaks[key] / MB:.0f} MB",
+                             "≤ 1.5", ("PASS" if t / r <= 1.5 else "FAIL") if size == "1m" else "info"])
     row("import xml (ImportovatSoubor)", "100k", ("import xml (library)", "100k"), ("isql-insert", "100k"), "< 1.0",
         0.999)
     if b.cli:

@@ -11,6 +11,9 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELURION_BUILD_TESTS=OF
 cmake --build "$build" --target velurion_bench velurion_bench_bare velurion_bench_gui -j"$(nproc)" >/dev/null
 # The batch tool is measured when it builds; its cases are skipped otherwise.
 cmake --build "$build" --target velurion-cli -j"$(nproc)" >/dev/null 2>&1 || rm -f "$build/src/cli/velurion-cli"
+# So is the export from a server on the loopback, when the server helper builds.
+cmake --build "$build" --target velurion_bench_server -j"$(nproc)" >/dev/null 2>&1 ||
+    rm -f "$build/bench/velurion_bench_server"
 
 # The embedded engine takes any user; isql-fb reads the same from the environment.
 export ISC_USER=SYSDBA ISC_PASSWORD=masterkey

@@ -23,6 +23,7 @@
 #include "about/OProgramu.h"
 #include "app/AccessibleNames.h"
 #include "app/ScriptActions.h"
+#include "app/ServerConnections.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseFileState.h"
 #include "database/Query.h"
@@ -212,6 +213,9 @@ void THlavni::FormCreate()
         m_ucet = Settings(m_SlozkaProgramu).account();
         m_nastaveniJenVPameti = false;
     });
+    m_servery = new ServerConnections(m_IBConnection1, m_prompts, souborNastaveni(), m_ucet.user, this,
+                                      [this](const QString &name) { dokoncitPripojeni(name); });
+    m_servery->addToMenu(ui->HMenu, ui->Akce_PripojitDatabazi);
     {
         const QSignalBlocker tiseji(m_Akce_PlanAStatistiky);
         m_Akce_PlanAStatistiky->setChecked(Settings(m_SlozkaProgramu).option(kVolbaPlanu, true));
@@ -370,7 +374,7 @@ void THlavni::OtevritDatabazi(const QString &file)
     m_IBConnection1.setDatabaseName(file);
     m_IBConnection1.setUserName(m_ucet.user);
     m_IBConnection1.setPassword(m_ucet.password);
-    m_IBConnection1.setCharSet(QStringLiteral("UTF8"));
+    m_IBConnection1.resetLoginOptions();
     try {
         m_IBConnection1.open();
     } catch (const DatabaseError &e) {
@@ -378,6 +382,11 @@ void THlavni::OtevritDatabazi(const QString &file)
         NastavitStavOvladani();
         return;
     }
+    dokoncitPripojeni(file);
+}
+
+void THlavni::dokoncitPripojeni(const QString &file)
+{
     ui->La_Soubor->setText(file);
 
     // A failure after the attachment is reported, but the connection steps all finish.
@@ -423,7 +432,10 @@ void THlavni::OtevritDatabazi(const QString &file)
 
 void THlavni::OtevritZPrikazoveRadky(const QString &file)
 {
-    bezpecne([&] { OtevritDatabazi(file); });
+    bezpecne([&] {
+        if (!m_servery->openAddress(file))
+            OtevritDatabazi(file);
+    });
 }
 
 void THlavni::Akce_PripojitDatabaziExecute()
@@ -446,6 +458,8 @@ void THlavni::Menu_Hist1Click(QAction *item)
     if (n < 1 || n > m_SeznamHistorie.size())
         return;
     const QString file = m_SeznamHistorie.at(n - 1);
+    if (m_servery->openAddress(file))
+        return;
     if (QFileInfo::exists(file))
         OtevritDatabazi(file);
     else
@@ -500,6 +514,7 @@ void THlavni::Akce_NovaDatabazeExecute()
     m_IBConnection1.setDatabaseName(file);
     m_IBConnection1.setUserName(m_ucet.user);
     m_IBConnection1.setPassword(m_ucet.password);
+    m_IBConnection1.resetLoginOptions();
     try {
         m_IBConnection1.createDatabase();
         m_IBConnection1.open();

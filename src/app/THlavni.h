@@ -18,6 +18,7 @@ class QLabel;
 class QMenu;
 class QTimer;
 class QToolButton;
+class ServerConnections;
 class SqlEditor;
 struct StatementReport;
 
@@ -100,6 +101,9 @@ private slots:
 private:
     void FormCreate();
     void FormClose();
+    // The steps after an attachment, for a file and a server alike: file is what the window shows,
+    // logs and remembers (a server's "host/port:path").
+    void dokoncitPripojeni(const QString &file);
     void NastavitVzorySQL();
     void propojitAkce();
     void bezpecne(const std::function<void()> &handler);
@@ -121,6 +125,7 @@ private:
     Settings::Account m_ucet{QStringLiteral("SYSDBA"), QStringLiteral("tulipwand")};
     Connection m_IBConnection1;
     Query *m_SQLQuery1 = nullptr;
+    ServerConnections *m_servery = nullptr;
     QMenu *m_PMenu_SQL = nullptr;
     QMenu *m_PMenu_Vypis = nullptr;
     // Running statements beside the window; declared after the connection, so it goes first.

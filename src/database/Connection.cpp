@@ -1,5 +1,6 @@
 #include "database/Connection.h"
 
+#include "database/CharacterSet.h"
 #include "database/DatabaseError.h"
 #include "database/FbStatus.h"
 #include "database/Transaction.h"
@@ -71,6 +72,15 @@ QByteArray Connection::buildDpb(bool create) const
 
 Firebird::IAttachment *Connection::attach(bool create) const
 {
+    // The text of another set would reach the user garbled.
+    const QString charSet = m_charSet.isEmpty() ? QStringLiteral("UTF8") : m_charSet;
+    const std::optional<CharacterSet> set = CharacterSet::fromName(charSet);
+    if (!set)
+        throw DatabaseError(QStringLiteral("Neznámá znaková sada %1.").arg(charSet));
+    if (!set->isConvertible())
+        throw DatabaseError(QStringLiteral("Text ve znakové sadě %1 program neumí převádět; zvolte jinou, "
+                                           "například UTF8.")
+                                .arg(set->name()));
     const QByteArray dpb = buildDpb(create);
     const QByteArray name = m_databaseName.toUtf8();
     const auto *items = reinterpret_cast<const unsigned char *>(dpb.constData());
@@ -92,6 +102,14 @@ void Connection::copySettingsFrom(const Connection &other)
     m_role = other.m_role;
     m_wireCompression = other.m_wireCompression;
     m_connectTimeout = other.m_connectTimeout;
+}
+
+void Connection::resetLoginOptions()
+{
+    m_charSet = QStringLiteral("UTF8");
+    m_role.clear();
+    m_wireCompression = false;
+    m_connectTimeout = 0;
 }
 
 void Connection::open()

@@ -41,7 +41,12 @@ public:
     // The database, login and options of another connection, for an attachment of one's own.
     void copySettingsFrom(const Connection &other);
 
-    // Throws DatabaseError with the engine's message.
+    // Character set UTF8, no role, no compression, the client's own time limit: a local file after a
+    // server.
+    void resetLoginOptions();
+
+    // Throws DatabaseError with the engine's message, or ours for a character set the program
+    // cannot convert (CharacterSet::isConvertible) or does not know.
     void open();
     // Closes every open query (every registered user) and rolls back an active transaction first.
     void close();

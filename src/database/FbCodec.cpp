@@ -25,7 +25,31 @@ template <typename T> void save(unsigned char *data, T x)
     std::memcpy(data, &x, sizeof x);
 }
 
-// CHAR and VARCHAR: UTF-8 text (raw bytes for OCTETS), no longer than the item's bytes.
+// The item's text as the layer holds it: UTF-8, converted from the item's character set where
+// that is another one. Points into the buffer or into io.text.
+void utf8Text(const Item &item, const char *&data, size_t &size, Io &io)
+{
+    if (!item.transcoded)
+        return;
+    io.transcoder.toUtf8(item.charSet, data, size, io.text);
+    data = io.text.data();
+    size = io.text.size();
+}
+
+// The value's text in the item's character set, into bytes; false when the set lacks a character.
+bool itemText(const Item &item, const Value &value, QByteArray &bytes, Io &io)
+{
+    bytes = FieldText::toBytes(value, io.settings);
+    if (!item.transcoded)
+        return true;
+    QByteArray converted;
+    if (!io.transcoder.fromUtf8(item.charSet, bytes, converted))
+        return false;
+    bytes = converted;
+    return true;
+}
+
+// CHAR and VARCHAR: text held as UTF-8 (raw bytes for OCTETS), no longer than the item's bytes.
 class TextCodec : public FbCodec
 {
 public:
@@ -50,6 +74,7 @@ public:
     {
         const char *s = reinterpret_cast<const char *>(data);
         size_t len = item.length;
+        utf8Text(item, s, len, io);
         if (item.charSet != 1) {
             // The engine pads to the byte length; keep exactly the declared number of characters.
             while (len > 0 && s[len - 1] == ' ')
@@ -69,7 +94,9 @@ public:
 
     Encoded encode(const Item &item, const Value &value, unsigned char *data, Io &io) const override
     {
-        const QByteArray b = FieldText::toBytes(value, io.settings);
+        QByteArray b;
+        if (!itemText(item, value, b, io))
+            return Encoded::NotInCharSet;
         if (unsigned(b.size()) > item.length)
             return Encoded::TooLong;
         std::memset(data, ' ', item.length);
@@ -83,14 +110,19 @@ class VaryingTextCodec final : public TextCodec
 public:
     VaryingTextCodec() : TextCodec(FieldType::ftString) {}
 
-    void decode(const Item &, const unsigned char *data, Column &column, Io &) const override
+    void decode(const Item &item, const unsigned char *data, Column &column, Io &io) const override
     {
-        column.appendBytes(reinterpret_cast<const char *>(data + 2), load<std::uint16_t>(data));
+        const char *s = reinterpret_cast<const char *>(data + 2);
+        size_t len = load<std::uint16_t>(data);
+        utf8Text(item, s, len, io);
+        column.appendBytes(s, len);
     }
 
     Encoded encode(const Item &item, const Value &value, unsigned char *data, Io &io) const override
     {
-        const QByteArray b = FieldText::toBytes(value, io.settings);
+        QByteArray b;
+        if (!itemText(item, value, b, io))
+            return Encoded::NotInCharSet;
         if (unsigned(b.size()) > item.length)
             return Encoded::TooLong;
         save(data, std::uint16_t(b.size()));
@@ -187,7 +219,7 @@ public:
         def.type = item.subType == 1 ? FieldType::ftMemo : FieldType::ftBlob;
     }
 
-    void decode(const Item &, const unsigned char *data, Column &column, Io &io) const override
+    void decode(const Item &item, const unsigned char *data, Column &column, Io &io) const override
     {
         ISC_QUAD id = load<ISC_QUAD>(data);
         FbStatus &st = io.status;
@@ -212,12 +244,17 @@ public:
         if (!st.failed())
             blob.take();
         st.check();
-        column.appendBytes(io.scratch.data(), io.scratch.size());
+        const char *s = io.scratch.data();
+        size_t len = io.scratch.size();
+        utf8Text(item, s, len, io);
+        column.appendBytes(s, len);
     }
 
-    Encoded encode(const Item &, const Value &value, unsigned char *data, Io &io) const override
+    Encoded encode(const Item &item, const Value &value, unsigned char *data, Io &io) const override
     {
-        const QByteArray b = FieldText::toBytes(value, io.settings);
+        QByteArray b;
+        if (!itemText(item, value, b, io))
+            return Encoded::NotInCharSet;
         FbStatus &st = io.status;
         ISC_QUAD id;
         FbRef<Firebird::IBlob> blob(io.attachment->createBlob(&st, io.transaction, &id, 0, nullptr));

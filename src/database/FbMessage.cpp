@@ -6,30 +6,7 @@
 
 #include <cstring>
 
-namespace {
-int bytesPerChar(unsigned charSet)
-{
-    switch (charSet & 0xFF) {
-    case 3:
-        return 3; // UNICODE_FSS
-    case 4:
-        return 4; // UTF8
-    case 5:
-    case 6:
-    case 44:
-    case 56:
-    case 57:
-    case 64:
-        return 2; // SJIS, EUCJ, KSC, BIG5, GB2312, CP943C
-    case 69:
-        return 4; // GB18030
-    default:
-        return 1;
-    }
-}
-} // namespace
-
-FbMessage::FbMessage(Firebird::IMessageMetadata *metadata) : m_metadata(metadata)
+FbMessage::FbMessage(Firebird::IMessageMetadata *metadata, const CharacterSet &names) : m_metadata(metadata)
 {
     FbStatus st;
     const unsigned count = m_metadata->getCount(&st);
@@ -45,11 +22,15 @@ FbMessage::FbMessage(Firebird::IMessageMetadata *metadata) : m_metadata(metadata
         it.offset = m_metadata->getOffset(&st, i);
         it.nullOffset = m_metadata->getNullOffset(&st, i);
         it.nullable = m_metadata->isNullable(&st, i);
-        it.name = QString::fromUtf8(m_metadata->getAlias(&st, i));
-        it.relation = QString::fromUtf8(m_metadata->getRelation(&st, i)).trimmed();
-        it.origin = QString::fromUtf8(m_metadata->getField(&st, i)).trimmed();
+        it.name = names.decode(m_metadata->getAlias(&st, i));
+        it.relation = names.decode(m_metadata->getRelation(&st, i)).trimmed();
+        it.origin = names.decode(m_metadata->getField(&st, i)).trimmed();
         st.check();
-        it.chars = int(it.length) / bytesPerChar(it.charSet);
+        const std::optional<CharacterSet> set = CharacterSet::fromId(it.charSet & 0xFF);
+        it.chars = int(it.length) / (set ? set->bytesPerChar() : 1);
+        it.transcoded = set && set->codecName() &&
+                        (it.sqlType == SQL_TEXT || it.sqlType == SQL_VARYING ||
+                         (it.sqlType == SQL_BLOB && it.subType == 1));
         it.codec = &FbCodec::forType(it.sqlType);
     }
     m_buffer.assign(m_metadata->getMessageLength(&st), 0);
@@ -110,6 +91,10 @@ void FbMessage::encode(int i, const Value &value, const QString &fieldName, Io &
     switch (it.codec->encode(it, value, buf + it.offset, io)) {
     case FbCodec::Encoded::Done:
         return;
+    case FbCodec::Encoded::NotInCharSet:
+        throw DatabaseError(QStringLiteral("Hodnotu pole %1 nelze zapsat ve znakové sadě %2: obsahuje znaky, "
+                                           "které v ní nejsou.")
+                                .arg(fieldName, CharacterSet::fromId(it.charSet & 0xFF)->name()));
     case FbCodec::Encoded::TooLong:
         throw DatabaseError(
             QStringLiteral("Hodnota pole %1 je delší než %2 bajtů.").arg(fieldName).arg(it.length));

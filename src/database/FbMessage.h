@@ -1,9 +1,11 @@
 #pragma once
 
+#include "database/CharacterSet.h"
 #include "database/ColumnTable.h"
 #include "database/FbStatus.h"
 #include "database/FieldDef.h"
 #include "database/RegionalSettings.h"
+#include "database/TextTranscoder.h"
 #include "database/Value.h"
 
 #include <QString>
@@ -27,6 +29,8 @@ public:
         int scale = 0;
         unsigned length = 0; // bytes
         unsigned charSet = 0;
+        // Text of a set that is not UTF-8, converted to and from it by the codec.
+        bool transcoded = false;
         int chars = 0; // characters a text item holds
         unsigned offset = 0;
         unsigned nullOffset = 0;
@@ -54,12 +58,14 @@ public:
         const RegionalSettings &settings;
         FbStatus status;
         std::string scratch;
+        std::string text;
         std::vector<char> segment;
+        TextTranscoder transcoder;
     };
 
     FbMessage() = default;
-    // Takes over the reference to the metadata.
-    explicit FbMessage(Firebird::IMessageMetadata *metadata);
+    // Takes over the reference to the metadata; names: the set the engine reports names in.
+    explicit FbMessage(Firebird::IMessageMetadata *metadata, const CharacterSet &names = CharacterSet());
 
     Firebird::IMessageMetadata *metadata() const { return m_metadata.get(); }
     // Null for a message without items.

@@ -1,7 +1,7 @@
 #include "database/FbStatement.h"
 
 FbStatement::FbStatement(Firebird::IAttachment *attachment, Firebird::ITransaction *transaction,
-                         const QByteArray &sql)
+                         const QByteArray &sql, const CharacterSet &charSet)
 {
     FbStatus st;
     m_statement.reset(attachment->prepare(&st, transaction, 0, sql.constData(), 3,
@@ -13,10 +13,10 @@ FbStatement::FbStatement(Firebird::IAttachment *attachment, Firebird::ITransacti
     st.check();
     Firebird::IMessageMetadata *input = m_statement->getInputMetadata(&st);
     st.check();
-    m_input = FbMessage(input);
+    m_input = FbMessage(input, charSet);
     Firebird::IMessageMetadata *output = m_statement->getOutputMetadata(&st);
     st.check();
-    m_output = FbMessage(output);
+    m_output = FbMessage(output, charSet);
 }
 
 FbStatement::~FbStatement()

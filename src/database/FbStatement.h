@@ -11,9 +11,10 @@
 class FbStatement
 {
 public:
-    // Prepares UTF-8 SQL of dialect 3; throws DatabaseError with the engine's message.
-    FbStatement(Firebird::IAttachment *attachment, Firebird::ITransaction *transaction,
-                const QByteArray &sql);
+    // Prepares SQL of dialect 3 in the connection's statement set (CharacterSet::ofStatements),
+    // which the names of the items are read in too; throws DatabaseError with the engine's message.
+    FbStatement(Firebird::IAttachment *attachment, Firebird::ITransaction *transaction, const QByteArray &sql,
+                const CharacterSet &charSet = CharacterSet());
     ~FbStatement(); // never throws
     FbStatement(const FbStatement &) = delete;
     FbStatement &operator=(const FbStatement &) = delete;

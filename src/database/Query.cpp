@@ -1,5 +1,6 @@
 #include "database/Query.h"
 
+#include "database/CharacterSet.h"
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
 #include "database/FbMessage.h"
@@ -151,9 +152,10 @@ void Query::prepare()
         throw DatabaseError(QStringLiteral("Databáze není připojena."));
     m_paramNames.clear();
     const QString sql = m_params.isEmpty() ? m_sql : translateParams(m_sql, m_paramNames);
-    m_translatedSql = sql.toUtf8();
-    auto statement = std::make_unique<FbStatement>(m_connection.attachment(),
-                                                   m_connection.transaction().handle(), m_translatedSql);
+    const CharacterSet charSet = CharacterSet::ofStatements(m_connection.charSet());
+    m_translatedSql = charSet.encode(sql);
+    auto statement = std::make_unique<FbStatement>(
+        m_connection.attachment(), m_connection.transaction().handle(), m_translatedSql, charSet);
     m_type = typeOfStatement(statement->type(), statement->output().count() > 0);
     m_table.reset(statement->output().fieldDefs());
     m_statement = std::move(statement);
@@ -378,6 +380,7 @@ void Query::applyUpdates()
     FbMessage::Io io(m_connection.attachment(), tra, settings());
     // One prepared insert per set of non-null columns, so omitted columns take their defaults.
     QHash<QByteArray, std::shared_ptr<FbStatement>> inserts;
+    const CharacterSet charSet = CharacterSet::ofStatements(m_connection.charSet());
     const int ncols = fieldCount();
     for (int row = m_fetched; row < recordCount(); ++row) {
         m_failedRow = row;
@@ -387,8 +390,9 @@ void Query::applyUpdates()
                 key[c] = '1';
         std::shared_ptr<FbStatement> &insert = inserts[key];
         if (!insert)
-            insert = std::make_shared<FbStatement>(m_connection.attachment(), tra,
-                                                   insertSql(relation, fieldDefs(), key).toUtf8());
+            insert =
+                std::make_shared<FbStatement>(m_connection.attachment(), tra,
+                                              charSet.encode(insertSql(relation, fieldDefs(), key)), charSet);
         int param = 0;
         for (int c = 0; c < ncols; ++c)
             if (key[c] == '1')

@@ -49,6 +49,10 @@ TEST(Struktura, TypeTextTable)
     EXPECT_EQ(NazevTypuPole(23, 0, 1), QStringLiteral("UNKNOWN"));
     EXPECT_EQ(OpakovatZnak(QLatin1Char('='), 0), QString());
     EXPECT_EQ(NazevSouboru(QStringLiteral("C:\\data\\a.fdb")), QStringLiteral("a.fdb"));
+    // A server's address: the file name of its path, or its alias.
+    EXPECT_EQ(NazevSouboru(QStringLiteral("db.example.cz/3050:/data/ucto.fdb")), QStringLiteral("ucto.fdb"));
+    EXPECT_EQ(NazevSouboru(QStringLiteral("db/3051:D:\\data\\ucto.fdb")), QStringLiteral("ucto.fdb"));
+    EXPECT_EQ(NazevSouboru(QStringLiteral("[::1]/3050:ucto")), QStringLiteral("ucto"));
 }
 
 // A user without the right to read some tables gets the same listing as their owner: the names

@@ -18,6 +18,8 @@ PasswordDialog::PasswordDialog(QWidget *parent)
     m_password->setObjectName(QStringLiteral("passwordEdit"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setMinimumWidth(260);
+    // Screen readers name the field by its prompt.
+    m_prompt->setBuddy(m_password);
     m_remember->setObjectName(QStringLiteral("rememberCheck"));
 
     auto *buttons = new QDialogButtonBox(this);
