@@ -111,6 +111,8 @@ void FbMessage::encode(int i, const Value &value, const QString &fieldName, Io &
     case FbCodec::Encoded::TooLong:
         throw DatabaseError(
             QStringLiteral("Hodnota pole %1 je delší než %2 bajtů.").arg(fieldName).arg(it.length));
+    case FbCodec::Encoded::ReadOnly:
+        throw DatabaseError(QStringLiteral("Pole %1 je typu ARRAY a lze je jen číst.").arg(fieldName));
     case FbCodec::Encoded::Refused:
         break;
     }
