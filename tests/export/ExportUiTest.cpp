@@ -63,6 +63,8 @@ TEST(ExportDialog, ExtensionRule)
         {"data.ds", 7, "data.dsz"},
         {"data.dsz", 6, "data.ds"},
         {"data.", 1, "data.xml"},
+        {"data.xml", 8, "data.sql"},
+        {"data.SQL", 8, "data.SQL"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(formatAt(c.filterIndex).withExtension(QString::fromUtf8(c.typed)),
@@ -76,7 +78,7 @@ TEST(ExportDialog, Filter)
               QStringLiteral("Dokument XML (*.xml)|*.xml|Format JSON (*.json)|*.json|Výpis SQL "
                              "(*.sql)|*.sql|Database CSV (*.csv)|*.csv|Dokument HTML "
                              "(*.html)|*.html|Formát Dataset Lazarus (*.ds)|*.ds|Formát Dataset "
-                             "Compress (*.dsz)|*.dsz"));
+                             "Compress (*.dsz)|*.dsz|Skript SQL pro Firebird (*.sql)|*.sql"));
 }
 
 // --- Export ---
@@ -146,6 +148,8 @@ TEST(ExportDialog, EveryTypeWritesItsFormat)
         {"html", "\xEF\xBB\xBF<!DOCTYPE"},
         {"ds", "VLDS"},
         {"dsz", "\x78\x9C"},
+        {"firebird-sql",
+         "INSERT INTO vystup (ID) VALUES (1);\r\nINSERT INTO vystup (ID) VALUES (2);\r\nCOMMIT;\r\n"},
     };
     for (int index = 1; index <= int(exportFormats().size()); ++index) {
         const ExportFormat &format = formatAt(index);
