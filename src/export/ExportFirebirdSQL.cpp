@@ -6,6 +6,7 @@
 #include "export/TextWriters.h"
 #include "export/WriterSupport.h"
 
+#include <charconv>
 #include <cmath>
 
 using namespace WriterSupport;
@@ -38,6 +39,43 @@ bool isAscii(std::string_view text)
             return false;
     }
     return true;
+}
+
+// Firebird 3 reads a decimal literal into a double without rounding it correctly: of 17-digit
+// literals of random doubles about two in five come back as another double, and the largest are
+// refused as out of range. A plain number of at most 15 digits it reads exactly (one exact
+// integer divided by an exact power of ten), and so an integer times a power of two, which is
+// what every other double is written as: 0.1 stays 0.1, 0.1 + 0.2 is 1351079888211149 * POWER(2, -52).
+void appendExactDouble(std::string &out, double value)
+{
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    const std::string_view plain(buf, r.ec == std::errc() ? size_t(r.ptr - buf) : 0);
+    const size_t digitsFrom = plain.find_first_not_of("-0.");
+    const size_t point = plain.find('.');
+    const size_t whole = (point == std::string_view::npos ? plain.size() : point) - (value < 0 ? 1 : 0);
+    const size_t fraction = point == std::string_view::npos ? 0 : plain.size() - point - 1;
+    size_t significant = 0;
+    if (digitsFrom != std::string_view::npos) {
+        for (size_t i = digitsFrom; i < plain.size(); ++i)
+            significant += plain[i] != '.';
+    }
+    if (!plain.empty() && whole <= 15 && fraction <= 15 && significant <= 15) {
+        out.append(plain.data(), plain.size());
+        return;
+    }
+    int exponent = 0;
+    const double mantissa = std::frexp(value, &exponent);
+    auto bits = static_cast<long long>(std::ldexp(mantissa, 53));
+    exponent -= 53;
+    while (bits % 2 == 0) {
+        bits /= 2;
+        ++exponent;
+    }
+    FieldText::appendInt(out, bits);
+    out += " * POWER(2, ";
+    FieldText::appendInt(out, exponent);
+    out += ')';
 }
 
 // One text literal in UTF-8, whatever character set isql's connection has.
@@ -135,7 +173,7 @@ private:
             if (!std::isfinite(column.doubleAt(r)))
                 refuseValue(m_record, def.name,
                             QStringLiteral("číslo %1 nemá zápis v SQL.").arg(column.doubleAt(r)));
-            SqlText::appendDouble(m_out, column.doubleAt(r));
+            appendExactDouble(m_out, column.doubleAt(r));
             return;
         case StorageKind::Int16:
         case StorageKind::Int32:

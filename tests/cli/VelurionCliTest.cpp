@@ -196,7 +196,7 @@ TEST_F(VelurionCli, RealProgramWritesExactValuesInTheCAndCzechLocales)
                               "123456789012.345678, 1.0000000000000001E-01);\r\n";
     const QByteArray firebirdSql =
         "INSERT INTO dny (K, D, T, S, N, F) VALUES (1, '1991-03-04', '14:07:09.8000', "
-        "'1991-03-04 00:00:00.0000', 123456789012.345678, 1.0000000000000001E-01);\r\n"
+        "'1991-03-04 00:00:00.0000', 123456789012.345678, 0.1);\r\n"
         "COMMIT;\r\n";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.locale);
