@@ -138,11 +138,17 @@ FbArray::FbArray(Firebird::IAttachment *attachment, Firebird::ITransaction *tran
             QStringLiteral("Pole %1 typu ARRAY má prvky typu, který program neumí přečíst.").arg(field));
     }
 
-    // One slice over the whole array, element by element in row-major order.
-    m_sdl = {isc_sdl_version1, isc_sdl_struct, 1, m_type};
+    // One slice over the whole array, element by element in row-major order. Text is asked for in
+    // the column's own character set: without one the engine would convert it to the connection's
+    // and count the element's bytes as characters of that.
+    const bool text = m_type == blr_text || m_type == blr_cstring || m_type == blr_varying;
+    const unsigned char textType = m_type == blr_text ? blr_text2 : m_type == blr_varying ? blr_varying2 : blr_cstring2;
+    m_sdl = {isc_sdl_version1, isc_sdl_struct, 1, text ? textType : m_type};
     if (m_type == blr_short || m_type == blr_long || m_type == blr_int64) {
         m_sdl.push_back(static_cast<unsigned char>(m_scale));
-    } else if (m_type == blr_text || m_type == blr_cstring || m_type == blr_varying) {
+    } else if (text) {
+        m_sdl.push_back(static_cast<unsigned char>(m_charSet));
+        m_sdl.push_back(static_cast<unsigned char>(m_charSet >> 8));
         m_sdl.push_back(static_cast<unsigned char>(m_length));
         m_sdl.push_back(static_cast<unsigned char>(m_length >> 8));
     }

@@ -150,7 +150,8 @@ TEST(FieldText, TextConvertsBackToTheSameValue)
 TEST(FieldTypes, ArraysReadAsTextAndRefuseWrites)
 {
     TempDatabase db({"create table A (K integer, I integer[3], V varchar(5)[2], N numeric(9,2)[0:1, 1:2], "
-                     "D date[2], C char(3)[2])",
+                     "D date[2], C char(3)[2], W varchar(5)[2] character set win1250, "
+                     "X varchar(5)[2] character set none)",
                      "insert into A (K) values (1)", "insert into A (K) values (2)"});
     using TestSupport::int32Element;
     const QString first = QStringLiteral("K = 1");
@@ -167,11 +168,16 @@ TEST(FieldTypes, ArraysReadAsTextAndRefuseWrites)
         db.connection(), "A", "C", first,
         {QByteArray("x").leftJustified(12, ' '), QByteArray("abc").leftJustified(12, ' ')});
 
+    // Text of other character sets comes as its own bytes: "žluť" in Windows-1250.
+    TestSupport::writeArray(db.connection(), "A", "W", first, {"\x9E\x6C\x75\x9D", "abc"});
+    TestSupport::writeArray(db.connection(), "A", "X", first, {"\x9E\x6C\x75\x9D", "abc"});
+
     Query q(db.connection());
-    q.setSql(QStringLiteral("select I, V, N, D, C from A order by K"));
+    q.setSql(QStringLiteral("select I, V, N, D, C, W, X from A order by K"));
     q.open();
-    const char *const texts[] = {"{1,-2,300000}", "{'a''b','žluť'}", "{{1.25,-0.01},{0,1000}}",
-                                 "{'1991-03-04','2024-02-29'}", "{'x  ','abc'}"};
+    const char *const texts[] = {
+        "{1,-2,300000}", "{'a''b','žluť'}", "{{1.25,-0.01},{0,1000}}", "{'1991-03-04','2024-02-29'}",
+        "{'x  ','abc'}", "{'žluť','abc'}",  "{'žluť','abc'}"};
     const RegionalSettings cz = TestSupport::czech();
     for (int col = 0; col < q.fieldCount(); ++col) {
         SCOPED_TRACE(q.field(col).name.toStdString());

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -510,6 +511,83 @@ TEST_F(ExportValues, ArraysAreWrittenAsTheirText)
             << e.what();
     }
     EXPECT_EQ(TestSupport::tableRows(m_db.connection(), "A").size(), 2);
+}
+
+// Firebird's own example database, as a new user tries it under the C locale of a server: dates
+// are dates, arrays are text (filled in as upstream fills them; Debian's script cannot), and every
+// table of it makes files that the independent readers take.
+TEST_F(ExportValues, EmployeeExampleDatabaseInTheCLocale)
+{
+    QTemporaryDir dir;
+    const QString database = IndependentReaders::createEmployeeDatabase(dir.path());
+    ASSERT_FALSE(database.isEmpty());
+    Connection employee;
+    TestSupport::configure(employee, database);
+    employee.open();
+    TestSupport::writeArray(employee, "PROJ_DEPT_BUDGET", "QUART_HEAD_CNT",
+                            "FISCAL_YEAR = 1994 AND PROJ_ID = 'GUIDE' AND DEPT_NO = '100'",
+                            {TestSupport::int32Element(1), TestSupport::int32Element(1),
+                             TestSupport::int32Element(1), TestSupport::int32Element(0)});
+    TestSupport::writeArray(employee, "JOB", "LANGUAGE_REQ",
+                            "JOB_CODE = 'Eng' AND JOB_GRADE = 2 AND JOB_COUNTRY = 'USA'",
+                            {"Japanese", "Mandarin", "English"});
+    const RegionalSettings c = RegionalSettings::fromLocale(QLocale::c());
+    RegionalSettings::setCurrent(c);
+
+    const struct
+    {
+        const char *sql, *text;
+    } values[] = {
+        {"SELECT HIRE_DATE FROM EMPLOYEE WHERE EMP_NO = 2", "1988-12-28"},
+        {"SELECT QUART_HEAD_CNT FROM PROJ_DEPT_BUDGET WHERE FISCAL_YEAR = 1994 AND PROJ_ID = 'GUIDE' AND "
+         "DEPT_NO = '100'",
+         "{1,1,1,0}"},
+        {"SELECT LANGUAGE_REQ FROM JOB WHERE JOB_CODE = 'Eng' AND JOB_GRADE = 2 AND JOB_COUNTRY = 'USA'",
+         "{'Japanese','Mandarin','English','',''}"},
+        {"SELECT CHANGE_DATE FROM SALARY_HISTORY WHERE EMP_NO = 28", "1992-12-15"},
+    };
+    for (const auto &v : values) {
+        Query q(employee);
+        q.setSettings(c);
+        q.setSql(QString::fromUtf8(v.sql));
+        q.open();
+        ASSERT_GT(q.recordCount(), 0) << v.sql;
+        EXPECT_EQ(q.text(0, 0), QString::fromUtf8(v.text)) << v.sql;
+    }
+
+    Query tables(employee);
+    tables.setSql(
+        QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND "
+                       "RDB$VIEW_BLR IS NULL ORDER BY 1"));
+    tables.open();
+    QStringList names;
+    for (int r = 0; r < tables.recordCount(); ++r)
+        names << tables.text(r, 0);
+    tables.close();
+    ASSERT_GE(names.size(), 10);
+    for (const QString &table : names) {
+        SCOPED_TRACE(table.toStdString());
+        Query q(employee);
+        q.setSettings(c);
+        q.setSql(QStringLiteral("SELECT * FROM %1").arg(table));
+        q.open();
+        QStringList columns;
+        for (const FieldDef &d : q.fieldDefs())
+            columns << d.name;
+        for (const char *format : {"xml", "json", "csv", "html", "sql"}) {
+            const QString file = dir.filePath(table + QLatin1Char('.') + QString::fromLatin1(format));
+            findExportFormat(QString::fromLatin1(format))->save(q, file);
+            if (qstrcmp(format, "xml") == 0) {
+                const IndependentReaders::Run lint = IndependentReaders::xmllint(file);
+                EXPECT_EQ(lint.exitCode, 0) << lint.output.toStdString();
+                continue;
+            }
+            EXPECT_EQ(IndependentReaders::python(format, file, table, columns).size(), q.recordCount())
+                << format;
+        }
+    }
+    tables.close();
+    employee.transaction().commit();
 }
 
 } // namespace

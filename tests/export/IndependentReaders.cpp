@@ -110,6 +110,32 @@ Run isql(const QString &script, const QString &database, const QString &charSet)
     return runProgram(QStringLiteral("/usr/bin/isql-fb"), args, environment);
 }
 
+QString createEmployeeDatabase(const QString &folder)
+{
+    const QString script = QStringLiteral("/usr/share/doc/firebird3.0-examples/examples/employee.sql.gz");
+    if (!QFile::exists(script)) {
+        ADD_FAILURE() << "the example database needs the package firebird3.0-examples";
+        return {};
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    QProcess p;
+    p.setProcessEnvironment(environment);
+    p.setWorkingDirectory(folder);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    // The script creates "employee.fdb" in the working folder.
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("zcat '%1' | /usr/bin/isql-fb -b -q -user SYSDBA").arg(script)});
+    p.waitForFinished(600000);
+    const QString database = folder + QStringLiteral("/employee.fdb");
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !QFile::exists(database)) {
+        ADD_FAILURE() << "building employee.fdb failed:\n" << p.readAll().toStdString();
+        return {};
+    }
+    return database;
+}
+
 Rows python(const QString &format, const QString &file, const QString &table, const QStringList &columns)
 {
     QTemporaryDir dir;

@@ -21,6 +21,10 @@ Run xmllint(const QString &file);
 // character set given (isql's own default, NONE, when empty). The database must not be attached.
 Run isql(const QString &script, const QString &database, const QString &charSet = {});
 
+// Firebird's own example database "employee" as Debian ships its script, built by isql-fb into
+// the folder; the path of the file, empty when it could not be built (the test is failed).
+QString createEmployeeDatabase(const QString &folder);
+
 // A value as Python holds it: type null, bool, int, float (its repr), bytes (upper-case hex) or
 // str, and its text.
 struct Cell
