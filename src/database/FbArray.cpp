@@ -142,7 +142,9 @@ FbArray::FbArray(Firebird::IAttachment *attachment, Firebird::ITransaction *tran
     // the column's own character set: without one the engine would convert it to the connection's
     // and count the element's bytes as characters of that.
     const bool text = m_type == blr_text || m_type == blr_cstring || m_type == blr_varying;
-    const unsigned char textType = m_type == blr_text ? blr_text2 : m_type == blr_varying ? blr_varying2 : blr_cstring2;
+    const unsigned char textType = m_type == blr_text      ? blr_text2
+                                   : m_type == blr_varying ? blr_varying2
+                                                           : blr_cstring2;
     m_sdl = {isc_sdl_version1, isc_sdl_struct, 1, text ? textType : m_type};
     if (m_type == blr_short || m_type == blr_long || m_type == blr_int64) {
         m_sdl.push_back(static_cast<unsigned char>(m_scale));

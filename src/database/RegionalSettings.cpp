@@ -187,6 +187,9 @@ void RegionalSettings::setShortDateFormat(const QString &pattern)
 {
     m_shortDate = pattern;
     m_dateTokens = compile(pattern, false);
+    m_dayNamesShown = false;
+    for (const Token &t : m_dateTokens)
+        m_dayNamesShown = m_dayNamesShown || t.kind == Token::DayName || t.kind == Token::DayNameLong;
 }
 
 void RegionalSettings::setLongTimeFormat(const QString &pattern)
@@ -406,13 +409,11 @@ void RegionalSettings::appendTokens(std::string &out, const std::vector<Token> &
 
 void RegionalSettings::appendDate(std::string &out, int year, int month, int day) const
 {
-    // 1 January 2001 was a Monday; the weekday is needed only by day names.
+    // Only day names need the weekday: 1 January 2001 was a Monday.
     int weekday = 0;
-    if (month >= 1 && month <= 12) {
+    if (m_dayNamesShown) {
         const qint64 days = QDate(year, month, day).toJulianDay() - QDate(2001, 1, 1).toJulianDay();
         weekday = int(((days % 7) + 7) % 7);
-    } else {
-        month = 1;
     }
     appendTokens(out, m_dateTokens, year, month, day, weekday);
 }

@@ -99,6 +99,7 @@ private:
     std::string m_decimalUtf8;
     std::vector<Token> m_dateTokens;
     std::vector<Token> m_timeTokens;
+    bool m_dayNamesShown = false;
     std::vector<std::string> m_monthNames; // 12 short, then 12 long
     std::vector<std::string> m_dayNames;   // 7 short, then 7 long, from Monday
     std::vector<std::string> m_amPm;       // AM, PM, am, pm

@@ -10,12 +10,14 @@
 
 using TestSupport::TempDatabase;
 
-namespace {
-
-void PrintTo(const QString &text, std::ostream *os)
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';
 }
+QT_END_NAMESPACE
+
+namespace {
 
 bool sameValue(const Value &a, const Value &b)
 {
@@ -150,8 +152,9 @@ TEST(RegionalSettings, ParsingRefusesWhatIsNoDateOrTime)
     for (const auto &c : dates) {
         int y = 0, m = 0, d = 0;
         EXPECT_EQ(cz.parseDate(QString::fromUtf8(c.text), y, m, d), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(QDate(y, m, d), c.date) << c.text;
+        }
     }
     const struct
     {
@@ -175,8 +178,9 @@ TEST(RegionalSettings, ParsingRefusesWhatIsNoDateOrTime)
     for (const auto &c : times) {
         int h = 0, mi = 0, s = 0, f = 0;
         EXPECT_EQ(cz.parseTime(QString::fromUtf8(c.text), h, mi, s, f), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(((h * 60 + mi) * 60 + s) * 10000 + f, c.fractions) << c.text;
+        }
     }
 }
 

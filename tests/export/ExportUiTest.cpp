@@ -157,11 +157,15 @@ TEST(ExportDialog, EveryTypeWritesItsFormat)
             return qstrcmp(s.cliName, format.cliName) == 0;
         });
         ASSERT_NE(expected, std::end(starts)) << "no expected start for " << format.cliName;
+        // A folder of its own for each type: two of them share the extension ".sql".
+        const QString folder = dir.filePath(QString::number(index));
+        ASSERT_TRUE(QDir().mkpath(folder));
         ScriptedPrompts prompts;
-        prompts.fileChoices.push_back(choice(dir.filePath("vystup"), index));
+        prompts.fileChoices.push_back(choice(folder + QStringLiteral("/vystup"), index));
         ExportovatDataset(prompts, nullptr, *ds, QString());
-        const QString file = format.withExtension(dir.filePath("vystup"));
+        const QString file = format.withExtension(folder + QStringLiteral("/vystup"));
         EXPECT_TRUE(readFile(file).startsWith(expected->start)) << index;
+        EXPECT_TRUE(prompts.messages.empty()) << index;
     }
 }
 

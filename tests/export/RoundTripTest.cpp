@@ -254,7 +254,7 @@ TEST_P(RoundTrip, FirebirdScriptThroughIsql)
 {
     const QString script = save("firebird-sql", "RT2.sql", kSelectCopyable);
     // Whatever character set isql's connection has: its own default (NONE), UTF8, a legacy one.
-    for (const QString charSet : {QString(), QStringLiteral("UTF8"), QStringLiteral("WIN1250")}) {
+    for (const QString &charSet : {QString(), QStringLiteral("UTF8"), QStringLiteral("WIN1250")}) {
         SCOPED_TRACE(charSet.toStdString());
         TestSupport::TempDatabase copy({QStringLiteral("CREATE TABLE RT2 (%1)").arg(kColumns)});
         copy.connection().close();

@@ -207,22 +207,22 @@ TEST_F(ZapisImportu, ValuesArriveExactlyOrAreRefused)
         const char *refusal; // part of the message
         bool whenWritten;    // refused by the engine's range, once the record is written
     } cases[] = {
-        {"DATUM", "05.03.24", "05.03." + y24, ""},
-        {"DATUM", "5.3.99", "05.03." + y99, ""},
-        {"DATUM", "2024-03-05", "05.03.2024", ""},
-        {"DATUM", "05.03.2024x", "", "Hodnotu \"05.03.2024x\" nelze uložit do pole DATUM"},
-        {"DATUM", "05.03.2024 14", "", "pole DATUM"},
-        {"KDY", "05.03.24 14:07", "05.03." + y24 + " 14:07:00", ""},
-        {"KDY", "05.03.2024 14:07:09,8", "05.03.2024 14:07:09.8", ""},
-        {"KDY", "05.03.2024 14:07:09 x", "", "pole KDY"},
-        {"CAS", "14:07:09x", "", "pole CAS"},
-        {"CENA", "100000000000000000", "", "Hodnota \"100000000000000000\" je mimo rozsah pole CENA"},
-        {"CENA", "92233720368547758,07", "92233720368547758,07", ""},
-        {"CENA", "-92233720368547758,08", "-92233720368547758,08", ""},
-        {"CENA", "92233720368547758,08", "", "mimo rozsah pole CENA"},
-        {"MALA", "21474836,47", "21474836,47", ""},
+        {"DATUM", "05.03.24", "05.03." + y24, "", false},
+        {"DATUM", "5.3.99", "05.03." + y99, "", false},
+        {"DATUM", "2024-03-05", "05.03.2024", "", false},
+        {"DATUM", "05.03.2024x", "", "Hodnotu \"05.03.2024x\" nelze uložit do pole DATUM", false},
+        {"DATUM", "05.03.2024 14", "", "pole DATUM", false},
+        {"KDY", "05.03.24 14:07", "05.03." + y24 + " 14:07:00", "", false},
+        {"KDY", "05.03.2024 14:07:09,8", "05.03.2024 14:07:09.8", "", false},
+        {"KDY", "05.03.2024 14:07:09 x", "", "pole KDY", false},
+        {"CAS", "14:07:09x", "", "pole CAS", false},
+        {"CENA", "100000000000000000", "", "Hodnota \"100000000000000000\" je mimo rozsah pole CENA", false},
+        {"CENA", "92233720368547758,07", "92233720368547758,07", "", false},
+        {"CENA", "-92233720368547758,08", "-92233720368547758,08", "", false},
+        {"CENA", "92233720368547758,08", "", "mimo rozsah pole CENA", false},
+        {"MALA", "21474836,47", "21474836,47", "", false},
         {"MALA", "21474836,48", "", "Hodnota \"21474836,48\" je mimo rozsah pole MALA", true},
-        {"VELKE", "9223372036854775808", "", "mimo rozsah pole VELKE"},
+        {"VELKE", "9223372036854775808", "", "mimo rozsah pole VELKE", false},
     };
     for (const char *format : {"xml", "tsv"}) {
         for (const auto &c : cases) {
