@@ -8,6 +8,7 @@ VELURION_PACKAGES=(
     qtkeychain-qt6-dev gnome-keyring libsecret-1-0 dbus-daemon dbus-bin
     zlib1g-dev libgtest-dev libsimpleini-dev libicu-dev
     fonts-liberation2 fonts-dejavu-core qt6-translations-l10n
+    libxml2-utils python3 python3-html5lib firebird3.0-examples
 )
 
 velurion_install_deps() {

@@ -8,6 +8,7 @@
 #include "cli/Interruption.h"
 #include "database/Connection.h"
 #include "database/FieldText.h"
+#include "database/LegacyText.h"
 #include "database/RegionalSettings.h"
 #include "history/Settings.h"
 #include "workbench/ScriptError.h"

@@ -1,9 +1,13 @@
 #include "database/FbCodec.h"
 
+#include "database/FbArray.h"
 #include "database/FieldText.h"
+#include "database/LegacyText.h"
 
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 
 namespace {
@@ -24,6 +28,9 @@ template <typename T> void save(unsigned char *data, T x)
 {
     std::memcpy(data, &x, sizeof x);
 }
+
+constexpr unsigned kCharSetNone = 0;
+constexpr unsigned kCharSetOctets = 1;
 
 // The item's text as the layer holds it: UTF-8, converted from the item's character set where
 // that is another one. Points into the buffer or into io.text.
@@ -49,33 +56,65 @@ bool itemText(const Item &item, const Value &value, QByteArray &bytes, Io &io)
     return true;
 }
 
+// Charset NONE keeps whatever bytes were written. Those that are not UTF-8 are taken for
+// Windows-1250, the code page of legacy Czech databases, so the column holds readable text.
+void appendText(Column &column, const char *text, size_t length, unsigned charSet)
+{
+    const std::string_view bytes(text, length);
+    if (charSet != kCharSetNone || LegacyText::isUtf8(bytes)) {
+        column.appendBytes(text, length);
+        return;
+    }
+    std::string utf8;
+    LegacyText::appendWindows1250(utf8, bytes);
+    column.appendBytes(utf8.data(), utf8.size());
+}
+
+// Text of a text item into the column as UTF-8: converted from the connection's character set,
+// or read as Windows-1250 where a NONE column holds bytes that are not UTF-8.
+void appendItemText(const Item &item, const char *s, size_t len, Column &column, Io &io)
+{
+    if (item.transcoded) {
+        utf8Text(item, s, len, io);
+        column.appendBytes(s, len);
+        return;
+    }
+    appendText(column, s, len, item.charSet);
+}
+
 // CHAR and VARCHAR: text held as UTF-8 (raw bytes for OCTETS), no longer than the item's bytes.
 class TextCodec : public FbCodec
 {
 public:
-    explicit TextCodec(FieldType type) : m_type(type) {}
+    TextCodec(FieldType type, FieldType binaryType) : m_type(type), m_binaryType(binaryType) {}
 
     void describe(const Item &item, FieldDef &def) const override
     {
-        def.type = m_type;
+        def.type = item.charSet == kCharSetOctets ? m_binaryType : m_type;
         def.size = item.chars;
     }
 
 private:
     FieldType m_type;
+    FieldType m_binaryType;
 };
 
 class FixedTextCodec final : public TextCodec
 {
 public:
-    FixedTextCodec() : TextCodec(FieldType::ftFixedChar) {}
+    FixedTextCodec() : TextCodec(FieldType::ftFixedChar, FieldType::ftBytes) {}
 
     void decode(const Item &item, const unsigned char *data, Column &column, Io &io) const override
     {
         const char *s = reinterpret_cast<const char *>(data);
         size_t len = item.length;
+        if (item.charSet == kCharSetNone && !LegacyText::isUtf8(std::string_view(s, len))) {
+            // One byte is one character: the padding makes up the declared length already.
+            appendText(column, s, len, item.charSet);
+            return;
+        }
         utf8Text(item, s, len, io);
-        if (item.charSet != 1) {
+        if (item.charSet != kCharSetOctets) {
             // The engine pads to the byte length; keep exactly the declared number of characters.
             while (len > 0 && s[len - 1] == ' ')
                 --len;
@@ -99,7 +138,8 @@ public:
             return Encoded::NotInCharSet;
         if (unsigned(b.size()) > item.length)
             return Encoded::TooLong;
-        std::memset(data, ' ', item.length);
+        // The engine pads OCTETS with zero bytes, text with blanks.
+        std::memset(data, item.charSet == kCharSetOctets ? 0 : ' ', item.length);
         std::memcpy(data, b.constData(), size_t(b.size()));
         return Encoded::Done;
     }
@@ -108,14 +148,11 @@ public:
 class VaryingTextCodec final : public TextCodec
 {
 public:
-    VaryingTextCodec() : TextCodec(FieldType::ftString) {}
+    VaryingTextCodec() : TextCodec(FieldType::ftString, FieldType::ftVarBytes) {}
 
     void decode(const Item &item, const unsigned char *data, Column &column, Io &io) const override
     {
-        const char *s = reinterpret_cast<const char *>(data + 2);
-        size_t len = load<std::uint16_t>(data);
-        utf8Text(item, s, len, io);
-        column.appendBytes(s, len);
+        appendItemText(item, reinterpret_cast<const char *>(data + 2), load<std::uint16_t>(data), column, io);
     }
 
     Encoded encode(const Item &item, const Value &value, unsigned char *data, Io &io) const override
@@ -244,10 +281,10 @@ public:
         if (!st.failed())
             blob.take();
         st.check();
-        const char *s = io.scratch.data();
-        size_t len = io.scratch.size();
-        utf8Text(item, s, len, io);
-        column.appendBytes(s, len);
+        if (item.subType == 1)
+            appendItemText(item, io.scratch.data(), io.scratch.size(), column, io);
+        else
+            column.appendBytes(io.scratch.data(), io.scratch.size());
     }
 
     Encoded encode(const Item &item, const Value &value, unsigned char *data, Io &io) const override
@@ -274,6 +311,29 @@ public:
 
 private:
     static constexpr int kSegment = 65535;
+};
+
+// ARRAY: read whole as the text {1,2,3}; never written (the engine has no SQL form for it).
+class ArrayCodec final : public FbCodec
+{
+public:
+    void describe(const Item &, FieldDef &def) const override { def.type = FieldType::ftArray; }
+
+    void decode(const Item &item, const unsigned char *data, Column &column, Io &io) const override
+    {
+        std::shared_ptr<const FbArray> &array = io.arrays[item.relation + QLatin1Char('.') + item.origin];
+        if (!array)
+            array =
+                std::make_shared<const FbArray>(io.attachment, io.transaction, item.relation, item.origin);
+        io.scratch.clear();
+        array->appendText(io.scratch, io.attachment, io.transaction, load<ISC_QUAD>(data));
+        column.appendBytes(io.scratch.data(), io.scratch.size());
+    }
+
+    Encoded encode(const Item &, const Value &, unsigned char *, Io &) const override
+    {
+        return Encoded::ReadOnly;
+    }
 };
 
 // The null type of an untyped expression, and types the layer does not know: fetched as nulls,
@@ -313,6 +373,7 @@ const FbCodec &FbCodec::forType(unsigned sqlType)
     static const FixedCodec<FB_BOOLEAN, FieldType::ftBoolean, FieldText::toBool> boolean{};
     static const TimestampCodec timestamp{};
     static const BlobCodec blob{};
+    static const ArrayCodec array{};
     static const NullCodec null(FieldType::ftString);
     static const NullCodec unknown(FieldType::ftUnknown);
     switch (sqlType) {
@@ -341,6 +402,8 @@ const FbCodec &FbCodec::forType(unsigned sqlType)
         return boolean;
     case SQL_BLOB:
         return blob;
+    case SQL_ARRAY:
+        return array;
     case SQL_NULL:
         return null;
     default:

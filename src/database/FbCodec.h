@@ -11,7 +11,7 @@
 class FbCodec
 {
 public:
-    enum class Encoded { Done, Refused, TooLong, NotInCharSet };
+    enum class Encoded { Done, Refused, TooLong, NotInCharSet, ReadOnly };
 
     // The codec of a type (the null flag bit cleared); an unknown type fetches nulls and takes
     // no value.

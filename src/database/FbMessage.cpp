@@ -98,9 +98,15 @@ void FbMessage::encode(int i, const Value &value, const QString &fieldName, Io &
     case FbCodec::Encoded::TooLong:
         throw DatabaseError(
             QStringLiteral("Hodnota pole %1 je delší než %2 bajtů.").arg(fieldName).arg(it.length));
+    case FbCodec::Encoded::ReadOnly:
+        throw DatabaseError(QStringLiteral("Pole %1 je typu ARRAY a lze je jen číst.").arg(fieldName));
     case FbCodec::Encoded::Refused:
         break;
     }
-    throw DatabaseError(QStringLiteral("Hodnotu \"%1\" nelze uložit do pole %2.")
-                            .arg(FieldText::text(value, FieldDef(), io.settings), fieldName));
+    const QString text = FieldText::text(value, FieldDef(), io.settings);
+    const bool number = value.kind == Value::Kind::Int || value.kind == Value::Kind::Decimal ||
+                        value.kind == Value::Kind::Double;
+    if (number && (it.sqlType == SQL_SHORT || it.sqlType == SQL_LONG || it.sqlType == SQL_INT64))
+        throw DatabaseError(QStringLiteral("Hodnota \"%1\" je mimo rozsah pole %2.").arg(text, fieldName));
+    throw DatabaseError(QStringLiteral("Hodnotu \"%1\" nelze uložit do pole %2.").arg(text, fieldName));
 }

@@ -8,11 +8,14 @@
 #include "database/TextTranscoder.h"
 #include "database/Value.h"
 
+#include <QHash>
 #include <QString>
 #include <QVector>
+#include <memory>
 #include <string>
 #include <vector>
 
+class FbArray;
 class FbCodec;
 
 // One message of a statement, its output row or its input parameters: the descriptor of each
@@ -44,7 +47,7 @@ public:
     // What values outside the message need: blobs are read and written through the attachment
     // within the transaction, a number written to a character item takes its text with the
     // settings, and the status and scratch space are kept from cell to cell so that decoding
-    // allocates nothing per cell.
+    // allocates nothing per cell. The description of each array column is read once.
     struct Io
     {
         Io(Firebird::IAttachment *attachment, Firebird::ITransaction *transaction,
@@ -61,6 +64,7 @@ public:
         std::string text;
         std::vector<char> segment;
         TextTranscoder transcoder;
+        QHash<QString, std::shared_ptr<const FbArray>> arrays; // by relation and column
     };
 
     FbMessage() = default;

@@ -64,27 +64,61 @@ const std::int64_t kPow10[] = {1LL,
                             .arg(text, def.name, fieldTypeName(def.type)));
 }
 
-bool parseDecimal(QString text, const RegionalSettings &rs, std::int64_t &unscaled, int &scale)
+[[noreturn]] void refuseRange(const QString &text, const FieldDef &def)
 {
-    text = text.trimmed();
-    text.remove(QLatin1Char(' '));
+    throw DatabaseError(QStringLiteral("Hodnota \"%1\" je mimo rozsah pole %2 (%3).")
+                            .arg(text, def.name, fieldTypeName(def.type)));
+}
+
+[[noreturn]] void refuseArray(const FieldDef &def)
+{
+    throw DatabaseError(QStringLiteral("Pole %1 je typu ARRAY a lze je jen číst.").arg(def.name));
+}
+
+// A number as the field text writes it or a user types it, exactly at the given scale: digits
+// beyond it rounded half away from zero. False when the text is no plain number or the result
+// does not fit 64 bits; outOfRange tells the two apart.
+bool parseDecimal(QString text, const RegionalSettings &rs, int scale, std::int64_t &unscaled,
+                  bool &outOfRange)
+{
+    outOfRange = false;
+    text.removeIf([](QChar c) { return c.isSpace(); });
     if (rs.decimalSeparator() != QLatin1Char('.'))
         text.replace(rs.decimalSeparator(), QLatin1Char('.'));
     static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
     const auto m = plain.match(text);
     if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0))
         return false;
-    QString digits = m.captured(2) + m.captured(3);
-    scale = m.capturedLength(3);
-    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
-        digits.remove(0, 1);
-    if (digits.size() > 18)
+    const bool negative = m.captured(1) == QLatin1String("-");
+    const QString whole = m.captured(2);
+    const QString fraction = m.captured(3);
+    // Accumulated as a negative number, which reaches the minimum of the type.
+    std::int64_t x = 0;
+    const auto addDigit = [&](int digit) {
+        return !__builtin_mul_overflow(x, std::int64_t(10), &x) && !__builtin_sub_overflow(x, digit, &x);
+    };
+    for (const QChar c : whole) {
+        if (!addDigit(c.digitValue())) {
+            outOfRange = true;
+            return false;
+        }
+    }
+    for (int k = 0; k < scale; ++k) {
+        if (!addDigit(k < fraction.size() ? fraction.at(k).digitValue() : 0)) {
+            outOfRange = true;
+            return false;
+        }
+    }
+    if (fraction.size() > scale && fraction.at(scale).digitValue() >= 5 && __builtin_sub_overflow(x, 1, &x)) {
+        outOfRange = true;
         return false;
-    bool ok = false;
-    unscaled = digits.toLongLong(&ok);
-    if (m.captured(1) == QLatin1String("-"))
-        unscaled = -unscaled;
-    return ok;
+    }
+    if (!negative && x == std::numeric_limits<std::int64_t>::min()) {
+        outOfRange = true;
+        return false;
+    }
+    unscaled = negative ? x : -x;
+    return true;
 }
 
 bool parseDouble(QString text, const RegionalSettings &rs, double &out)
@@ -98,108 +132,48 @@ bool parseDouble(QString text, const RegionalSettings &rs, double &out)
     return ok;
 }
 
-QList<int> numbersIn(const QString &text)
+bool parseDate(const QString &text, const RegionalSettings &rs, std::int32_t &days)
 {
-    QList<int> out;
-    static const QRegularExpression digits(QStringLiteral("\\d+"));
-    auto it = digits.globalMatch(text);
-    while (it.hasNext())
-        out << it.next().captured().toInt();
-    return out;
-}
-
-bool parseDate(const QString &raw, const RegionalSettings &rs, std::int32_t &days)
-{
-    const QString text = raw.trimmed();
-    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
     int y = 0, m = 0, d = 0;
-    auto im = iso.match(text);
-    if (im.hasMatch()) {
-        y = im.captured(1).toInt();
-        m = im.captured(2).toInt();
-        d = im.captured(3).toInt();
-    } else {
-        // Numbers in the order of the regional pattern.
-        const QList<int> n = numbersIn(text);
-        if (n.size() != 3)
-            return false;
-        const QString p = rs.shortDateFormat();
-        const int pd = p.indexOf(QLatin1Char('d')), pm = p.indexOf(QLatin1Char('M')),
-                  py = p.indexOf(QLatin1Char('y'));
-        QList<QPair<int, char>> order = {{pd, 'd'}, {pm, 'm'}, {py, 'y'}};
-        std::sort(order.begin(), order.end());
-        for (int k = 0; k < 3; ++k) {
-            if (order[k].second == 'd')
-                d = n[k];
-            else if (order[k].second == 'm')
-                m = n[k];
-            else
-                y = n[k];
-        }
-    }
-    if (!QDate(y, m, d).isValid())
+    if (!rs.parseDate(text, y, m, d))
         return false;
     days = ValueTime::fromCivil(y, m, d);
     return true;
 }
 
-bool parseTime(const QString &raw, std::int32_t &fractions)
+bool parseTime(QStringView text, const RegionalSettings &rs, std::int32_t &fractions)
 {
-    static const QRegularExpression time(
-        QStringLiteral("^(\\d{1,2})\\D(\\d{1,2})(?:\\D(\\d{1,2})(?:[.,](\\d{1,4}))?)?\\s*([AaPp][Mm])?$"));
-    const auto m = time.match(raw.trimmed());
-    if (!m.hasMatch())
+    int h = 0, mi = 0, s = 0, f = 0;
+    if (!rs.parseTime(text, h, mi, s, f))
         return false;
-    int h = m.captured(1).toInt();
-    const int mi = m.captured(2).toInt();
-    const int s = m.captured(3).toInt();
-    QString frac = m.captured(4);
-    const QString ampm = m.captured(5).toLower();
-    if (!ampm.isEmpty()) {
-        if (h < 1 || h > 12)
-            return false;
-        h = h % 12 + (ampm == QLatin1String("pm") ? 12 : 0);
-    }
-    if (h > 23 || mi > 59 || s > 59)
-        return false;
-    while (frac.size() < 4)
-        frac += QLatin1Char('0');
-    fractions = std::int32_t(((h * 60 + mi) * 60 + s) * ValueTime::kFractionsPerSecond + frac.toInt());
+    fractions = std::int32_t(((h * 60 + mi) * 60 + s) * ValueTime::kFractionsPerSecond + f);
     return true;
 }
 
+// A date alone (midnight) or a date and a time separated by blanks, or by "T" in the ISO form.
 bool parseDateTime(const QString &raw, const RegionalSettings &rs, std::int64_t &stamp)
 {
     const QString text = raw.trimmed();
-    // The date ends where the time begins: the last blank before a part containing the time separator.
-    int split = -1;
-    for (int i = text.size() - 1; i >= 0; --i) {
-        if (text.at(i) == QLatin1Char(' ') && text.indexOf(rs.timeSeparator(), i) > i) {
-            split = i;
-            if (i > 0 && text.at(i - 1) != QLatin1Char(' '))
-                break;
-        }
-    }
     std::int32_t days = 0, fractions = 0;
-    if (split < 0) {
-        if (!parseDate(text, rs, days))
-            return false;
-    } else {
-        // A time may carry an AM/PM part after a blank; find the date as the first part that parses.
-        int at = text.indexOf(QLatin1Char(' '));
-        bool done = false;
-        while (at > 0) {
-            if (parseDate(text.left(at), rs, days) && parseTime(text.mid(at + 1), fractions)) {
-                done = true;
-                break;
-            }
-            at = text.indexOf(QLatin1Char(' '), at + 1);
-        }
-        if (!done)
-            return false;
+    if (parseDate(text, rs, days)) {
+        stamp = ValueTime::stamp(days, 0);
+        return true;
     }
-    stamp = ValueTime::stamp(days, fractions);
-    return true;
+    static const QRegularExpression isoT(QStringLiteral("^\\d{4}-\\d{1,2}-\\d{1,2}T"));
+    const auto iso = isoT.match(text);
+    if (iso.hasMatch() && parseDate(text.left(iso.capturedLength() - 1), rs, days) &&
+        parseTime(QStringView(text).mid(iso.capturedLength()), rs, fractions)) {
+        stamp = ValueTime::stamp(days, fractions);
+        return true;
+    }
+    // The date ends at one of the blanks: the first split where both parts read.
+    for (qsizetype at = text.indexOf(QLatin1Char(' ')); at > 0; at = text.indexOf(QLatin1Char(' '), at + 1)) {
+        if (parseDate(text.left(at), rs, days) && parseTime(QStringView(text).mid(at + 1), rs, fractions)) {
+            stamp = ValueTime::stamp(days, fractions);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -209,12 +183,18 @@ std::int64_t powerOfTen(int n)
     return n >= 0 && n <= 18 ? kPow10[n] : 0;
 }
 
-std::int64_t rescaleDecimal(std::int64_t unscaled, int from, int to)
+std::optional<std::int64_t> rescaleDecimal(std::int64_t unscaled, int from, int to)
 {
-    if (from == to)
+    if (from == to || unscaled == 0)
         return unscaled;
-    if (to > from)
-        return unscaled * powerOfTen(to - from);
+    if (to > from) {
+        std::int64_t x = 0;
+        if (to - from > 18 || __builtin_mul_overflow(unscaled, powerOfTen(to - from), &x))
+            return std::nullopt;
+        return x;
+    }
+    if (from - to > 18)
+        return 0;
     const std::int64_t div = powerOfTen(from - to);
     std::int64_t q = unscaled / div;
     const std::int64_t r = unscaled % div;
@@ -270,8 +250,16 @@ void appendFloat(std::string &out, double v, const std::string &separator)
         out += v < 0 ? "-Inf" : "+Inf";
         return;
     }
+    // Fifteen significant digits, or as many more as the value needs to read back the same.
     char buf[40];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    std::to_chars_result r{};
+    for (int digits = 15; digits <= 17; ++digits) {
+        r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
+        double back = 0;
+        std::from_chars(buf, r.ptr, back);
+        if (back == v)
+            break;
+    }
     for (char *p = buf; p < r.ptr; ++p) {
         if (*p == '.') {
             out += separator;
@@ -301,7 +289,7 @@ void appendTime(std::string &out, std::int32_t fractions, const RegionalSettings
 {
     const int seconds = int(fractions / ValueTime::kFractionsPerSecond);
     rs.appendTime(out, seconds / 3600, seconds / 60 % 60, seconds % 60,
-                  int(fractions % ValueTime::kFractionsPerSecond) / 10);
+                  int(fractions % ValueTime::kFractionsPerSecond));
 }
 
 void appendDateTime(std::string &out, std::int64_t stamp, const RegionalSettings &rs)
@@ -312,6 +300,52 @@ void appendDateTime(std::string &out, std::int64_t stamp, const RegionalSettings
         out += ' ';
         appendTime(out, time, rs);
     }
+}
+
+namespace {
+void appendDigits(std::string &out, int value, int width)
+{
+    char buf[12];
+    char *p = buf + sizeof buf;
+    unsigned v = unsigned(value < 0 ? 0 : value);
+    do {
+        *--p = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (buf + sizeof buf - p < width)
+        *--p = '0';
+    out.append(p, size_t(buf + sizeof buf - p));
+}
+} // namespace
+
+void appendSqlDate(std::string &out, std::int32_t days)
+{
+    int y = 0, m = 0, d = 0;
+    ValueTime::toCivil(days, y, m, d);
+    appendDigits(out, y, 4);
+    out += '-';
+    appendDigits(out, m, 2);
+    out += '-';
+    appendDigits(out, d, 2);
+}
+
+void appendSqlTime(std::string &out, std::int32_t fractions)
+{
+    const int seconds = int(fractions / ValueTime::kFractionsPerSecond);
+    appendDigits(out, seconds / 3600, 2);
+    out += ':';
+    appendDigits(out, seconds / 60 % 60, 2);
+    out += ':';
+    appendDigits(out, seconds % 60, 2);
+    out += '.';
+    appendDigits(out, int(fractions % ValueTime::kFractionsPerSecond), 4);
+}
+
+void appendSqlTimestamp(std::string &out, std::int64_t stamp)
+{
+    appendSqlDate(out, ValueTime::stampDays(stamp));
+    out += ' ';
+    appendSqlTime(out, ValueTime::stampTime(stamp));
 }
 
 namespace {
@@ -434,6 +468,11 @@ Value parse(const QString &text, const FieldDef &def, const RegionalSettings &rs
 {
     if (isTextType(def.type))
         return Value::fromText(text);
+    if (def.type == FieldType::ftArray) {
+        if (!text.isEmpty())
+            refuseArray(def);
+        return Value::null();
+    }
     if (storageKind(def.type) == StorageKind::Bytes)
         return Value::fromBytes(text.toUtf8());
     if (text.trimmed().isEmpty())
@@ -441,17 +480,24 @@ Value parse(const QString &text, const FieldDef &def, const RegionalSettings &rs
     if (isIntegerType(def.type)) {
         bool ok = false;
         const qlonglong v = text.trimmed().toLongLong(&ok);
-        if (!ok)
+        if (!ok) {
+            static const QRegularExpression digits(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
+            if (digits.match(text).hasMatch())
+                refuseRange(text, def);
             refuse(text, def);
+        }
         return Value::fromInt(v);
     }
     if (isDecimalType(def.type)) {
         std::int64_t unscaled = 0;
-        int scale = 0;
-        if (parseDecimal(text, rs, unscaled, scale))
-            return Value::fromDecimal(unscaled, scale);
+        bool outOfRange = false;
+        if (parseDecimal(text, rs, def.scale, unscaled, outOfRange))
+            return Value::fromDecimal(unscaled, def.scale);
+        if (outOfRange)
+            refuseRange(text, def);
+        // Only a number in exponent form goes through a double.
         double d = 0;
-        if (!parseDouble(text, rs, d))
+        if (!text.contains(QLatin1Char('e'), Qt::CaseInsensitive) || !parseDouble(text, rs, d))
             refuse(text, def);
         return Value::fromDouble(d);
     }
@@ -483,7 +529,7 @@ Value parse(const QString &text, const FieldDef &def, const RegionalSettings &rs
     }
     if (def.type == FieldType::ftTime) {
         std::int32_t fractions = 0;
-        if (!parseTime(text, fractions))
+        if (!parseTime(text, rs, fractions))
             refuse(text, def);
         return Value::fromTime(fractions);
     }
@@ -629,8 +675,49 @@ void store(ColumnTable &table, int row, int col, const Value &v, const RegionalS
         const QByteArray b = toBytes(v, rs);
         c.setBytes(row, b.constData(), size_t(b.size()));
     }
-    if (!stored)
+    if (!stored) {
+        const bool number =
+            v.kind == Value::Kind::Int || v.kind == Value::Kind::Decimal || v.kind == Value::Kind::Double;
+        if (number && (isIntegerType(def.type) || isDecimalType(def.type)))
+            refuseRange(text(v, def, rs), def);
         refuse(text(v, def, rs), def);
+    }
+}
+
+void appendHex(std::string &out, std::string_view bytes)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    const size_t at = out.size();
+    out.resize(at + 2 * bytes.size());
+    char *p = out.data() + at;
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        *p++ = kDigits[u >> 4];
+        *p++ = kDigits[u & 15];
+    }
+}
+
+std::optional<QByteArray> fromHex(QStringView text)
+{
+    if (text.size() % 2 != 0)
+        return std::nullopt;
+    QByteArray bytes(text.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        int digits[2];
+        for (int k = 0; k < 2; ++k) {
+            const char16_t c = text.at(2 * i + k).unicode();
+            if (c >= '0' && c <= '9')
+                digits[k] = c - '0';
+            else if (c >= 'A' && c <= 'F')
+                digits[k] = c - 'A' + 10;
+            else if (c >= 'a' && c <= 'f')
+                digits[k] = c - 'a' + 10;
+            else
+                return std::nullopt;
+        }
+        bytes[i] = char(digits[0] * 16 + digits[1]);
+    }
+    return bytes;
 }
 
 } // namespace FieldText

@@ -6,10 +6,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The text form of field values ("field text") and the conversions between values, text and
 // the stored form of each field type.
@@ -22,16 +24,23 @@ QString text(const Value &value, const FieldDef &def, const RegionalSettings &rs
 
 // 10^n for n from 0 to 18; 0 outside.
 std::int64_t powerOfTen(int n);
-// A scaled integer moved to another number of decimals, rounded half away from zero.
-std::int64_t rescaleDecimal(std::int64_t unscaled, int from, int to);
+// A scaled integer moved to another number of decimals, rounded half away from zero; nothing
+// when the result does not fit 64 bits.
+std::optional<std::int64_t> rescaleDecimal(std::int64_t unscaled, int from, int to);
 
 // Building blocks, also used by the writers.
 void appendInt(std::string &out, std::int64_t v);
 void appendDecimal(std::string &out, std::int64_t unscaled, int scale, const std::string &separator);
-void appendFloat(std::string &out, double v, const std::string &separator); // general, 15 digits
+// General form with 15 significant digits, up to 17 where fewer would not read back the same.
+void appendFloat(std::string &out, double v, const std::string &separator);
 void appendDate(std::string &out, std::int32_t days, const RegionalSettings &rs);
 void appendTime(std::string &out, std::int32_t fractions, const RegionalSettings &rs);
 void appendDateTime(std::string &out, std::int64_t stamp, const RegionalSettings &rs);
+// The forms every SQL engine reads whatever its settings: yyyy-mm-dd, hh:mm:ss.ffff (all four
+// digits of the engine's ten-thousandths) and the two joined by a space.
+void appendSqlDate(std::string &out, std::int32_t days);
+void appendSqlTime(std::string &out, std::int32_t fractions);
+void appendSqlTimestamp(std::string &out, std::int64_t stamp);
 
 // A value in the stored form of a type, shared by the dataset's fields and the engine's
 // parameters: nothing when the value's kind does not convert or the result does not fit.
@@ -54,7 +63,14 @@ template <typename T> bool fits(std::int64_t x)
 Value value(const ColumnTable &table, int row, int col);
 // Converts and stores; throws DatabaseError when the value does not fit the field.
 void store(ColumnTable &table, int row, int col, const Value &value, const RegionalSettings &rs);
-// Text as the field takes it: empty text is null for every non-character field.
+// Text as the field takes it: empty text is null for every non-character field. Throws
+// DatabaseError naming the field when the text is no value of its type, lies out of its range
+// (a scaled decimal is read exactly at the field's scale) or the field is an array (read only).
 Value parse(const QString &text, const FieldDef &def, const RegionalSettings &rs);
+
+// Bytes as two upper-case hexadecimal digits each, and back (either case); nothing when the text
+// is not such digits.
+void appendHex(std::string &out, std::string_view bytes);
+std::optional<QByteArray> fromHex(QStringView text);
 
 } // namespace FieldText

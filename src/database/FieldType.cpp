@@ -72,3 +72,10 @@ bool isDateTimeType(FieldType type)
 {
     return type == FieldType::ftDateTime || type == FieldType::ftTimeStamp;
 }
+
+bool isBinaryType(FieldType type)
+{
+    return type == FieldType::ftBytes || type == FieldType::ftVarBytes || type == FieldType::ftBlob ||
+           type == FieldType::ftGraphic || type == FieldType::ftTypedBinary ||
+           type == FieldType::ftParadoxOle || type == FieldType::ftDBaseOle || type == FieldType::ftOraBlob;
+}

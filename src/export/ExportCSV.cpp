@@ -37,11 +37,16 @@ public:
         const int cols = table.columnCount();
         const bool longDelimiter = m_sep.size() > 1;
         for (int r = from; r < to; ++r) {
+            ++m_record;
             for (int c = 0; c < cols; ++c) {
                 if (c > 0)
                     m_out += m_sep;
                 const size_t p = m_out.size();
-                FieldText::append(m_out, table, r, c, m_rs);
+                if (!table.column(c).isNull(r)) {
+                    appendExportText(m_out, table, r, c, m_rs);
+                    checkText(std::string_view(m_out).substr(p), false, m_record, table.def(c).name,
+                              QString());
+                }
                 if (m_quoteBytes.find(m_out, p) != std::string::npos ||
                     (longDelimiter && m_out.find(m_sep, p) != std::string::npos)) {
                     rewriteFrom(p, [this](std::string &out, std::string_view text) {
@@ -57,6 +62,7 @@ public:
     void finish() override { flush(); }
 
 private:
+    long long m_record = 0;
     const bool m_header;
     const std::string m_sep;
     // What puts a value in quotation marks; a longer delimiter is looked for apart.

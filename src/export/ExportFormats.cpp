@@ -39,6 +39,11 @@ const std::vector<ExportFormat> &exportFormats()
          nullptr},
         {"ds", "Formát Dataset Lazarus", ".ds", nullptr, UlozitDataset},
         {"dsz", "Formát Dataset Compress", ".dsz", nullptr, UlozitDatasetKomprimovany},
+        {"firebird-sql", "Skript SQL pro Firebird", ".sql",
+         [](Sink &sink, const QString &file, const RegionalSettings &rs, const Options &) {
+             return createFirebirdSqlWriter(sink, rs, sqlTableName(file));
+         },
+         nullptr},
     };
     return formats;
 }

@@ -133,7 +133,11 @@ public:
                 const size_t cell = m_out.size();
                 m_out += alignsRight(table.def(c).type) ? "    <td class=\"doprava\">" : "    <td>";
                 const size_t p = m_out.size();
-                FieldText::append(m_out, table, r, c, m_rs);
+                if (!table.column(c).isNull(r)) {
+                    appendExportText(m_out, table, r, c, m_rs);
+                    checkText(std::string_view(m_out).substr(p), true, m_rows + 1, table.def(c).name,
+                              m_format);
+                }
                 if (m_out.size() == p) {
                     m_out.resize(cell);
                     m_out += "    <td>&nbsp;</td>\r\n";
@@ -161,6 +165,7 @@ public:
     }
 
 private:
+    const QString m_format = QStringLiteral("HTML");
     const std::string m_title;
     const bool m_header;
     const QDateTime m_stamp;

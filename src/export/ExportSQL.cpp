@@ -3,8 +3,11 @@
 #include "database/Dataset.h"
 #include "database/FieldText.h"
 #include "export/ExportWriter.h"
+#include "export/SqlText.h"
 #include "export/TextWriters.h"
 #include "export/WriterSupport.h"
+
+#include <cmath>
 
 using namespace WriterSupport;
 
@@ -12,9 +15,7 @@ namespace {
 
 bool isNumeric(FieldType type)
 {
-    return type == FieldType::ftSmallint || type == FieldType::ftInteger || type == FieldType::ftWord ||
-           type == FieldType::ftLargeint || type == FieldType::ftFloat || type == FieldType::ftCurrency ||
-           type == FieldType::ftBCD;
+    return isIntegerType(type) || isDecimalType(type) || isFloatType(type);
 }
 
 void appendDoubledApostrophes(std::string &out, std::string_view text)
@@ -28,25 +29,32 @@ void appendDoubledApostrophes(std::string &out, std::string_view text)
     out.append(text.data() + start, text.size() - start);
 }
 
+// A double that has no literal in SQL (not a number, infinite).
+void checkFinite(double value, long long record, const QString &field)
+{
+    if (!std::isfinite(value))
+        refuseValue(record, field, QStringLiteral("číslo %1 nemá zápis v SQL.").arg(value));
+}
+
 class SqlWriter : public ExportWriter
 {
 public:
     SqlWriter(Sink &sink, const RegionalSettings &rs, const QString &table)
-        : ExportWriter(sink, rs), m_table(utf8(table))
+        : ExportWriter(sink, rs), m_table(SqlText::tableName(table))
     {
     }
 
     void begin(const QVector<FieldDef> &fields) override
     {
-        m_out += "BEGIN TRANSACTION;\r\n\r\n-- Table: tabulka\r\nINSERT INTO ";
-        m_out += m_table;
-        m_out += " (";
+        m_out += "BEGIN TRANSACTION;\r\n\r\n-- Table: tabulka\r\n";
+        // The statement starts with the first record: an empty result inserts nothing.
+        m_head = "INSERT INTO " + m_table + " (";
         for (int c = 0; c < fields.size(); ++c) {
             if (c > 0)
-                m_out += ", ";
-            m_out += utf8(fields[c].name);
+                m_head += ", ";
+            m_head += SqlText::columnName(fields[c].name);
         }
-        m_out += ") VALUES \r\n";
+        m_head += ") VALUES \r\n(";
     }
 
     void write(const ColumnTable &table, int from, int to) override
@@ -54,31 +62,14 @@ public:
         const int cols = table.columnCount();
         for (int r = from; r < to; ++r) {
             // The row before ends only now: the last one ends the statement.
-            m_out += m_rows++ == 0 ? "(" : "),\r\n(";
+            if (m_rows++ == 0)
+                m_out += m_head;
+            else
+                m_out += "),\r\n(";
             for (int c = 0; c < cols; ++c) {
                 if (c > 0)
                     m_out += ", ";
-                const FieldType type = table.def(c).type;
-                if (type == FieldType::ftAutoInc) {
-                    m_out += "null";
-                    continue;
-                }
-                if (isNumeric(type)) {
-                    appendNumericLiteral(table, r, c);
-                    continue;
-                }
-                if (table.column(c).isNull(r)) {
-                    m_out += "null";
-                    continue;
-                }
-                m_out += '\'';
-                const size_t p = m_out.size();
-                FieldText::append(m_out, table, r, c, m_rs);
-                trimFrom(m_out, p);
-                const size_t i = m_out.find('\'', p);
-                if (i != std::string::npos)
-                    rewriteFrom(i, appendDoubledApostrophes);
-                m_out += '\'';
+                appendLiteral(table, r, c);
             }
             flushIfFull();
         }
@@ -93,26 +84,61 @@ public:
     }
 
 private:
-    // The field text without blanks and with a decimal point; null when nothing is left.
-    void appendNumericLiteral(const ColumnTable &table, int r, int c)
+    // Literals that read the same in every engine and every locale: numbers with a point, dates
+    // and times in ISO form, bytes in hexadecimal; text trimmed, as the script always was.
+    void appendLiteral(const ColumnTable &table, int r, int c)
     {
-        const size_t p = m_out.size();
-        FieldText::append(m_out, table, r, c, m_rs);
-        trimFrom(m_out, p);
-        size_t w = p;
-        for (size_t i = p; i < m_out.size(); ++i) {
-            const char ch = m_out[i];
-            if (ch == ',')
-                m_out[w++] = '.';
-            else if (ch != ' ')
-                m_out[w++] = ch;
-        }
-        m_out.resize(w);
-        if (w == p)
+        const FieldDef &def = table.def(c);
+        const ColumnTable::Column &column = table.column(c);
+        if (def.type == FieldType::ftAutoInc || column.isNull(r)) {
             m_out += "null";
+            return;
+        }
+        switch (storageKind(def.type)) {
+        case StorageKind::Double:
+            checkFinite(column.doubleAt(r), m_rows, def.name);
+            SqlText::appendDouble(m_out, column.doubleAt(r));
+            return;
+        case StorageKind::Int16:
+        case StorageKind::Int32:
+        case StorageKind::Int64:
+            if (isIntegerType(def.type)) {
+                FieldText::appendInt(m_out, column.intAt(r));
+                return;
+            }
+            if (isDecimalType(def.type)) {
+                FieldText::appendDecimal(m_out, column.intAt(r), def.scale, m_point);
+                return;
+            }
+            m_out += '\'';
+            if (def.type == FieldType::ftDate)
+                FieldText::appendSqlDate(m_out, std::int32_t(column.intAt(r)));
+            else if (def.type == FieldType::ftTime)
+                FieldText::appendSqlTime(m_out, std::int32_t(column.intAt(r)));
+            else if (isDateTimeType(def.type))
+                FieldText::appendSqlTimestamp(m_out, column.intAt(r));
+            else
+                FieldText::append(m_out, table, r, c, m_rs); // booleans: 'True', 'False'
+            m_out += '\'';
+            return;
+        case StorageKind::Bytes:
+            break;
+        }
+        if (isBinaryType(def.type)) {
+            SqlText::appendBinary(m_out, column.bytesAt(r));
+            return;
+        }
+        const std::string_view text = trimmed(column.bytesAt(r));
+        checkText(text, false, m_rows, def.name, QString());
+        if (text.find('\0') != std::string_view::npos)
+            refuseValue(m_rows, def.name,
+                        QStringLiteral("obsahuje znak U+0000, který skript SQL nepřenese."));
+        SqlText::appendString(m_out, text);
     }
 
     const std::string m_table;
+    const std::string m_point = ".";
+    std::string m_head;
     long long m_rows = 0;
 };
 
@@ -127,14 +153,15 @@ QString sqlTableName(const QString &file)
 {
     const int slash = int(qMax(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\'))));
     QString name = file.mid(slash + 1);
+    // A dot that starts the name (".sql") begins no extension, as in the save dialog's rule.
     const int dot = int(name.lastIndexOf(QLatin1Char('.')));
-    if (dot >= 0)
+    if (dot > 0)
         name.truncate(dot);
     for (QChar &c : name) {
         if (c == QLatin1Char(' ') || c == QLatin1Char('.') || c == QLatin1Char(','))
             c = QLatin1Char('_');
     }
-    return name;
+    return name.isEmpty() ? QStringLiteral("tabulka") : name;
 }
 
 void appendSqlValue(std::string &out, std::string_view text, FieldType type, bool isNull)

@@ -29,7 +29,8 @@ void appendElement(std::string &out, const std::string &name, std::string_view v
     out += '>';
 }
 
-const ByteSet kEntityBytes("&<>\"");
+// What the text of an element cannot hold as it is: a reader would take CR LF for LF.
+const ByteSet kEscapedBytes("&<>\"\r");
 
 class XmlWriter : public ExportWriter
 {
@@ -54,6 +55,7 @@ public:
     {
         const int cols = table.columnCount();
         for (int r = from; r < to; ++r) {
+            ++m_record;
             m_out += "\r\n  <zaznam>";
             for (int c = 0; c < cols; ++c) {
                 m_out += m_openTags[size_t(c)];
@@ -65,7 +67,8 @@ public:
                     m_out += '>';
                     continue;
                 }
-                const size_t i = kEntityBytes.find(m_out, p);
+                checkText(std::string_view(m_out).substr(p), true, m_record, table.def(c).name, m_format);
+                const size_t i = kEscapedBytes.find(m_out, p);
                 if (i != std::string::npos)
                     rewriteFrom(i, appendXmlText);
                 m_out += m_closeTags[size_t(c)];
@@ -83,6 +86,8 @@ public:
 
 private:
     const std::string m_timeSeparator;
+    const QString m_format = QStringLiteral("XML");
+    long long m_record = 0;
     std::vector<std::string> m_openTags; // line break, indent and start tag of each field
     std::vector<std::string> m_closeTags;
 };
@@ -103,7 +108,33 @@ QString PrvekXML(const QString &name, const QString &value)
 
 void appendXmlText(std::string &out, std::string_view text)
 {
-    appendWithEntities(out, text, false);
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char *entity = nullptr;
+        switch (text[i]) {
+        case '&':
+            entity = "&amp;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '"':
+            entity = "&quot;";
+            break;
+        case '\r':
+            entity = "&#13;";
+            break;
+        default:
+            continue;
+        }
+        out.append(text.data() + start, i - start);
+        out += entity;
+        start = i + 1;
+    }
+    out.append(text.data() + start, text.size() - start);
 }
 
 QByteArray VytvoritXML(Dataset &dataset)

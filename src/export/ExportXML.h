@@ -13,4 +13,5 @@ void UlozitXML(Dataset &dataset, const QString &file);
 QByteArray VytvoritXML(Dataset &dataset);
 // One field element: the value trimmed and escaped, the empty form for an empty value.
 QString PrvekXML(const QString &name, const QString &value);
+// &, <, >, the quotation mark and CR (&#13;, which a reader keeps) as references.
 void appendXmlText(std::string &out, std::string_view text);

@@ -1,7 +1,9 @@
 #include "export/WriterSupport.h"
 
 #include "database/FieldText.h"
+#include "database/LegacyText.h"
 #include "database/Value.h"
+#include "export/ExportError.h"
 #include "export/FileSink.h"
 
 namespace WriterSupport {
@@ -98,6 +100,23 @@ void appendIsoDateTime(std::string &out, std::int64_t stamp, const std::string &
     appendIsoTime(out, ValueTime::stampTime(stamp), separator);
 }
 
+namespace {
+// ".8", ".1234": the ten-thousandths of a second without the zeros at the end; nothing for none.
+void appendFraction(std::string &out, std::int32_t fractions)
+{
+    int f = int(fractions % ValueTime::kFractionsPerSecond);
+    if (f == 0)
+        return;
+    int digits = 4;
+    while (f % 10 == 0) {
+        f /= 10;
+        --digits;
+    }
+    out += '.';
+    appendNumber(out, f, digits);
+}
+} // namespace
+
 void appendIsoFieldText(std::string &out, const ColumnTable &table, int row, int col,
                         const RegionalSettings &rs, const std::string &timeSeparator)
 {
@@ -108,13 +127,53 @@ void appendIsoFieldText(std::string &out, const ColumnTable &table, int row, int
         break;
     case FieldType::ftTime:
         appendIsoTime(out, std::int32_t(column.intAt(row)), timeSeparator);
+        appendFraction(out, std::int32_t(column.intAt(row)));
         break;
     case FieldType::ftDateTime:
         appendIsoDateTime(out, column.intAt(row), timeSeparator);
+        appendFraction(out, ValueTime::stampTime(column.intAt(row)));
         break;
     default:
-        FieldText::append(out, table, row, col, rs);
+        appendExportText(out, table, row, col, rs);
         break;
+    }
+}
+
+void appendExportText(std::string &out, const ColumnTable &table, int row, int col,
+                      const RegionalSettings &rs)
+{
+    if (isBinaryType(table.def(col).type))
+        FieldText::appendHex(out, table.column(col).bytesAt(row));
+    else
+        FieldText::append(out, table, row, col, rs);
+}
+
+void refuseValue(long long record, const QString &field, const QString &reason)
+{
+    throw ExportError(
+        QStringLiteral("Hodnotu pole %1 v záznamu č. %2 nelze zapsat: %3").arg(field).arg(record).arg(reason),
+        record, field);
+}
+
+void checkText(std::string_view text, bool xmlChars, long long record, const QString &field,
+               const QString &format)
+{
+    if (!LegacyText::isUtf8(text))
+        refuseValue(record, field, QStringLiteral("není to text v kódování UTF-8."));
+    if (!xmlChars)
+        return;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        QString bad;
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
+            bad = QStringLiteral("U+") + QString::number(u, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        else if (u == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+                 static_cast<unsigned char>(text[i + 2]) >= 0xBE)
+            bad = static_cast<unsigned char>(text[i + 2]) == 0xBE ? QStringLiteral("U+FFFE")
+                                                                  : QStringLiteral("U+FFFF");
+        if (!bad.isEmpty())
+            refuseValue(record, field,
+                        QStringLiteral("obsahuje znak %1, který %2 nedovoluje.").arg(bad, format));
     }
 }
 

@@ -71,8 +71,21 @@ void appendIsoDate(std::string &out, std::int32_t days);
 // hh:nn:ss joined by the given separator, fractions dropped
 void appendIsoTime(std::string &out, std::int32_t fractions, const std::string &separator);
 void appendIsoDateTime(std::string &out, std::int64_t stamp, const std::string &separator);
-// The field text of a value that is not null, dates and times in the ISO forms above.
+// The field text of a value that is not null, dates and times in the ISO forms above with the
+// fraction of a second after a point when it is not zero, binary values in hexadecimal.
 void appendIsoFieldText(std::string &out, const ColumnTable &table, int row, int col,
                         const RegionalSettings &rs, const std::string &timeSeparator);
+// The field text of a value that is not null, binary values in hexadecimal: what a text file
+// declaring UTF-8 can hold of it.
+void appendExportText(std::string &out, const ColumnTable &table, int row, int col,
+                      const RegionalSettings &rs);
+
+// Checks a value's text before it goes into a file: it must be UTF-8 and, with xmlChars, hold
+// only the characters XML 1.0 allows (no controls but TAB, LF and CR, no U+FFFE or U+FFFF).
+// Throws ExportError naming the record (1-based), the field and the format.
+void checkText(std::string_view text, bool xmlChars, long long record, const QString &field,
+               const QString &format);
+// Refuses a value: ExportError "Hodnotu pole F v záznamu č. R nelze zapsat: reason".
+[[noreturn]] void refuseValue(long long record, const QString &field, const QString &reason);
 
 } // namespace WriterSupport

@@ -1,5 +1,6 @@
 #include "import/NacitaniSouboru.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -77,7 +78,18 @@ public:
     }
     void text(int col, const QString &text)
     {
-        FieldText::store(m_pomocna, 0, col, FieldText::parse(text, m_pomocna.def(col), m_rs), m_rs);
+        const FieldDef &def = m_pomocna.def(col);
+        if (isBinaryType(def.type)) {
+            // Bytes come as the export writes them: two hexadecimal digits each.
+            const std::optional<QByteArray> bytes = FieldText::fromHex(QStringView(text).trimmed());
+            if (!bytes)
+                throw DatabaseError(
+                    QStringLiteral("Hodnota pole %1 nejsou bajty zapsané šestnáctkově (dvě číslice na bajt).")
+                        .arg(def.name));
+            FieldText::store(m_pomocna, 0, col, Value::fromBytes(*bytes), m_rs);
+            return;
+        }
+        FieldText::store(m_pomocna, 0, col, FieldText::parse(text, def, m_rs), m_rs);
     }
     void cislo(int col, int n) { FieldText::store(m_pomocna, 0, col, Value::fromInt(n), m_rs); }
     void ulozit()

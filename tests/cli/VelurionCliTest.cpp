@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 QT_BEGIN_NAMESPACE
@@ -80,10 +81,12 @@ protected:
     }
 
     // The real program, in its own process; the file must not be attached here meanwhile.
-    Result runProgram(const QStringList &args)
+    Result runProgram(const QStringList &args,
+                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         m_db.connection().close();
         QProcess p;
+        p.setProcessEnvironment(environment);
         p.start(QStringLiteral(VELURION_CLI_PATH), args);
         EXPECT_TRUE(p.waitForFinished(120000));
         Result v;
@@ -171,6 +174,77 @@ TEST_P(ExportFormatu, WritesWhatTheWindowsWriterWrites)
 }
 
 INSTANTIATE_TEST_SUITE_P(VsechnyFormaty, ExportFormatu, ::testing::ValuesIn(exportFormatNames()));
+
+// Servers, containers and cron run with LANG unset or C: dates must still be dates there, and the
+// SQL scripts the same in every locale. The locale reaches the program through its environment.
+TEST_F(VelurionCli, RealProgramWritesExactValuesInTheCAndCzechLocales)
+{
+    m_db.exec(
+        {"CREATE TABLE DNY (K INTEGER, D DATE, T TIME, S TIMESTAMP, N NUMERIC(18,6), F DOUBLE PRECISION)",
+         "INSERT INTO DNY VALUES (1, '1991-03-04', '14:07:09.8', '1991-03-04 00:00:00', 123456789012.345678, "
+         "0.1)"});
+    const QString select = QStringLiteral("SELECT * FROM DNY");
+    const struct
+    {
+        const char *locale, *csvLine;
+    } cases[] = {
+        {"C", "1|1991-03-04|14:07:09.8|1991-03-04|123456789012.345678|0.1\r\n"},
+        {"C.UTF-8", "1|1991-03-04|14:07:09.8|1991-03-04|123456789012.345678|0.1\r\n"},
+        {"cs_CZ.UTF-8", "1|04.03.1991|14:07:09.8|04.03.1991|123456789012,345678|0,1\r\n"},
+        {"en_US.UTF-8", "1|3/4/1991|2:07:09.8 PM|3/4/1991|123456789012.345678|0.1\r\n"},
+    };
+    const QByteArray sqlRow = "(1, '1991-03-04', '14:07:09.8000', '1991-03-04 00:00:00.0000', "
+                              "123456789012.345678, 1.0000000000000001E-01);\r\n";
+    const QByteArray firebirdSql =
+        "INSERT INTO dny (K, D, T, S, N, F) VALUES (1, '1991-03-04', '14:07:09.8000', "
+        "'1991-03-04 00:00:00.0000', 123456789012.345678, 0.1);\r\n"
+        "COMMIT;\r\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LANG"), QString::fromLatin1(c.locale));
+        environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(c.locale));
+        const QString csv = path(QStringLiteral("dny.csv"));
+        Result v =
+            runProgram({"export", m_db.path(), select, csv, "--format", "csv", "--force"}, environment);
+        ASSERT_EQ(v.code, 0) << v.err.toStdString();
+        EXPECT_EQ(readFile(csv).split('\n').value(1) + '\n', QByteArray(c.csvLine));
+        const QString sql = path(QStringLiteral("dny.sql"));
+        v = runProgram({"export", m_db.path(), select, sql, "--format", "sql", "--force"}, environment);
+        ASSERT_EQ(v.code, 0) << v.err.toStdString();
+        EXPECT_TRUE(readFile(sql).contains("INSERT INTO dny (K, D, T, S, N, F) VALUES \r\n" + sqlRow))
+            << readFile(sql).toStdString();
+        v = runProgram({"export", m_db.path(), select, sql, "--format", "firebird-sql", "--force"},
+                       environment);
+        ASSERT_EQ(v.code, 0) << v.err.toStdString();
+        EXPECT_EQ(readFile(sql), firebirdSql);
+    }
+}
+
+TEST_F(VelurionCli, EmptyResultWritesScriptsWithoutInsert)
+{
+    const struct
+    {
+        const char *format, *file, *expected;
+    } cases[] = {
+        {"sql", "e.sql", "BEGIN TRANSACTION;\r\n\r\n-- Table: tabulka\r\n\r\nCOMMIT TRANSACTION;\r\n"},
+        {"firebird-sql", "e.sql", "COMMIT;\r\n"},
+    };
+    for (const auto &c : cases) {
+        const QString out = path(QString::fromLatin1(c.file));
+        const Result v =
+            run({"export", m_db.path(), "SELECT * FROM PRAZDNA", out, "--format", c.format, "--force"});
+        ASSERT_EQ(v.code, 0) << v.err.toStdString();
+        EXPECT_EQ(readFile(out), QByteArray(c.expected)) << c.format;
+    }
+    // A file named only ".sql" still names a table.
+    const QString dotSql = path(QStringLiteral(".sql"));
+    ASSERT_EQ(
+        run({"export", m_db.path(), "SELECT ID FROM KNIHY WHERE ID = 3", dotSql, "--format", "firebird-sql"})
+            .code,
+        0);
+    EXPECT_EQ(readFile(dotSql), QByteArray("INSERT INTO \"_sql\" (ID) VALUES (3);\r\nCOMMIT;\r\n"));
+}
 
 TEST_F(VelurionCli, FormatNameIgnoresCaseAndTakesTheEqualsForm)
 {

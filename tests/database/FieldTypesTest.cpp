@@ -1,6 +1,8 @@
+#include "database/DatabaseError.h"
 #include "database/FieldText.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
+#include "support/ArrayValues.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +39,9 @@ const TypeCase kTypes[] = {
     {"C_CHAR", "char(5)", "'ab'", FieldType::ftFixedChar, 5, "ab   ", "ab   "},
     {"C_CHARU", "char(3)", "'žá'", FieldType::ftFixedChar, 3, "žá ", "žá "},
     {"C_VAR", "varchar(10)", "'Praha '", FieldType::ftString, 10, "Praha ", "Praha "},
-    {"C_OCTETS", "char(3) character set octets", "x'414243'", FieldType::ftFixedChar, 3, "ABC", "ABC"},
+    {"C_OCTETS", "char(3) character set octets", "x'414243'", FieldType::ftBytes, 3, "ABC", "ABC"},
     {"C_DATE", "date", "'2024-03-05'", FieldType::ftDate, 0, "05.03.2024", "3/5/2024"},
-    {"C_TIME", "time", "'14:07:09.8'", FieldType::ftTime, 0, "14:07:09", "2:07:09 PM"},
+    {"C_TIME", "time", "'14:07:09.8'", FieldType::ftTime, 0, "14:07:09.8", "2:07:09.8 PM"},
     {"C_TS", "timestamp", "'2024-03-05 14:07:09'", FieldType::ftDateTime, 0, "05.03.2024 14:07:09",
      "3/5/2024 2:07:09 PM"},
     {"C_MIDNIGHT", "timestamp", "'2024-03-05 00:00:00'", FieldType::ftDateTime, 0, "05.03.2024", "3/5/2024"},
@@ -143,4 +145,78 @@ TEST(FieldText, TextConvertsBackToTheSameValue)
     number.type = FieldType::ftInteger;
     EXPECT_TRUE(FieldText::parse(QString(), number, cz).isNull()) << "empty text is null for a number";
     EXPECT_THROW(FieldText::parse(QStringLiteral("abc"), number, cz), std::exception);
+}
+
+TEST(FieldTypes, ArraysReadAsTextAndRefuseWrites)
+{
+    TempDatabase db({"create table A (K integer, I integer[3], V varchar(5)[2], N numeric(9,2)[0:1, 1:2], "
+                     "D date[2], C char(3)[2], W varchar(5)[2] character set win1250, "
+                     "X varchar(5)[2] character set none)",
+                     "insert into A (K) values (1)", "insert into A (K) values (2)"});
+    using TestSupport::int32Element;
+    const QString first = QStringLiteral("K = 1");
+    TestSupport::writeArray(db.connection(), "A", "I", first,
+                            {int32Element(1), int32Element(-2), int32Element(300000)});
+    TestSupport::writeArray(db.connection(), "A", "V", first, {"a'b", QString::fromUtf8("žluť").toUtf8()});
+    TestSupport::writeArray(db.connection(), "A", "N", first,
+                            {int32Element(125), int32Element(-1), int32Element(0), int32Element(100000)});
+    TestSupport::writeArray(
+        db.connection(), "A", "D", first,
+        {int32Element(ValueTime::fromCivil(1991, 3, 4)), int32Element(ValueTime::fromCivil(2024, 2, 29))});
+    // CHAR elements come padded with blanks to their bytes.
+    TestSupport::writeArray(
+        db.connection(), "A", "C", first,
+        {QByteArray("x").leftJustified(12, ' '), QByteArray("abc").leftJustified(12, ' ')});
+
+    // Text of other character sets comes as its own bytes: "žluť" in Windows-1250.
+    TestSupport::writeArray(db.connection(), "A", "W", first, {"\x9E\x6C\x75\x9D", "abc"});
+    TestSupport::writeArray(db.connection(), "A", "X", first, {"\x9E\x6C\x75\x9D", "abc"});
+
+    Query q(db.connection());
+    q.setSql(QStringLiteral("select I, V, N, D, C, W, X from A order by K"));
+    q.open();
+    const char *const texts[] = {
+        "{1,-2,300000}", "{'a''b','žluť'}", "{{1.25,-0.01},{0,1000}}", "{'1991-03-04','2024-02-29'}",
+        "{'x  ','abc'}", "{'žluť','abc'}",  "{'žluť','abc'}"};
+    const RegionalSettings cz = TestSupport::czech();
+    for (int col = 0; col < q.fieldCount(); ++col) {
+        SCOPED_TRACE(q.field(col).name.toStdString());
+        EXPECT_EQ(q.field(col).type, FieldType::ftArray);
+        EXPECT_EQ(FieldText::text(q.table(), 0, col, cz), QString::fromUtf8(texts[col]));
+        EXPECT_TRUE(q.isNull(1, col));
+        // Read only: typed text is refused, and so is a value sent to the engine.
+        try {
+            q.setText(1, col, QStringLiteral("{1}"));
+            ADD_FAILURE() << "text stored";
+        } catch (const DatabaseError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("typu ARRAY"))) << e.what();
+        }
+    }
+    Query all(db.connection());
+    all.setSql(QStringLiteral("select * from A"));
+    all.open();
+    const int row = all.append();
+    all.setValue(row, all.fieldIndex("I"), all.value(0, all.fieldIndex("I")));
+    try {
+        all.applyUpdates();
+        ADD_FAILURE() << "array written";
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Pole I je typu ARRAY a lze je jen číst.")))
+            << e.what();
+    }
+}
+
+TEST(FieldTypes, LegacyTextInCharsetNoneReadsAsWindows1250)
+{
+    // "žluť", "Škoda" and "žluťoučký" in Windows-1250, and "žluť" already in UTF-8.
+    TempDatabase db(
+        {"create table L (V varchar(10) character set none, C char(6) character set none, "
+         "B blob sub_type text character set none, U varchar(10) character set none)",
+         "insert into L values (x'9E6C759D', x'8A6B6F6461', x'9E6C759D6F75E86BFD', x'C5BE6C75C5A5')"});
+    Query q(db.connection());
+    q.setSql(QStringLiteral("select * from L"));
+    q.open();
+    const char *const texts[] = {"žluť", "Škoda ", "žluťoučký", "žluť"};
+    for (int col = 0; col < q.fieldCount(); ++col)
+        EXPECT_EQ(q.text(0, col), QString::fromUtf8(texts[col])) << col;
 }

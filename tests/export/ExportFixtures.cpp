@@ -5,7 +5,9 @@
 #include "export/ExportHTML.h"
 #include "export/ExportJSON.h"
 #include "export/ExportSQL.h"
+#include "export/ExportWriter.h"
 #include "export/ExportXML.h"
+#include "export/TextWriters.h"
 
 #include <functional>
 
@@ -101,6 +103,12 @@ QByteArray formatBytes(const QString &cliName, Dataset &dataset, const QString &
         {"html", [&] { return VytvoritHTML(dataset, QStringLiteral("tabulka"), true, stamp); }},
         {"ds", [&] { return datasetPacket(dataset); }},
         {"dsz", [&] { return compressedDatasetPacket(dataset); }},
+        {"firebird-sql",
+         [&] {
+             return writeDatasetToMemory(dataset, [&](Sink &sink) {
+                 return createFirebirdSqlWriter(sink, dataset.settings(), sqlTableName(file));
+             });
+         }},
     };
     for (const auto &r : routines) {
         if (cliName == QLatin1String(r.name))

@@ -21,7 +21,7 @@ TEST(ExportFormats, DialogOrderNamesAndExtensions)
     {
         const char *cliName, *extension;
     } rows[] = {{"xml", ".xml"},   {"json", ".json"}, {"sql", ".sql"}, {"csv", ".csv"},
-                {"html", ".html"}, {"ds", ".ds"},     {"dsz", ".dsz"}};
+                {"html", ".html"}, {"ds", ".ds"},     {"dsz", ".dsz"}, {"firebird-sql", ".sql"}};
     const std::vector<ExportFormat> &formats = exportFormats();
     ASSERT_GE(formats.size(), std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i) {

@@ -66,6 +66,8 @@ TEST(ExportDialog, ExtensionRule)
         {"data.ds", 7, "data.dsz"},
         {"data.dsz", 6, "data.ds"},
         {"data.", 1, "data.xml"},
+        {"data.xml", 8, "data.sql"},
+        {"data.SQL", 8, "data.SQL"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(formatAt(c.filterIndex).withExtension(QString::fromUtf8(c.typed)),
@@ -79,7 +81,7 @@ TEST(ExportDialog, Filter)
               QStringLiteral("Dokument XML (*.xml)|*.xml|Format JSON (*.json)|*.json|Výpis SQL "
                              "(*.sql)|*.sql|Database CSV (*.csv)|*.csv|Dokument HTML "
                              "(*.html)|*.html|Formát Dataset Lazarus (*.ds)|*.ds|Formát Dataset "
-                             "Compress (*.dsz)|*.dsz"));
+                             "Compress (*.dsz)|*.dsz|Skript SQL pro Firebird (*.sql)|*.sql"));
 }
 
 // --- Export ---
@@ -149,6 +151,8 @@ TEST(ExportDialog, EveryTypeWritesItsFormat)
         {"html", "\xEF\xBB\xBF<!DOCTYPE"},
         {"ds", "VLDS"},
         {"dsz", "\x78\x9C"},
+        {"firebird-sql",
+         "INSERT INTO vystup (ID) VALUES (1);\r\nINSERT INTO vystup (ID) VALUES (2);\r\nCOMMIT;\r\n"},
     };
     for (int index = 1; index <= int(exportFormats().size()); ++index) {
         const ExportFormat &format = formatAt(index);
@@ -156,11 +160,15 @@ TEST(ExportDialog, EveryTypeWritesItsFormat)
             return qstrcmp(s.cliName, format.cliName) == 0;
         });
         ASSERT_NE(expected, std::end(starts)) << "no expected start for " << format.cliName;
+        // A folder of its own for each type: two of them share the extension ".sql".
+        const QString folder = dir.filePath(QString::number(index));
+        ASSERT_TRUE(QDir().mkpath(folder));
         ScriptedPrompts prompts;
-        prompts.fileChoices.push_back(choice(dir.filePath("vystup"), index));
+        prompts.fileChoices.push_back(choice(folder + QStringLiteral("/vystup"), index));
         ExportovatDataset(prompts, nullptr, *ds, QString());
-        const QString file = format.withExtension(dir.filePath("vystup"));
+        const QString file = format.withExtension(folder + QStringLiteral("/vystup"));
         EXPECT_TRUE(readFile(file).startsWith(expected->start)) << index;
+        EXPECT_TRUE(prompts.messages.empty()) << index;
     }
 }
 

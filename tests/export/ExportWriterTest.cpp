@@ -190,7 +190,7 @@ TEST(ExportWriter, AnOrderWritesTheRecordsAsIfFetchedInIt)
 
 TEST(ExportWriter, OnlyTextFormatsHaveAWriter)
 {
-    const QStringList text = {"xml", "json", "sql", "csv", "html"};
+    const QStringList text = {"xml", "json", "sql", "csv", "html", "firebird-sql"};
     for (const ExportFormat &f : exportFormats()) {
         EXPECT_EQ(f.streams(), text.contains(QLatin1String(f.cliName))) << f.cliName;
         // Every row can be saved: through its writer or as a whole.

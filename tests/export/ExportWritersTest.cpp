@@ -45,8 +45,8 @@ TEST(ExportXML, WritesTheRecordFile)
                                    "    <NAZEV>Praha</NAZEV>\r\n"
                                    "    <CENA>12,5</CENA>\r\n"
                                    "    <DATUM>2024-03-05</DATUM>\r\n"
-                                   "    <CAS>14:07:09</CAS>\r\n"
-                                   "    <ZMENA>2024-03-05 14:07:09</ZMENA>\r\n"
+                                   "    <CAS>14:07:09.8</CAS>\r\n"
+                                   "    <ZMENA>2024-03-05 14:07:09.8</ZMENA>\r\n"
                                    "    <AKTIVNI>True</AKTIVNI>\r\n"
                                    "  </zaznam>\r\n"
                                    "  <zaznam>\r\n"
@@ -126,7 +126,7 @@ TEST(ExportXML, AwkwardNamesAndValuesGiveWellFormedXml)
     }
     ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
     EXPECT_EQ(names, QStringList({"$X", "A B", "1A"}));
-    EXPECT_EQ(texts, QStringList({"<b>&\"O'Brien\"", "-3", "a|b\nc\td/e\\"}));
+    EXPECT_EQ(texts, QStringList({"<b>&\"O'Brien\"", "-3", "a|b\r\nc\td/e\\"}));
 }
 
 // --- JSON ---
@@ -136,7 +136,7 @@ TEST(ExportJSON, WritesOneLineArray)
     auto ds = basicDataset(TestSupport::czech());
     EXPECT_EQ(s(VytvoritJSON(*ds)),
               "\xEF\xBB\xBF[{ \"ID\" : 7, \"NAZEV\" : \"  Praha \", \"CENA\" : 1.2500000000000000E+001, "
-              "\"DATUM\" : \"2024-03-05\", \"CAS\" : \"14:07:09\", \"ZMENA\" : \"2024-03-05 14:07:09\", "
+              "\"DATUM\" : \"2024-03-05\", \"CAS\" : \"14:07:09.8\", \"ZMENA\" : \"2024-03-05 14:07:09.8\", "
               "\"AKTIVNI\" : true }, { \"ID\" : null, \"NAZEV\" : null, \"CENA\" : null, \"DATUM\" : null, "
               "\"CAS\" : null, \"ZMENA\" : null, \"AKTIVNI\" : null }]");
 }
@@ -187,11 +187,11 @@ TEST(ExportCSV, WritesHeaderAndRecords)
     auto ds = basicDataset(TestSupport::czech());
     EXPECT_EQ(s(VytvoritCSV(*ds, true, QLatin1Char('|'))),
               "\xEF\xBB\xBFID|NAZEV|CENA|DATUM|CAS|ZMENA|AKTIVNI\r\n"
-              "7|  Praha |12,5|05.03.2024|14:07:09|05.03.2024 14:07:09|True\r\n"
+              "7|  Praha |12,5|05.03.2024|14:07:09.8|05.03.2024 14:07:09.8|True\r\n"
               "||||||\r\n");
     EXPECT_EQ(s(VytvoritCSV(*ds, false, QLatin1Char(';'))),
               "\xEF\xBB\xBF"
-              "7;  Praha ;12,5;05.03.2024;14:07:09;05.03.2024 14:07:09;True\r\n"
+              "7;  Praha ;12,5;05.03.2024;14:07:09.8;05.03.2024 14:07:09.8;True\r\n"
               ";;;;;;\r\n");
 }
 
@@ -221,15 +221,17 @@ TEST(ExportCSV, QuotesOnlyWhatWouldBreakTheLine)
 TEST(ExportSQL, WritesTheScript)
 {
     auto ds = basicDataset(TestSupport::czech());
-    EXPECT_EQ(s(VytvoritSQL(*ds, QStringLiteral("/tmp/export/moje data.2024.sql"))),
-              "BEGIN TRANSACTION;\r\n"
-              "\r\n"
-              "-- Table: tabulka\r\n"
-              "INSERT INTO moje_data_2024 (ID, NAZEV, CENA, DATUM, CAS, ZMENA, AKTIVNI) VALUES \r\n"
-              "(7, 'Praha', 12.5, '05.03.2024', '14:07:09', '05.03.2024 14:07:09', 'True'),\r\n"
-              "(null, null, null, null, null, null, null);\r\n"
-              "\r\n"
-              "COMMIT TRANSACTION;\r\n");
+    EXPECT_EQ(
+        s(VytvoritSQL(*ds, QStringLiteral("/tmp/export/moje data.2024.sql"))),
+        "BEGIN TRANSACTION;\r\n"
+        "\r\n"
+        "-- Table: tabulka\r\n"
+        "INSERT INTO moje_data_2024 (ID, NAZEV, CENA, DATUM, CAS, ZMENA, AKTIVNI) VALUES \r\n"
+        "(7, 'Praha', 1.2500000000000000E+01, '2024-03-05', '14:07:09.8000', '2024-03-05 14:07:09.8000', "
+        "'True'),\r\n"
+        "(null, null, null, null, null, null, null);\r\n"
+        "\r\n"
+        "COMMIT TRANSACTION;\r\n");
 }
 
 TEST(ExportSQL, AutoIncrementIsNullAndOneRecordEndsTheStatement)
@@ -263,7 +265,7 @@ TEST(ExportSQL, Literals)
         {"", FieldType::ftString, false, "''"},
         {"", FieldType::ftString, true, "null"},
         {"", FieldType::ftDate, true, "null"},
-        {"12,5", FieldType::ftFMTBcd, false, "'12,5'"},
+        {"12,5", FieldType::ftFMTBcd, false, "12.5"},
         {"True", FieldType::ftBoolean, false, "'True'"},
     };
     for (const auto &c : cases)
@@ -392,8 +394,8 @@ TEST(ExportHTML, WritesThePage)
                              "    <td>  Praha </td>\r\n"
                              "    <td class=\"doprava\">12,5</td>\r\n"
                              "    <td>05.03.2024</td>\r\n"
-                             "    <td>14:07:09</td>\r\n"
-                             "    <td>05.03.2024 14:07:09</td>\r\n"
+                             "    <td>14:07:09.8</td>\r\n"
+                             "    <td>05.03.2024 14:07:09.8</td>\r\n"
                              "    <td>True</td>\r\n"
                              "  </tr>\r\n"
                              "  <tr>\r\n" +

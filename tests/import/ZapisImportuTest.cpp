@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QFile>
 
 QT_BEGIN_NAMESPACE
@@ -242,6 +243,101 @@ TEST_F(ZapisImportu, TableWithFewerColumnsIsRefusedBeforeWriting)
     EXPECT_FALSE(connection().transaction().isActive());
     EXPECT_EQ(tableRows("UZKA"), (QList<QStringList>{{"7", "puvodni"}}));
     EXPECT_EQ(source.recordCount(), 1);
+}
+
+// Values that do not fit are refused with the record, its line and the column named, and nothing
+// is written; two-digit years take the century within 50 years of this one. Both file formats.
+TEST_F(ZapisImportu, ValuesArriveExactlyOrAreRefused)
+{
+    m_db.exec({"CREATE TABLE HODNOTY (ID INTEGER NOT NULL PRIMARY KEY, DATUM DATE, KDY TIMESTAMP, CAS TIME, "
+               "CENA NUMERIC(18,2), MALA NUMERIC(9,2), VELKE BIGINT)"});
+    const QStringList columns = {"ID", "DATUM", "KDY", "CAS", "CENA", "MALA", "VELKE"};
+    const int year = QDate::currentDate().year();
+    const QString y24 = QString::number(RegionalSettings::expandTwoDigitYear(24, year));
+    const QString y99 = QString::number(RegionalSettings::expandTwoDigitYear(99, year));
+    const struct
+    {
+        const char *column, *text;
+        QString stored;      // the field text read back; empty when refused
+        const char *refusal; // part of the message
+        bool whenWritten;    // refused by the engine's range, once the record is written
+    } cases[] = {
+        {"DATUM", "05.03.24", "05.03." + y24, "", false},
+        {"DATUM", "5.3.99", "05.03." + y99, "", false},
+        {"DATUM", "2024-03-05", "05.03.2024", "", false},
+        {"DATUM", "05.03.2024x", "", "Hodnotu \"05.03.2024x\" nelze uložit do pole DATUM", false},
+        {"DATUM", "05.03.2024 14", "", "pole DATUM", false},
+        {"KDY", "05.03.24 14:07", "05.03." + y24 + " 14:07:00", "", false},
+        {"KDY", "05.03.2024 14:07:09,8", "05.03.2024 14:07:09.8", "", false},
+        {"KDY", "05.03.2024 14:07:09 x", "", "pole KDY", false},
+        {"CAS", "14:07:09x", "", "pole CAS", false},
+        {"CENA", "100000000000000000", "", "Hodnota \"100000000000000000\" je mimo rozsah pole CENA", false},
+        {"CENA", "92233720368547758,07", "92233720368547758,07", "", false},
+        {"CENA", "-92233720368547758,08", "-92233720368547758,08", "", false},
+        {"CENA", "92233720368547758,08", "", "mimo rozsah pole CENA", false},
+        {"MALA", "21474836,47", "21474836,47", "", false},
+        {"MALA", "21474836,48", "", "Hodnota \"21474836,48\" je mimo rozsah pole MALA", true},
+        {"VELKE", "9223372036854775808", "", "mimo rozsah pole VELKE", false},
+    };
+    for (const char *format : {"xml", "tsv"}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(format) + " " + c.column + " " + c.text);
+            const int col = int(columns.indexOf(QLatin1String(c.column)));
+            QByteArray input;
+            if (qstrcmp(format, "xml") == 0) {
+                input = QByteArray("<data>\r\n  <zaznam><") + c.column + ">" + c.text + "</" + c.column +
+                        "></zaznam>\r\n</data>";
+            } else {
+                QStringList values(columns.size() - 1);
+                values[col - 1] = QString::fromUtf8(c.text);
+                input = "ID\tDATUM\tKDY\tCAS\tCENA\tMALA\tVELKE\r\n" + values.join('\t').toUtf8() + "\r\n";
+            }
+            try {
+                ImportovatSoubor(connection(), "HODNOTY", writeInput(input), QString::fromLatin1(format));
+                ASSERT_FALSE(c.stored.isEmpty()) << "no error";
+                const QList<QStringList> rows = tableRows("HODNOTY");
+                ASSERT_EQ(rows.size(), 1);
+                EXPECT_EQ(rows[0][col], c.stored);
+                m_db.exec({"DELETE FROM HODNOTY"});
+            } catch (const LoadError &e) {
+                EXPECT_TRUE(c.stored.isEmpty() && !c.whenWritten) << e.what();
+                EXPECT_EQ(e.record(), 1);
+                EXPECT_EQ(e.line(), 2);
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("Záznam č. 1 (řádek 2) nelze načíst: ")))
+                    << e.what();
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refusal))) << e.what();
+            } catch (const ImportError &e) {
+                EXPECT_TRUE(c.whenWritten) << e.what();
+                EXPECT_EQ(e.record(), 1);
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("Import záznamu č. 1 selhal:")))
+                    << e.what();
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refusal))) << e.what();
+            }
+            EXPECT_TRUE(tableRows("HODNOTY").isEmpty());
+        }
+    }
+}
+
+// Records appended to a result take the same checks: a decimal out of range is refused, not
+// wrapped round.
+TEST_F(ZapisImportu, AppendedRecordsRefuseDecimalsOutOfRange)
+{
+    m_db.exec({"CREATE TABLE CENY (CENA NUMERIC(18,2))"});
+    Query query(connection());
+    query.setSql(QStringLiteral("SELECT * FROM CENY"));
+    query.open();
+    const int row = query.append();
+    try {
+        query.setValue(row, 0, Value::fromDecimal(100000000000000000LL, 0));
+        ADD_FAILURE() << "stored " << query.text(row, 0).toStdString();
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("mimo rozsah pole CENA"))) << e.what();
+    }
+    EXPECT_THROW(query.setText(row, 0, QStringLiteral("100000000000000000")), DatabaseError);
+    query.setText(row, 0, QStringLiteral("92233720368547758,07"));
+    query.applyUpdates();
+    connection().transaction().commit();
+    EXPECT_EQ(tableRows("CENY"), QList<QStringList>({{"92233720368547758,07"}}));
 }
 
 } // namespace
