@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/SqlNames.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -30,14 +32,12 @@ Offer offers(const QString &text, int caret, const CompletionCatalog &catalog, b
 // capitals, a quoted one as written.
 QHash<QString, QString> relationsOf(const QString &statement);
 
-// Whether a name from the catalogue has to be written in quotation marks: anything but capitals,
-// digits, "_" and "$" after a capital letter, or a reserved word.
-bool needsQuoting(const QString &name);
-// The name as SQL text: quoted (inner quotation marks doubled) where it needs it.
-QString sqlName(const QString &name);
+// Quoting of names as Firebird needs it.
+using SqlNames::needsQuoting;
+using SqlNames::sqlName;
 
 const QStringList &keywords();
 const QStringList &functions();
-bool isReservedWord(const QString &upperWord);
+using SqlNames::isReservedWord;
 
 } // namespace SqlCompletion
