@@ -182,7 +182,7 @@ std::unique_ptr<ExportWriter> createHtmlWriter(Sink &sink, const RegionalSetting
 
 void appendHtmlText(std::string &out, std::string_view text)
 {
-    appendWithEntities(out, text, true);
+    appendWithEntities(out, text, Apostrophe);
 }
 
 QString htmlText(const QString &text)

@@ -108,33 +108,7 @@ QString PrvekXML(const QString &name, const QString &value)
 
 void appendXmlText(std::string &out, std::string_view text)
 {
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char *entity = nullptr;
-        switch (text[i]) {
-        case '&':
-            entity = "&amp;";
-            break;
-        case '<':
-            entity = "&lt;";
-            break;
-        case '>':
-            entity = "&gt;";
-            break;
-        case '"':
-            entity = "&quot;";
-            break;
-        case '\r':
-            entity = "&#13;";
-            break;
-        default:
-            continue;
-        }
-        out.append(text.data() + start, i - start);
-        out += entity;
-        start = i + 1;
-    }
-    out.append(text.data() + start, text.size() - start);
+    appendWithEntities(out, text, CarriageReturn);
 }
 
 QByteArray VytvoritXML(Dataset &dataset)

@@ -177,7 +177,7 @@ void checkText(std::string_view text, bool xmlChars, long long record, const QSt
     }
 }
 
-void appendWithEntities(std::string &out, std::string_view text, bool apostrophe)
+void appendWithEntities(std::string &out, std::string_view text, unsigned extra)
 {
     // The runs between characters that need an entity are copied in one piece.
     size_t start = 0;
@@ -197,9 +197,15 @@ void appendWithEntities(std::string &out, std::string_view text, bool apostrophe
             entity = "&quot;";
             break;
         case '\'':
-            if (!apostrophe)
+            if (!(extra & Apostrophe))
                 continue;
             entity = "&#39;";
+            break;
+        case '\r':
+            // A reader of XML turns a raw CR into LF; the reference keeps it.
+            if (!(extra & CarriageReturn))
+                continue;
+            entity = "&#13;";
             break;
         default:
             continue;

@@ -55,8 +55,9 @@ private:
 bool trimFrom(std::string &out, size_t from);
 
 std::string utf8(const QString &text);
-// Appends text with &, <, > and the quotation mark (and the apostrophe when asked) as entities.
-void appendWithEntities(std::string &out, std::string_view text, bool apostrophe);
+// Appends text with &, <, > and the quotation mark as entities, and those of `extra` too.
+enum ExtraEntity : unsigned { NoExtra = 0, Apostrophe = 1, CarriageReturn = 2 };
+void appendWithEntities(std::string &out, std::string_view text, unsigned extra);
 inline QByteArray toByteArray(const std::string &data)
 {
     return QByteArray(data.data(), qsizetype(data.size()));
