@@ -1,5 +1,7 @@
 #include "database/FieldText.h"
 
+#include "database/DigitText.h"
+
 #include "database/DatabaseError.h"
 
 #include <QDate>
@@ -302,43 +304,27 @@ void appendDateTime(std::string &out, std::int64_t stamp, const RegionalSettings
     }
 }
 
-namespace {
-void appendDigits(std::string &out, int value, int width)
-{
-    char buf[12];
-    char *p = buf + sizeof buf;
-    unsigned v = unsigned(value < 0 ? 0 : value);
-    do {
-        *--p = char('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    while (buf + sizeof buf - p < width)
-        *--p = '0';
-    out.append(p, size_t(buf + sizeof buf - p));
-}
-} // namespace
-
 void appendSqlDate(std::string &out, std::int32_t days)
 {
     int y = 0, m = 0, d = 0;
     ValueTime::toCivil(days, y, m, d);
-    appendDigits(out, y, 4);
+    appendPadded(out, y, 4);
     out += '-';
-    appendDigits(out, m, 2);
+    appendPadded(out, m, 2);
     out += '-';
-    appendDigits(out, d, 2);
+    appendPadded(out, d, 2);
 }
 
 void appendSqlTime(std::string &out, std::int32_t fractions)
 {
     const int seconds = int(fractions / ValueTime::kFractionsPerSecond);
-    appendDigits(out, seconds / 3600, 2);
+    appendPadded(out, seconds / 3600, 2);
     out += ':';
-    appendDigits(out, seconds / 60 % 60, 2);
+    appendPadded(out, seconds / 60 % 60, 2);
     out += ':';
-    appendDigits(out, seconds % 60, 2);
+    appendPadded(out, seconds % 60, 2);
     out += '.';
-    appendDigits(out, int(fractions % ValueTime::kFractionsPerSecond), 4);
+    appendPadded(out, int(fractions % ValueTime::kFractionsPerSecond), 4);
 }
 
 void appendSqlTimestamp(std::string &out, std::int64_t stamp)

@@ -1,5 +1,7 @@
 #include "database/RegionalSettings.h"
 
+#include "database/DigitText.h"
+
 #include <QDate>
 
 namespace {
@@ -7,24 +9,6 @@ RegionalSettings &currentSettings()
 {
     static RegionalSettings settings = RegionalSettings::fromLocale(QLocale::system());
     return settings;
-}
-
-void appendNumber(std::string &out, int value, int width)
-{
-    char buf[16];
-    char *end = buf + sizeof buf;
-    char *p = end;
-    const bool negative = value < 0;
-    unsigned v = negative ? 0u - unsigned(value) : unsigned(value);
-    do {
-        *--p = char('0' + v % 10);
-        v /= 10;
-    } while (v);
-    while (end - p < width)
-        *--p = '0';
-    if (negative)
-        *--p = '-';
-    out.append(p, size_t(end - p));
 }
 
 // Four digits of ten-thousandths without the zeros at the end; "0" for none.
@@ -339,11 +323,11 @@ void RegionalSettings::appendTokens(std::string &out, const std::vector<Token> &
             break;
         case Token::Day:
         case Token::Second:
-            appendNumber(out, c, 1);
+            appendPadded(out, c, 1);
             break;
         case Token::Day2:
         case Token::Second2:
-            appendNumber(out, c, 2);
+            appendPadded(out, c, 2);
             break;
         case Token::DayName:
             out += m_dayNames[size_t(d)];
@@ -353,11 +337,11 @@ void RegionalSettings::appendTokens(std::string &out, const std::vector<Token> &
             break;
         case Token::Month:
         case Token::Minute:
-            appendNumber(out, b, 1);
+            appendPadded(out, b, 1);
             break;
         case Token::Month2:
         case Token::Minute2:
-            appendNumber(out, b, 2);
+            appendPadded(out, b, 2);
             break;
         case Token::MonthName:
             out += m_monthNames[size_t(b - 1)];
@@ -366,28 +350,28 @@ void RegionalSettings::appendTokens(std::string &out, const std::vector<Token> &
             out += m_monthNames[size_t(12 + b - 1)];
             break;
         case Token::Year2:
-            appendNumber(out, ((a % 100) + 100) % 100, 2);
+            appendPadded(out, ((a % 100) + 100) % 100, 2);
             break;
         case Token::Year4:
-            appendNumber(out, a, 4);
+            appendPadded(out, a, 4);
             break;
         case Token::Hour:
-            appendNumber(out, a, 1);
+            appendPadded(out, a, 1);
             break;
         case Token::Hour2:
-            appendNumber(out, a, 2);
+            appendPadded(out, a, 2);
             break;
         case Token::Hour12:
-            appendNumber(out, a % 12 == 0 ? 12 : a % 12, 1);
+            appendPadded(out, a % 12 == 0 ? 12 : a % 12, 1);
             break;
         case Token::Hour12_2:
-            appendNumber(out, a % 12 == 0 ? 12 : a % 12, 2);
+            appendPadded(out, a % 12 == 0 ? 12 : a % 12, 2);
             break;
         case Token::Fraction:
             appendFractionDigits(out, d);
             break;
         case Token::Fraction3:
-            appendNumber(out, d / 10, 3);
+            appendPadded(out, d / 10, 3);
             if (d % 10 != 0)
                 out += char('0' + d % 10);
             break;

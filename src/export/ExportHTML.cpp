@@ -1,5 +1,6 @@
 #include "export/ExportHTML.h"
 
+#include "database/DigitText.h"
 #include "database/Dataset.h"
 #include "database/FieldText.h"
 #include "export/ExportWriter.h"
@@ -198,17 +199,17 @@ QString htmlStamp(const QDateTime &stamp, const RegionalSettings &rs)
     const QTime t = stamp.time();
     const std::string sep = utf8(QString(rs.timeSeparator()));
     std::string out;
-    appendNumber(out, d.day(), 1);
+    appendPadded(out, d.day(), 1);
     out += ". ";
-    appendNumber(out, d.month(), 1);
+    appendPadded(out, d.month(), 1);
     out += ". ";
-    appendNumber(out, d.year(), 4);
+    appendPadded(out, d.year(), 4);
     out += ' ';
-    appendNumber(out, t.hour(), 2);
+    appendPadded(out, t.hour(), 2);
     out += sep;
-    appendNumber(out, t.minute(), 2);
+    appendPadded(out, t.minute(), 2);
     out += sep;
-    appendNumber(out, t.second(), 2);
+    appendPadded(out, t.second(), 2);
     return QString::fromStdString(out);
 }
 

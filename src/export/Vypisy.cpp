@@ -1,5 +1,6 @@
 #include "export/Vypisy.h"
 
+#include "database/DigitText.h"
 #include "database/ControlsSuspension.h"
 #include "database/Dataset.h"
 #include "database/FieldText.h"
@@ -32,7 +33,7 @@ QString datumCasVypisu(const Dataset &dataset, int row, int col, const RegionalS
     std::string out;
     appendIsoDateTime(out, stamp, utf8(QString(rs.timeSeparator())));
     out += '.';
-    appendNumber(out, int(ValueTime::stampTime(stamp) % ValueTime::kFractionsPerSecond) / 10, 3);
+    appendPadded(out, int(ValueTime::stampTime(stamp) % ValueTime::kFractionsPerSecond) / 10, 3);
     return QString::fromStdString(out);
 }
 

@@ -1,5 +1,7 @@
 #include "export/WriterSupport.h"
 
+#include "database/DigitText.h"
+
 #include "database/FieldText.h"
 #include "database/LegacyText.h"
 #include "database/Value.h"
@@ -54,48 +56,19 @@ bool trimFrom(std::string &out, size_t from)
     return end > begin;
 }
 
-void appendNumber(std::string &out, int value, int digits)
-{
-    // Filled from the end, then appended in one piece.
-    char buf[24];
-    char *p = buf + sizeof buf;
-    const bool negative = value < 0;
-    unsigned v = negative ? 0u - unsigned(value) : unsigned(value);
-    do {
-        *--p = char('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    while (buf + sizeof buf - p < digits && p > buf + 1)
-        *--p = '0';
-    if (negative)
-        *--p = '-';
-    out.append(p, size_t(buf + sizeof buf - p));
-}
-
-void appendIsoDate(std::string &out, std::int32_t days)
-{
-    int y = 0, m = 0, d = 0;
-    ValueTime::toCivil(days, y, m, d);
-    appendNumber(out, y, 4);
-    out += '-';
-    appendNumber(out, m, 2);
-    out += '-';
-    appendNumber(out, d, 2);
-}
-
 void appendIsoTime(std::string &out, std::int32_t fractions, const std::string &separator)
 {
     const int seconds = int(fractions / ValueTime::kFractionsPerSecond);
-    appendNumber(out, seconds / 3600, 2);
+    appendPadded(out, seconds / 3600, 2);
     out += separator;
-    appendNumber(out, seconds / 60 % 60, 2);
+    appendPadded(out, seconds / 60 % 60, 2);
     out += separator;
-    appendNumber(out, seconds % 60, 2);
+    appendPadded(out, seconds % 60, 2);
 }
 
 void appendIsoDateTime(std::string &out, std::int64_t stamp, const std::string &separator)
 {
-    appendIsoDate(out, ValueTime::stampDays(stamp));
+    FieldText::appendSqlDate(out, ValueTime::stampDays(stamp));
     out += ' ';
     appendIsoTime(out, ValueTime::stampTime(stamp), separator);
 }
@@ -113,7 +86,7 @@ void appendFraction(std::string &out, std::int32_t fractions)
         --digits;
     }
     out += '.';
-    appendNumber(out, f, digits);
+    appendPadded(out, f, digits);
 }
 } // namespace
 
@@ -123,7 +96,7 @@ void appendIsoFieldText(std::string &out, const ColumnTable &table, int row, int
     const ColumnTable::Column &column = table.column(col);
     switch (table.def(col).type) {
     case FieldType::ftDate:
-        appendIsoDate(out, std::int32_t(column.intAt(row)));
+        FieldText::appendSqlDate(out, std::int32_t(column.intAt(row)));
         break;
     case FieldType::ftTime:
         appendIsoTime(out, std::int32_t(column.intAt(row)), timeSeparator);

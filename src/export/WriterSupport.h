@@ -66,10 +66,7 @@ inline QByteArray toByteArray(const std::string &data)
 // Without the characters of code 0 to 32 at both ends.
 std::string_view trimmed(std::string_view text);
 
-void appendNumber(std::string &out, int value, int digits);
-// yyyy-mm-dd
-void appendIsoDate(std::string &out, std::int32_t days);
-// hh:nn:ss joined by the given separator, fractions dropped
+// hh:nn:ss joined by the given separator, fractions dropped (dates: FieldText::appendSqlDate)
 void appendIsoTime(std::string &out, std::int32_t fractions, const std::string &separator);
 void appendIsoDateTime(std::string &out, std::int64_t stamp, const std::string &separator);
 // The field text of a value that is not null, dates and times in the ISO forms above with the
