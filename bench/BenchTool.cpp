@@ -13,7 +13,6 @@
 #include "database/Transaction.h"
 #include "export/ExportFormats.h"
 #include "export/ExportXML.h"
-#include "export/WriterSupport.h"
 #include "import/ZapisImportu.h"
 
 #include <chrono>
@@ -156,7 +155,7 @@ void makeImport(const QString &dir, const QString &source)
         sql += "', ";
         FieldText::appendDecimal(sql, t.column(2).intAt(r), 2, dot);
         sql += ", '";
-        WriterSupport::appendIsoDate(sql, std::int32_t(t.column(3).intAt(r)));
+        FieldText::appendSqlDate(sql, std::int32_t(t.column(3).intAt(r)));
         sql += "', ";
         FieldText::appendFloat(sql, t.column(4).doubleAt(r), dot);
         sql += ");\n";
