@@ -5,6 +5,7 @@
 #include "database/DatabaseError.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
@@ -255,12 +256,24 @@ void appendFloat(std::string &out, double v, const std::string &separator)
     // Fifteen significant digits, or as many more as the value needs to read back the same.
     char buf[40];
     std::to_chars_result r{};
-    for (int digits = 15; digits <= 17; ++digits) {
-        r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
-        double back = 0;
-        std::from_chars(buf, r.ptr, back);
-        if (back == v)
-            break;
+    int exponent = 0;
+    if (std::frexp(v, &exponent) != 0.5 && std::frexp(v, &exponent) != -0.5) {
+        // The shortest form that reads back tells how many digits that takes; rounded to at least
+        // as many, the text is no farther from v, and away from a power of two the values that read
+        // back as v lie evenly on both sides of it.
+        r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+        int shortest = 0;
+        for (const char *p = buf; p < r.ptr && *p != 'e'; ++p)
+            shortest += *p >= '0' && *p <= '9';
+        r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, std::max(15, shortest));
+    } else {
+        for (int digits = 15; digits <= 17; ++digits) {
+            r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
+            double back = 0;
+            std::from_chars(buf, r.ptr, back);
+            if (back == v)
+                break;
+        }
     }
     for (char *p = buf; p < r.ptr; ++p) {
         if (*p == '.') {
