@@ -6,6 +6,11 @@
 
 #include <QDate>
 #include <gtest/gtest.h>
+#include <vector>
+#include <cmath>
+#include <cstring>
+#include <charconv>
+#include <random>
 #include <limits>
 
 using TestSupport::TempDatabase;
@@ -207,6 +212,42 @@ TEST(FieldText, DoublesReadBackTheSame)
         EXPECT_EQ(out, c.text);
         EXPECT_EQ(FieldText::parse(QString::fromStdString(out), fieldOf(FieldType::ftFloat), en).d, c.value)
             << out;
+    }
+    // Any bits, and the values beside every power of two, where the doubles that read back as one
+    // lie unevenly around it: fifteen significant digits, or the fewest more that read back the same.
+    std::mt19937_64 bits(7);
+    std::vector<double> values;
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t b = bits();
+        double v = 0;
+        std::memcpy(&v, &b, sizeof v);
+        if (std::isfinite(v))
+            values.push_back(v);
+    }
+    for (int e = -1074; e < 1024; ++e) {
+        const double p = std::ldexp(1.0, e);
+        values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, HUGE_VAL)});
+    }
+    for (const double v : values) {
+        char buf[40];
+        std::to_chars_result r{};
+        for (int digits = 15; digits <= 17; ++digits) {
+            r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
+            double back = 0;
+            std::from_chars(buf, r.ptr, back);
+            if (back == v)
+                break;
+        }
+        std::string expected(buf, r.ptr);
+        const size_t e = expected.find('e');
+        if (e != std::string::npos) {
+            expected[e] = 'E';
+            while (expected.size() > e + 3 && expected[e + 2] == '0')
+                expected.erase(e + 2, 1);
+        }
+        std::string out;
+        FieldText::appendFloat(out, v, ".");
+        ASSERT_EQ(out, expected);
     }
 }
 
