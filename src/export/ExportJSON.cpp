@@ -14,6 +14,23 @@ using namespace WriterSupport;
 
 namespace {
 
+// The double nearest to unscaled / 10^scale. Where both are exact doubles one division rounds
+// correctly; otherwise through the decimal text.
+double nearestDouble(std::int64_t unscaled, int scale)
+{
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr std::int64_t kExact = std::int64_t(1) << 53;
+    if (scale >= 0 && scale <= 22 && unscaled >= -kExact && unscaled <= kExact)
+        return double(unscaled) / kPowers[scale];
+    std::string text;
+    FieldText::appendDecimal(text, unscaled, scale, ".");
+    double d = 0;
+    std::from_chars(text.data(), text.data() + text.size(), d);
+    return d;
+}
+
 void appendEscaped(std::string &out, std::string_view text);
 
 // The control characters, the quotation mark and the backslash.
@@ -61,13 +78,7 @@ public:
                 } else if (isFloatType(type)) {
                     appendJsonNumber(m_out, column.doubleAt(r));
                 } else if (isDecimalType(type)) {
-                    // Through the decimal text, so the double is the one nearest to the exact value.
-                    const size_t p = m_out.size();
-                    FieldText::appendDecimal(m_out, column.intAt(r), table.def(c).scale, m_point);
-                    double d = 0;
-                    std::from_chars(m_out.data() + p, m_out.data() + m_out.size(), d);
-                    m_out.resize(p);
-                    appendJsonNumber(m_out, d);
+                    appendJsonNumber(m_out, nearestDouble(column.intAt(r), table.def(c).scale));
                 } else {
                     m_out += '"';
                     const size_t p = m_out.size();
