@@ -80,6 +80,7 @@ class Bench:
         self.peaks = {}
         self.firsts = {}  # key -> seconds to the first rows in the grid
         self.stalls = {}  # key -> longest stall of the event loop, seconds
+        self.ratios = {}  # (key, ref) -> the case's time over its reference's, round by round
 
     def db(self, size):
         return os.path.join(self.fx, f"big{size}.fdb")
@@ -197,6 +198,15 @@ class Bench:
     def median(self, key):
         return statistics.median(self.samples[key])
 
+    def pair(self, key, ref):
+        """Records the ratio of the case's last sample to the reference's last one, taken right after it:
+        on a shared machine the two see the same load, which a ratio of medians over the run does not."""
+        self.ratios.setdefault((key, ref), []).append(self.samples[key][-1] / self.samples[ref][-1])
+
+    def ratio(self, key, ref):
+        pairs = self.ratios.get((key, ref))
+        return statistics.median(pairs) if pairs else self.median(key) / self.median(ref)
+
 
 def main():
     ap = argparse.ArgumentParser()
@@ -217,31 +227,40 @@ def main():
         for size in sizes:
             b.case_open(size)
             b.ref_bare(size)
+            b.pair(("open", size), ("bare", size))
             for fmt in formats:
                 b.case_export(size, fmt)
                 b.ref_bare(size)
+                b.pair((f"export {fmt}", size), ("bare", size))
             if b.cli:
                 b.case_cli_export(size)
                 # The same export from a server on the loopback, right after the embedded one.
                 if b.server:
                     b.case_cli_export_server(size)
+                    b.pair(("cli export csv (server)", size), ("cli export csv", size))
                 b.ref_isql_select(size)
+                b.pair(("cli export csv", size), ("isql-select", size))
                 b.ref_bare(size)
                 b.ref_bare_process(size)
+                b.pair(("cli export csv", size), ("bare process", size))
             if b.gui and size == "1m":
                 b.case_window(size)
                 b.case_stop(size, "select", SELECT)
                 b.case_stop(size, "update", UPDATE)
         b.case_lib_import()
         b.ref_isql_insert()
+        b.pair(("import xml (library)", "100k"), ("isql-insert", "100k"))
         if b.cli:
             b.case_cli_import()
             b.ref_isql_insert()
+            b.pair(("cli import xml", "100k"), ("isql-insert", "100k"))
         b.case_lib_structure()
         b.ref_isql_x()
+        b.pair(("structure (library)", "wide"), ("isql-x", "wide"))
         if b.cli:
             b.case_cli_structure()
             b.ref_isql_x()
+            b.pair(("cli structure", "wide"), ("isql-x", "wide"))
         print(f"round {rep + 1}/{args.reps} done", file=sys.stderr)
     if b.server:
         b.server.close()
@@ -251,7 +270,7 @@ def main():
     def row(case, size, key, ref, target, ok_ratio, growth_key=None, curve=False, info=False):
         t = b.median(key)
         r = b.median(ref)
-        ratio = t / r
+        ratio = b.ratio(key, ref)
         growth = None
         if growth_key and size == "1m" and ("100k" in sizes):
             small = (growth_key[0], "100k")
@@ -306,10 +325,10 @@ def main():
                 ref = ("cli export csv", size)
                 key = ("cli export csv (server)", size)
                 # Against the embedded export: the cost of the wire on the loopback.
-                t, r = b.median(key), b.median(ref)
+                t, r, q = b.median(key), b.median(ref), b.ratio(key, ref)
                 rows.append(["velurion-cli export csv, server on loopback", SIZES[size], f"{t:.3f} s",
-                             f"{r:.3f} s (cli export csv, embedded)", f"{t / r:.2f}", f"{b.peaks[key] / MB:.0f} MB",
-                             "≤ 1.5", ("PASS" if t / r <= 1.5 else "FAIL") if size == "1m" else "info"])
+                             f"{r:.3f} s (cli export csv, embedded)", f"{q:.2f}", f"{b.peaks[key] / MB:.0f} MB",
+                             "≤ 1.5", ("PASS" if q <= 1.5 else "FAIL") if size == "1m" else "info"])
     row("import xml (ImportovatSoubor)", "100k", ("import xml (library)", "100k"), ("isql-insert", "100k"), "< 1.0",
         0.999)
     if b.cli:
@@ -340,8 +359,10 @@ def main():
             f.write("Made by `bench/run.sh`. The bare fetch loop prepares, opens a cursor and fetches every "
                     "record into one buffer through the client library, storing nothing: the floor for any "
                     "reader of the engine. In-process cases time the step itself; `velurion-cli` and `isql-fb` "
-                    "are timed end to end as processes. Growth is the 1,000,000-row time over the "
-                    "100,000-row time.\n\n")
+                    "are timed end to end as processes. Each case runs right before its reference, and the "
+                    "ratio is the median over the rounds of the case's time over that reference's, so both "
+                    "see the same load of the shared machine; the medians of the times are shown beside it. "
+                    "Growth is the 1,000,000-row time over the 100,000-row time.\n\n")
             f.write("| " + " | ".join(head) + " |\n|" + "---|" * len(head) + "\n")
             for r in rows:
                 f.write("| " + " | ".join(str(c) for c in r) + " |\n")
