@@ -103,7 +103,6 @@ public:
 
 private:
     const std::string m_timeSeparator;
-    const std::string m_point = ".";
     std::vector<std::string> m_names; // separator, quoted name and colon of each field
     long long m_rows = 0;
 };
