@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
+#include "database/AtomicFile.h"
 #include "database/Error.h"
 #include "database/LegacyText.h"
 
@@ -112,22 +112,10 @@ QString read(const QString &path, Format *format)
 
 void write(const QString &path, const QString &text, const Format &format)
 {
-    auto failed = [&](const QString &why) {
-        return FileError(
-            QStringLiteral("Soubor \"%1\" nelze uložit: %2").arg(QDir::toNativeSeparators(path), why), path);
-    };
-    const QByteArray bytes = encode(text, format);
     // The old file stays whole until the new one is complete on the disk.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw failed(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        throw failed(why);
-    }
-    if (!file.commit())
-        throw failed(file.errorString());
+    AtomicFile file(path);
+    file.write(encode(text, format));
+    file.commit();
 }
 
 } // namespace ScriptFile

@@ -8,9 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
+#include "database/AtomicFile.h"
 #include "database/Error.h"
 
 namespace {
@@ -19,13 +19,6 @@ FileError readFailed(const QString &path, const QString &why)
 {
     return FileError(
         QStringLiteral("Historii příkazů \"%1\" nelze přečíst: %2").arg(QDir::toNativeSeparators(path), why),
-        path);
-}
-
-FileError saveFailed(const QString &path, const QString &why)
-{
-    return FileError(
-        QStringLiteral("Historii příkazů \"%1\" nelze uložit: %2").arg(QDir::toNativeSeparators(path), why),
         path);
 }
 
@@ -101,16 +94,9 @@ bool StatementHistory::append(const QString &database, const QString &sql, const
         bytes += QJsonDocument(o).toJson(QJsonDocument::Compact);
         bytes += '\n';
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw saveFailed(m_path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        throw saveFailed(m_path, why);
-    }
-    if (!file.commit())
-        throw saveFailed(m_path, file.errorString());
+    AtomicFile file(m_path, QStringLiteral("Historii příkazů"));
+    file.write(bytes);
+    file.commit();
     return true;
 }
 

@@ -2,9 +2,14 @@
 #include "workbench/ScriptFile.h"
 
 #include "database/Error.h"
+#include "support/SmallDisk.h"
+#include "workbench/StatementHistory.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -103,6 +108,52 @@ TEST(ScriptFile, WriteReplacesTheFileOrLeavesItAsItWas)
     EXPECT_THROW(ScriptFile::read(missing), FileError);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.sql")})
         << "nothing half-written is left";
+}
+
+// A script and the statement history on a full disk: the error says so, the old file stays whole
+// and no temporary is left.
+TEST(ScriptFile, FullDiskKeepsTheOldFile)
+{
+    SmallDisk disk(64);
+    if (!disk.available())
+        GTEST_SKIP() << disk.reason().toStdString();
+    const QByteArray old = "select 1;\n";
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> save;
+    } cases[] = {
+        {"a.sql", [](const QString &path) { ScriptFile::write(path, QString(20000, QLatin1Char('x')), {}); }},
+        {"velurion-prikazy.jsonl",
+         [](const QString &path) {
+             StatementHistory(path).append(QStringLiteral("/a.fdb"), QString(20000, QLatin1Char('x')),
+                                           QDateTime::currentDateTime());
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = disk.filePath(QString::fromLatin1(c.name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+        f.close();
+    }
+    disk.fill();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = disk.filePath(QString::fromLatin1(c.name));
+        try {
+            c.save(path);
+            ADD_FAILURE() << "saved on a full disk";
+        } catch (const FileError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Na disku není dost místa"))) << e.what();
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(path))) << e.what();
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), old);
+    }
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "a temporary was left";
 }
 
 } // namespace
