@@ -1,6 +1,7 @@
 #include "export/CellCopy.h"
 
 #include "database/Dataset.h"
+#include "database/SqlNames.h"
 #include "export/ExportFormats.h"
 #include "export/ExportOptions.h"
 #include "export/ExportWriter.h"
@@ -62,15 +63,11 @@ QString insertCells(const Dataset &dataset, const std::vector<int> &rows, const 
         }
         table = relation;
     }
-    if (table.isEmpty())
-        table = QStringLiteral("tabulka");
-    const ExportFormat *format = findExportFormat(QStringLiteral("firebird-sql"));
-    if (!format)
-        format = findExportFormat(QStringLiteral("sql"));
-    // The writers take the table name from a file name.
-    const QString file = table + QStringLiteral(".sql");
-    const ExportOptions options;
+    // The table's own name, quoted as SQL needs it; a file name would turn "Zboží skladem" into
+    // Zboží_skladem.
+    const std::string sqlTable =
+        table.isEmpty() ? std::string("tabulka") : SqlNames::sqlName(table).toStdString();
     return writeCells(dataset, rows, columns, [&](Sink &sink) {
-        return format->createWriter(sink, file, dataset.settings(), options);
+        return createFirebirdSqlWriter(sink, dataset.settings(), sqlTable);
     });
 }

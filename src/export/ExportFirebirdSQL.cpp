@@ -110,8 +110,8 @@ size_t literalPiece(std::string_view text)
 class FirebirdSqlWriter : public ExportWriter
 {
 public:
-    FirebirdSqlWriter(Sink &sink, const RegionalSettings &rs, const QString &table)
-        : ExportWriter(sink, rs), m_table(SqlText::tableName(table))
+    FirebirdSqlWriter(Sink &sink, const RegionalSettings &rs, const std::string &sqlTable)
+        : ExportWriter(sink, rs), m_table(sqlTable)
     {
     }
 
@@ -251,7 +251,7 @@ private:
 } // namespace
 
 std::unique_ptr<ExportWriter> createFirebirdSqlWriter(Sink &sink, const RegionalSettings &rs,
-                                                      const QString &table)
+                                                      const std::string &sqlTable)
 {
-    return std::make_unique<FirebirdSqlWriter>(sink, rs, table);
+    return std::make_unique<FirebirdSqlWriter>(sink, rs, sqlTable);
 }

@@ -24,7 +24,7 @@ const std::vector<ExportFormat> &exportFormats()
          nullptr},
         {"sql", "Výpis SQL", ".sql",
          [](Sink &sink, const QString &file, const RegionalSettings &rs, const Options &) {
-             return createSqlWriter(sink, rs, sqlTableName(file));
+             return createSqlWriter(sink, rs, scriptTableName(file));
          },
          nullptr},
         {"csv", "Database CSV", ".csv",
@@ -41,7 +41,7 @@ const std::vector<ExportFormat> &exportFormats()
         {"dsz", "Formát Dataset Compress", ".dsz", nullptr, UlozitDatasetKomprimovany},
         {"firebird-sql", "Skript SQL pro Firebird", ".sql",
          [](Sink &sink, const QString &file, const RegionalSettings &rs, const Options &) {
-             return createFirebirdSqlWriter(sink, rs, sqlTableName(file));
+             return createFirebirdSqlWriter(sink, rs, scriptTableName(file));
          },
          nullptr},
     };

@@ -39,8 +39,8 @@ void checkFinite(double value, long long record, const QString &field)
 class SqlWriter : public ExportWriter
 {
 public:
-    SqlWriter(Sink &sink, const RegionalSettings &rs, const QString &table)
-        : ExportWriter(sink, rs), m_table(SqlText::tableName(table))
+    SqlWriter(Sink &sink, const RegionalSettings &rs, const std::string &sqlTable)
+        : ExportWriter(sink, rs), m_table(sqlTable)
     {
     }
 
@@ -144,9 +144,15 @@ private:
 
 } // namespace
 
-std::unique_ptr<ExportWriter> createSqlWriter(Sink &sink, const RegionalSettings &rs, const QString &table)
+std::unique_ptr<ExportWriter> createSqlWriter(Sink &sink, const RegionalSettings &rs,
+                                              const std::string &sqlTable)
 {
-    return std::make_unique<SqlWriter>(sink, rs, table);
+    return std::make_unique<SqlWriter>(sink, rs, sqlTable);
+}
+
+std::string scriptTableName(const QString &file)
+{
+    return SqlText::tableName(sqlTableName(file));
 }
 
 QString sqlTableName(const QString &file)
@@ -201,13 +207,14 @@ QString HodnotaSQL(const QString &text, FieldType type, bool isNull)
 
 QByteArray VytvoritSQL(Dataset &dataset, const QString &file)
 {
-    return writeDatasetToMemory(
-        dataset, [&](Sink &sink) { return createSqlWriter(sink, dataset.settings(), sqlTableName(file)); });
+    return writeDatasetToMemory(dataset, [&](Sink &sink) {
+        return createSqlWriter(sink, dataset.settings(), scriptTableName(file));
+    });
 }
 
 void UlozitSQL(Dataset &dataset, const QString &file)
 {
     writeDatasetToFile(dataset, file, [&](Sink &sink) {
-        return createSqlWriter(sink, dataset.settings(), sqlTableName(file));
+        return createSqlWriter(sink, dataset.settings(), scriptTableName(file));
     });
 }

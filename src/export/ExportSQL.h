@@ -19,6 +19,8 @@ QByteArray VytvoritSQL(Dataset &dataset, const QString &file);
 // The file name without folder and last extension, spaces, "." and "," turned into "_"; a name
 // that starts with its only dot keeps it (".sql" gives "_sql"), and no name gives "tabulka".
 QString sqlTableName(const QString &file);
+// That name as the scripts write it: bare when it is a plain identifier, else quoted.
+std::string scriptTableName(const QString &file);
 // The literal of one field from its field text (numbers with the regional comma made a point).
 QString HodnotaSQL(const QString &text, FieldType type, bool isNull = false);
 void appendSqlValue(std::string &out, std::string_view text, FieldType type, bool isNull);

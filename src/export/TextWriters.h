@@ -14,13 +14,14 @@ class Sink;
 // copy of what it is given, the sink must outlive it.
 std::unique_ptr<ExportWriter> createXmlWriter(Sink &sink, const RegionalSettings &rs);
 std::unique_ptr<ExportWriter> createJsonWriter(Sink &sink, const RegionalSettings &rs);
-// Inserts into the named table.
-std::unique_ptr<ExportWriter> createSqlWriter(Sink &sink, const RegionalSettings &rs, const QString &table);
+// Inserts into the table named by sqlTable, written as SQL text (quoted where it needs it).
+std::unique_ptr<ExportWriter> createSqlWriter(Sink &sink, const RegionalSettings &rs,
+                                              const std::string &sqlTable);
 // A script for isql: one INSERT INTO table per record, COMMIT at the end, every value exact
 // (refused, naming the record, where Firebird has no literal for it or the statement would be
 // longer than the engine takes).
 std::unique_ptr<ExportWriter> createFirebirdSqlWriter(Sink &sink, const RegionalSettings &rs,
-                                                      const QString &table);
+                                                      const std::string &sqlTable);
 std::unique_ptr<ExportWriter> createCsvWriter(Sink &sink, const RegionalSettings &rs, bool header,
                                               QChar delimiter);
 // An invalid stamp means the time the page is finished.

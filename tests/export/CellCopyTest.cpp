@@ -112,6 +112,15 @@ TEST(CellCopy, InsertIsTheScriptExportOfTheCells)
         EXPECT_EQ(text, QString::fromUtf8(readFile(file))) << c.table;
         EXPECT_TRUE(text.contains(QLatin1String(c.table))) << c.table;
     }
+    // A table's name is written as SQL needs it, never made into a file name.
+    for (const char *name : {"Zboží skladem", "a.b", "Zbozi"}) {
+        QVector<FieldDef> defs{ds->field(0)};
+        defs[0].relation = QString::fromUtf8(name);
+        auto named = dataset(defs, {{ds->value(0, 0)}}, ds->settings());
+        EXPECT_TRUE(insertCells(*named, {0}, {0})
+                        .startsWith(QStringLiteral("INSERT INTO \"%1\" (").arg(QString::fromUtf8(name))))
+            << name;
+    }
 }
 
 // A spreadsheet's reader (Python's csv module) gets the cells back, tabs and line breaks in them.

@@ -106,7 +106,7 @@ QByteArray formatBytes(const QString &cliName, Dataset &dataset, const QString &
         {"firebird-sql",
          [&] {
              return writeDatasetToMemory(dataset, [&](Sink &sink) {
-                 return createFirebirdSqlWriter(sink, dataset.settings(), sqlTableName(file));
+                 return createFirebirdSqlWriter(sink, dataset.settings(), scriptTableName(file));
              });
          }},
     };
