@@ -126,8 +126,8 @@ bool parseDecimal(QString text, const RegionalSettings &rs, int scale, std::int6
 
 bool parseDouble(QString text, const RegionalSettings &rs, double &out)
 {
-    text = text.trimmed();
-    text.remove(QLatin1Char(' '));
+    // Any blank, as for decimals: Czech groups thousands with a no-break space.
+    text.removeIf([](QChar c) { return c.isSpace(); });
     if (rs.decimalSeparator() != QLatin1Char('.'))
         text.replace(rs.decimalSeparator(), QLatin1Char('.'));
     bool ok = false;

@@ -251,6 +251,19 @@ TEST(FieldText, DoublesReadBackTheSame)
     }
 }
 
+// Numbers as Czech writes them, thousands grouped by a no-break space, read the same into a
+// double as into a decimal.
+TEST(FieldText, GroupedNumbersReadAsTheyAreShown)
+{
+    const RegionalSettings cz = TestSupport::czech();
+    for (const QString &text : {QStringLiteral("1\u00A0234,5"), QStringLiteral(" 1 234,5 ")}) {
+        EXPECT_EQ(FieldText::parse(text, fieldOf(FieldType::ftFloat), cz).d, 1234.5) << text.toStdString();
+        const Value decimal = FieldText::parse(text, fieldOf(FieldType::ftBCD, 2), cz);
+        EXPECT_EQ(decimal.i, 123450) << text.toStdString();
+        EXPECT_EQ(decimal.scale, 2);
+    }
+}
+
 TEST(FieldText, DecimalsOutOfRangeAreRefusedNotWrapped)
 {
     const RegionalSettings cz = TestSupport::czech();
