@@ -4,7 +4,6 @@
 
 #include "database/DatabaseError.h"
 
-#include <QDate>
 #include <algorithm>
 #include <QRegularExpression>
 #include <charconv>
@@ -257,7 +256,7 @@ void appendFloat(std::string &out, double v, const std::string &separator)
     char buf[40];
     std::to_chars_result r{};
     int exponent = 0;
-    if (std::frexp(v, &exponent) != 0.5 && std::frexp(v, &exponent) != -0.5) {
+    if (std::fabs(std::frexp(v, &exponent)) != 0.5) {
         // The shortest form that reads back tells how many digits that takes; rounded to at least
         // as many, the text is no farther from v, and away from a power of two the values that read
         // back as v lie evenly on both sides of it.

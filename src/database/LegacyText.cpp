@@ -90,11 +90,4 @@ QString fromWindows1250(const QByteArray &bytes)
     return text;
 }
 
-QString fromUtf8OrWindows1250(const QByteArray &bytes)
-{
-    if (isUtf8(std::string_view(bytes.constData(), size_t(bytes.size()))))
-        return QString::fromUtf8(bytes);
-    return fromWindows1250(bytes);
-}
-
 } // namespace LegacyText

@@ -18,7 +18,4 @@ bool isUtf8(std::string_view bytes);
 void appendWindows1250(std::string &out, std::string_view bytes);
 QString fromWindows1250(const QByteArray &bytes);
 
-// UTF-8 as it is, anything else read as Windows-1250.
-QString fromUtf8OrWindows1250(const QByteArray &bytes);
-
 } // namespace LegacyText

@@ -2,6 +2,7 @@
 
 #include "database/CharacterSet.h"
 #include "database/Connection.h"
+#include "database/SqlNames.h"
 #include "database/DatabaseError.h"
 #include "database/FbMessage.h"
 #include "database/FbStatement.h"
@@ -405,7 +406,5 @@ void Query::applyUpdates()
 
 QString quoteIdentifier(const QString &name)
 {
-    QString inner = name;
-    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
+    return SqlNames::quoted(name);
 }

@@ -271,13 +271,16 @@ bool needsQuoting(const QString &name)
     return isReservedWord(name);
 }
 
-QString sqlName(const QString &name)
+QString quoted(const QString &name)
 {
-    if (!needsQuoting(name))
-        return name;
     QString inner = name;
     inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QString sqlName(const QString &name)
+{
+    return needsQuoting(name) ? quoted(name) : name;
 }
 
 } // namespace SqlNames

@@ -14,6 +14,8 @@ const QStringList &firebird3ReservedWords();
 bool isReservedWord(const QString &upper);
 // Anything but capitals, digits, "_" and "$" after a capital letter, or a reserved word.
 bool needsQuoting(const QString &name);
+// The name in quotation marks, inner ones doubled: exactly that name in any letter case.
+QString quoted(const QString &name);
 // The name as SQL text: bare where it can be, else quoted with inner quotation marks doubled
 // ("Smíšená", "ORDER").
 QString sqlName(const QString &name);

@@ -170,9 +170,7 @@ private:
         }
         switch (storageKind(def.type)) {
         case StorageKind::Double:
-            if (!std::isfinite(column.doubleAt(r)))
-                refuseValue(m_record, def.name,
-                            QStringLiteral("číslo %1 nemá zápis v SQL.").arg(column.doubleAt(r)));
+            refuseIfNotFinite(column.doubleAt(r), m_record, def.name);
             appendExactDouble(m_out, column.doubleAt(r));
             return;
         case StorageKind::Int16:

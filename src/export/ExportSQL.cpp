@@ -7,8 +7,6 @@
 #include "export/TextWriters.h"
 #include "export/WriterSupport.h"
 
-#include <cmath>
-
 using namespace WriterSupport;
 
 namespace {
@@ -16,24 +14,6 @@ namespace {
 bool isNumeric(FieldType type)
 {
     return isIntegerType(type) || isDecimalType(type) || isFloatType(type);
-}
-
-void appendDoubledApostrophes(std::string &out, std::string_view text)
-{
-    size_t start = 0;
-    for (size_t i = text.find('\''); i != std::string_view::npos; i = text.find('\'', i + 1)) {
-        out.append(text.data() + start, i + 1 - start);
-        out += '\'';
-        start = i + 1;
-    }
-    out.append(text.data() + start, text.size() - start);
-}
-
-// A double that has no literal in SQL (not a number, infinite).
-void checkFinite(double value, long long record, const QString &field)
-{
-    if (!std::isfinite(value))
-        refuseValue(record, field, QStringLiteral("číslo %1 nemá zápis v SQL.").arg(value));
 }
 
 class SqlWriter : public ExportWriter
@@ -96,7 +76,7 @@ private:
         }
         switch (storageKind(def.type)) {
         case StorageKind::Double:
-            checkFinite(column.doubleAt(r), m_rows, def.name);
+            refuseIfNotFinite(column.doubleAt(r), m_rows, def.name);
             SqlText::appendDouble(m_out, column.doubleAt(r));
             return;
         case StorageKind::Int16:
@@ -193,9 +173,7 @@ void appendSqlValue(std::string &out, std::string_view text, FieldType type, boo
         out += "null";
         return;
     }
-    out += '\'';
-    appendDoubledApostrophes(out, v);
-    out += '\'';
+    SqlText::appendString(out, v);
 }
 
 QString HodnotaSQL(const QString &text, FieldType type, bool isNull)

@@ -27,9 +27,7 @@ bool isPlain(const QString &name, bool upperOnly)
 
 std::string quoted(const QString &name)
 {
-    QString inner = name;
-    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return (QLatin1Char('"') + inner + QLatin1Char('"')).toUtf8().toStdString();
+    return SqlNames::quoted(name).toStdString();
 }
 
 } // namespace

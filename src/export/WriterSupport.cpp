@@ -8,6 +8,8 @@
 #include "export/ExportError.h"
 #include "export/FileSink.h"
 
+#include <cmath>
+
 namespace WriterSupport {
 
 void writeFile(const QString &file, const char *data, size_t size)
@@ -126,6 +128,12 @@ void refuseValue(long long record, const QString &field, const QString &reason)
     throw ExportError(
         QStringLiteral("Hodnotu pole %1 v záznamu č. %2 nelze zapsat: %3").arg(field).arg(record).arg(reason),
         record, field);
+}
+
+void refuseIfNotFinite(double value, long long record, const QString &field)
+{
+    if (!std::isfinite(value))
+        refuseValue(record, field, QStringLiteral("číslo %1 nemá zápis v SQL.").arg(value));
 }
 
 void checkText(std::string_view text, bool xmlChars, long long record, const QString &field,

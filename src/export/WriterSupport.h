@@ -85,5 +85,7 @@ void checkText(std::string_view text, bool xmlChars, long long record, const QSt
                const QString &format);
 // Refuses a value: ExportError "Hodnotu pole F v záznamu č. R nelze zapsat: reason".
 [[noreturn]] void refuseValue(long long record, const QString &field, const QString &reason);
+// Refuses a double that has no literal in SQL (not a number, infinite).
+void refuseIfNotFinite(double value, long long record, const QString &field);
 
 } // namespace WriterSupport
