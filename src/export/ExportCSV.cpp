@@ -44,8 +44,9 @@ public:
                 const size_t p = m_out.size();
                 if (!table.column(c).isNull(r)) {
                     appendExportText(m_out, table, r, c, m_rs);
-                    checkText(std::string_view(m_out).substr(p), false, m_record, table.def(c).name,
-                              QString());
+                    if (holdsText(table, c))
+                        checkText(std::string_view(m_out).substr(p), false, m_record, table.def(c).name,
+                                  QString());
                 }
                 if (m_quoteBytes.find(m_out, p) != std::string::npos ||
                     (longDelimiter && m_out.find(m_sep, p) != std::string::npos)) {

@@ -136,8 +136,9 @@ public:
                 const size_t p = m_out.size();
                 if (!table.column(c).isNull(r)) {
                     appendExportText(m_out, table, r, c, m_rs);
-                    checkText(std::string_view(m_out).substr(p), true, m_rows + 1, table.def(c).name,
-                              m_format);
+                    if (holdsText(table, c))
+                        checkText(std::string_view(m_out).substr(p), true, m_rows + 1, table.def(c).name,
+                                  m_format);
                 }
                 if (m_out.size() == p) {
                     m_out.resize(cell);

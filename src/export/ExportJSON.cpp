@@ -83,7 +83,9 @@ public:
                     m_out += '"';
                     const size_t p = m_out.size();
                     appendIsoFieldText(m_out, table, r, c, m_rs, m_timeSeparator);
-                    checkText(std::string_view(m_out).substr(p), false, m_rows, table.def(c).name, QString());
+                    if (holdsText(table, c))
+                        checkText(std::string_view(m_out).substr(p), false, m_rows, table.def(c).name,
+                                  QString());
                     const size_t i = kEscaped.find(m_out, p);
                     if (i != std::string::npos)
                         rewriteFrom(i, appendEscaped);

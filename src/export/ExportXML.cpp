@@ -67,7 +67,8 @@ public:
                     m_out += '>';
                     continue;
                 }
-                checkText(std::string_view(m_out).substr(p), true, m_record, table.def(c).name, m_format);
+                if (holdsText(table, c))
+                    checkText(std::string_view(m_out).substr(p), true, m_record, table.def(c).name, m_format);
                 const size_t i = kEscapedBytes.find(m_out, p);
                 if (i != std::string::npos)
                     rewriteFrom(i, appendXmlText);

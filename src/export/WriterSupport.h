@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/ColumnTable.h"
+#include "database/FieldType.h"
 #include "database/RegionalSettings.h"
 
 #include <QByteArray>
@@ -83,6 +84,12 @@ void appendExportText(std::string &out, const ColumnTable &table, int row, int c
 // Throws ExportError naming the record (1-based), the field and the format.
 void checkText(std::string_view text, bool xmlChars, long long record, const QString &field,
                const QString &format);
+// Whether the column's values can hold what a file cannot carry: only text can; numbers, dates,
+// booleans and the hexadecimal of bytes are always plain characters, so writers skip the check.
+inline bool holdsText(const ColumnTable &table, int col)
+{
+    return table.column(col).kind() == StorageKind::Bytes && !isBinaryType(table.def(col).type);
+}
 // Refuses a value: ExportError "Hodnotu pole F v záznamu č. R nelze zapsat: reason".
 [[noreturn]] void refuseValue(long long record, const QString &field, const QString &reason);
 // Refuses a double that has no literal in SQL (not a number, infinite).
