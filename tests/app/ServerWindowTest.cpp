@@ -4,13 +4,12 @@
 #include "export/ExportFormats.h"
 #include "keychain/PasswordStore.h"
 #include "support/FirebirdServer.h"
+#include "support/ServerSuite.h"
 #include "support/SessionBus.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDirIterator>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -25,6 +24,7 @@ inline void PrintTo(const QString &s, std::ostream *os)
 }
 QT_END_NAMESPACE
 
+using TestSupport::filesHolding;
 using TestSupport::FirebirdServer;
 
 namespace {
@@ -79,19 +79,6 @@ std::function<int(QDialog &)> answerPassword(const QString &password, Seen *seen
     };
 }
 
-// Files below the folder that hold the text as it is.
-QStringList filesHolding(const QString &folder, const QString &text)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text.toUtf8()))
-            found << f.fileName();
-    }
-    return found;
-}
-
 const QStringList kBooks = {
     QStringLiteral("CREATE TABLE KNIHY (ID INTEGER NOT NULL PRIMARY KEY, "
                    "NAZEV VARCHAR(40) CHARACTER SET WIN1250, CENA NUMERIC(10,2))"),
@@ -100,44 +87,14 @@ const QStringList kBooks = {
 };
 
 // The window over one server for the suite; each test has a database of its own on it.
-class ServerWindow : public WindowFixture
+class ServerWindow : public TestSupport::ServerSuite<WindowFixture>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        try {
-            s_server = std::make_unique<FirebirdServer>();
-        } catch (const std::exception &e) {
-            s_failure = QString::fromUtf8(e.what());
-        }
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_server) << s_failure.toStdString();
-        WindowFixture::SetUp();
-    }
-
-    FirebirdServer &server() { return *s_server; }
-
     // A new database of the test's own on the server, with the books, and its login.
     ServerLogin ownDatabase()
     {
-        ServerLogin login = server().login();
-        login.address = server().address(
-            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-            QStringLiteral(".fdb"));
         Connection c;
-        login.applyTo(c);
-        c.createDatabase();
-        c.open();
-        for (const QString &sql : kBooks) {
-            Query q(c);
-            q.setSql(sql);
-            q.execSql();
-            c.transaction().commit();
-        }
+        const ServerLogin login = openOwnDatabase(c, kBooks);
         c.close();
         return login;
     }
@@ -158,13 +115,7 @@ protected:
             texts << m.heading + QLatin1Char('|') + m.text + QLatin1Char('|') + m.details;
         return texts;
     }
-
-    static std::unique_ptr<FirebirdServer> s_server;
-    static QString s_failure;
 };
-
-std::unique_ptr<FirebirdServer> ServerWindow::s_server;
-QString ServerWindow::s_failure;
 
 } // namespace
 

@@ -2,11 +2,11 @@
 #include "database/Query.h"
 #include "database/Transaction.h"
 #include "support/FirebirdServer.h"
+#include "support/ServerSuite.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -22,6 +22,7 @@ inline void PrintTo(const QString &s, std::ostream *os)
 }
 QT_END_NAMESPACE
 
+using TestSupport::filesHolding;
 using TestSupport::FirebirdServer;
 
 namespace {
@@ -56,67 +57,24 @@ CliRun runCli(const QStringList &args, const std::optional<QString> &password,
     return r;
 }
 
-QStringList filesHolding(const QString &folder, const QString &text)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text.toUtf8()))
-            found << f.fileName();
-    }
-    return found;
-}
-
-class CliServer : public ::testing::Test
+class CliServer : public TestSupport::ServerSuite<>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        try {
-            s_server = std::make_unique<FirebirdServer>();
-        } catch (const std::exception &e) {
-            s_failure = QString::fromUtf8(e.what());
-        }
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-    void SetUp() override { ASSERT_TRUE(s_server) << s_failure.toStdString(); }
-
-    FirebirdServer &server() { return *s_server; }
-
     // A database of the test's own on the server, with the books table; left detached.
     QString ownDatabase(const QStringList &sql = {})
     {
-        ServerLogin login = server().login();
-        login.address = server().address(
-            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-            QStringLiteral(".fdb"));
-        Connection c;
-        login.applyTo(c);
-        c.createDatabase();
-        c.open();
         QStringList all{
             QStringLiteral("CREATE TABLE KNIHY (ID INTEGER NOT NULL PRIMARY KEY, NAZEV VARCHAR(40))"),
             QStringLiteral("INSERT INTO KNIHY VALUES (1, 'Babička')")};
         all << sql;
-        for (const QString &s : all) {
-            Query q(c);
-            q.setSql(s);
-            q.execSql();
-            c.transaction().commit();
-        }
-        return login.address.toString();
+        Connection c;
+        return openOwnDatabase(c, all).address.toString();
     }
 
-    QStringList userArgs() const { return {QStringLiteral("--user"), s_server->user()}; }
+    QStringList userArgs() const { return {QStringLiteral("--user"), server().user()}; }
 
     QTemporaryDir m_dir;
-    static std::unique_ptr<FirebirdServer> s_server;
-    static QString s_failure;
 };
-
-std::unique_ptr<FirebirdServer> CliServer::s_server;
-QString CliServer::s_failure;
 
 } // namespace
 

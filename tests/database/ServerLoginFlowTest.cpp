@@ -11,14 +11,15 @@
 #include "keychain/PasswordStore.h"
 #include "support/FirebirdServer.h"
 #include "support/ScriptedPrompts.h"
+#include "support/ServerSuite.h"
 #include "support/SessionBus.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDirIterator>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,7 @@ inline void PrintTo(const QString &s, std::ostream *os)
 }
 QT_END_NAMESPACE
 
+using TestSupport::filesHolding;
 using TestSupport::FirebirdServer;
 
 namespace {
@@ -84,19 +86,6 @@ std::function<int(QDialog &)> answerPassword(const QString &password, bool remem
     };
 }
 
-// Files below the folder that hold the text as it is.
-QStringList filesHolding(const QString &folder, const QString &text)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text.toUtf8()))
-            found << f.fileName();
-    }
-    return found;
-}
-
 // What the window does between ask and succeeded/failed: attach and read who it is.
 QString attach(Connection &c, const ServerChoice &choice)
 {
@@ -111,21 +100,9 @@ QString attach(Connection &c, const ServerChoice &choice)
     return user;
 }
 
-class ServerLoginTest : public ::testing::Test
+class ServerLoginTest : public TestSupport::ServerSuite<>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        try {
-            s_server = std::make_unique<FirebirdServer>();
-        } catch (const std::exception &e) {
-            s_failure = QString::fromUtf8(e.what());
-        }
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-    void SetUp() override { ASSERT_TRUE(s_server) << s_failure.toStdString(); }
-
-    FirebirdServer &server() { return *s_server; }
     QString settings() const { return m_dir.filePath(QStringLiteral("brizolan.ini")); }
 
     // Everything the steps and the server wrote: no file may hold the password.
@@ -139,13 +116,7 @@ protected:
     QTemporaryDir m_dir;
     ScriptedPrompts m_prompts;
     PasswordStore m_store{QStringLiteral("Velurion test")};
-
-    static std::unique_ptr<FirebirdServer> s_server;
-    static QString s_failure;
 };
-
-std::unique_ptr<FirebirdServer> ServerLoginTest::s_server;
-QString ServerLoginTest::s_failure;
 
 class ServerLoginWithoutKeychain : public ServerLoginTest
 {

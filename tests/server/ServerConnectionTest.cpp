@@ -7,6 +7,7 @@
 #include "export/ExportCSV.h"
 #include "import/ZapisImportu.h"
 #include "support/FirebirdServer.h"
+#include "support/ServerSuite.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -63,44 +64,13 @@ private:
 };
 
 // One server for the suite; every test that writes gets a database of its own on it.
-class ServerConnection : public ::testing::Test
+class ServerConnection : public TestSupport::ServerSuite<>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        try {
-            s_server = std::make_unique<FirebirdServer>();
-        } catch (const std::exception &e) {
-            s_failure = QString::fromUtf8(e.what());
-        }
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-
     void SetUp() override
     {
         RegionalSettings::setCurrent(TestSupport::czech());
-        ASSERT_TRUE(s_server) << s_failure.toStdString();
-    }
-
-    FirebirdServer &server() { return *s_server; }
-
-    // A new database of the test's own on the server, and the connection open on it.
-    ServerLogin ownDatabase(Connection &c, const QStringList &setupSql = {})
-    {
-        ServerLogin login = server().login();
-        login.address = server().address(
-            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-            QStringLiteral(".fdb"));
-        login.applyTo(c);
-        c.createDatabase();
-        c.open();
-        for (const QString &sql : setupSql) {
-            Query q(c);
-            q.setSql(sql);
-            q.execSql();
-            c.transaction().commit();
-        }
-        return login;
+        ServerSuite::SetUp();
     }
 
     static QString single(Connection &c, const QString &sql)
@@ -113,13 +83,7 @@ protected:
         c.transaction().commit();
         return text;
     }
-
-    static std::unique_ptr<FirebirdServer> s_server;
-    static QString s_failure;
 };
-
-std::unique_ptr<FirebirdServer> ServerConnection::s_server;
-QString ServerConnection::s_failure;
 
 const QString kKnihy =
     QStringLiteral("CREATE TABLE KNIHY (ID INTEGER NOT NULL PRIMARY KEY, NAZEV VARCHAR(40), "
@@ -130,8 +94,8 @@ const QString kKnihy =
 TEST_F(ServerConnection, ConnectsOverTcpRunsSqlAndListsTables)
 {
     Connection c;
-    ownDatabase(c, {kKnihy, QStringLiteral("INSERT INTO KNIHY VALUES (1, 'Žluťoučký kůň', 249.90)"),
-                    QStringLiteral("CREATE VIEW DRAHE AS SELECT * FROM KNIHY WHERE CENA > 100")});
+    openOwnDatabase(c, {kKnihy, QStringLiteral("INSERT INTO KNIHY VALUES (1, 'Žluťoučký kůň', 249.90)"),
+                        QStringLiteral("CREATE VIEW DRAHE AS SELECT * FROM KNIHY WHERE CENA > 100")});
     EXPECT_EQ(single(c, QStringLiteral("SELECT CURRENT_USER FROM RDB$DATABASE")), server().user());
     EXPECT_EQ(single(c, QStringLiteral("SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS "
                                        "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")),
@@ -157,7 +121,7 @@ TEST_F(ServerConnection, ConnectsOverTcpRunsSqlAndListsTables)
 TEST_F(ServerConnection, RoleCharacterSetAndCompressionReachTheServer)
 {
     Connection c;
-    ServerLogin login = ownDatabase(c, {QStringLiteral("CREATE ROLE CTENAR")});
+    ServerLogin login = openOwnDatabase(c, {QStringLiteral("CREATE ROLE CTENAR")});
     Query grant(c);
     grant.setSql(QStringLiteral("GRANT CTENAR TO USER ") + server().user());
     grant.execSql();
@@ -188,8 +152,8 @@ TEST_F(ServerConnection, RoleCharacterSetAndCompressionReachTheServer)
 TEST_F(ServerConnection, ExportsAndImportsThroughTheServer)
 {
     Connection c;
-    ownDatabase(c, {kKnihy, QStringLiteral("INSERT INTO KNIHY VALUES (1, 'Babička', 249.90)"),
-                    QStringLiteral("INSERT INTO KNIHY VALUES (2, 'A;\"B\"', -0.5)")});
+    openOwnDatabase(c, {kKnihy, QStringLiteral("INSERT INTO KNIHY VALUES (1, 'Babička', 249.90)"),
+                        QStringLiteral("INSERT INTO KNIHY VALUES (2, 'A;\"B\"', -0.5)")});
     const QString dir = server().folder();
 
     // Export: the file read back by Python's own csv reader.

@@ -1,16 +1,18 @@
 #include "support/SessionBus.h"
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
-#include <QDirIterator>
-#include <QFile>
 #include <QThread>
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include "support/TestSupport.h"
 
 namespace TestSupport {
 
@@ -54,6 +56,25 @@ SessionBus::Kind SessionBus::fromArguments(int &argc, char **argv)
     }
     argc = kept;
     return kind;
+}
+
+int SessionBus::runTests(int &argc, char **argv, const std::function<std::string(Kind)> &suitesFor,
+                         const std::function<int()> &run)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    const Kind kind = fromArguments(argc, argv);
+    std::unique_ptr<SessionBus> bus;
+    try {
+        bus = std::make_unique<SessionBus>(kind);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    if (::testing::GTEST_FLAG(filter) == "*")
+        ::testing::GTEST_FLAG(filter) = suitesFor(kind);
+    const int result = run();
+    bus.reset();
+    return result;
 }
 
 SessionBus::SessionBus(Kind kind) : m_kind(kind)
@@ -145,14 +166,7 @@ void SessionBus::startKeyring()
 
 QStringList SessionBus::filesHolding(const QString &text) const
 {
-    QStringList found;
-    QDirIterator it(m_home.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text.toUtf8()))
-            found << f.fileName();
-    }
-    return found;
+    return TestSupport::filesHolding(m_home.path(), text);
 }
 
 } // namespace TestSupport

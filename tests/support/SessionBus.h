@@ -3,7 +3,9 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace TestSupport {
 
@@ -18,6 +20,12 @@ public:
 
     // "--bus=none" or "--bus=silent" among the arguments (taken out of them); Keyring otherwise.
     static Kind fromArguments(int &argc, char **argv);
+
+    // The whole of a keychain test's main(): sets up the bus the arguments ask for, runs only the
+    // suites suitesFor(kind) names unless a filter was given, and calls run() (which makes the
+    // application and runs the tests) while the bus lives. Returns 1 when the bus does not start.
+    static int runTests(int &argc, char **argv, const std::function<std::string(Kind)> &suitesFor,
+                        const std::function<int()> &run);
 
     // Throws std::runtime_error saying why when the bus or the keyring does not start.
     explicit SessionBus(Kind kind);

@@ -3,6 +3,7 @@
 #include "database/Query.h"
 #include "database/Transaction.h"
 
+#include <QDirIterator>
 #include <QFile>
 
 namespace TestSupport {
@@ -74,4 +75,17 @@ void TempDatabase::exec(const QStringList &sql)
         m_connection->transaction().commit();
     }
 }
+
+QStringList filesHolding(const QString &folder, const QString &text)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text.toUtf8()))
+            found << f.fileName();
+    }
+    return found;
+}
+
 } // namespace TestSupport

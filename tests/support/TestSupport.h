@@ -39,4 +39,7 @@ QList<QStringList> tableRows(Connection &connection, const QString &table);
 
 // Sets the account every test connection uses.
 void configure(Connection &connection, const QString &path);
+
+// Files below the folder, hidden ones too, that hold the text as it is (UTF-8).
+QStringList filesHolding(const QString &folder, const QString &text);
 } // namespace TestSupport
