@@ -82,12 +82,17 @@ ServerConnections::Outcome ServerConnections::attach(const ServerChoice &choice)
         const WaitCursor wait;
         m_connection.open();
     } catch (const DatabaseError &e) {
-        m_flow->failed(choice, e);
-        if (choice.passwordFromStore && connectFailure(e) == ConnectFailure::LoginRefused)
+        // A refused stored password is asked for again, once it is forgotten; one that cannot be
+        // forgotten would be read again, so the refusal is shown instead.
+        const QString keychainProblem = m_flow->failed(choice, e);
+        if (choice.passwordFromStore && connectFailure(e) == ConnectFailure::LoginRefused &&
+            keychainProblem.isEmpty())
             return Outcome::StoredPasswordRefused;
         QString message = connectErrorMessage(e, address);
         message.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
         ZobrazitZpravu(m_prompts, message, m_window);
+        if (!keychainProblem.isEmpty())
+            showError(keychainProblem);
         return Outcome::Failed;
     }
     const QStringList problems = m_flow->succeeded(choice);

@@ -90,8 +90,10 @@ QStringList ServerLoginFlow::succeeded(const ServerChoice &choice)
     return problems;
 }
 
-void ServerLoginFlow::failed(const ServerChoice &choice, const DatabaseError &error)
+QString ServerLoginFlow::failed(const ServerChoice &choice, const DatabaseError &error)
 {
-    if (choice.passwordFromStore && connectFailure(error) == ConnectFailure::LoginRefused)
-        m_store.remove(choice.login.address, choice.login.user);
+    if (choice.passwordFromStore && connectFailure(error) == ConnectFailure::LoginRefused &&
+        !m_store.remove(choice.login.address, choice.login.user))
+        return m_store.lastError();
+    return QString();
 }

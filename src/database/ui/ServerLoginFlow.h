@@ -41,8 +41,8 @@ public:
     // be done, for the user; empty when all went well.
     QStringList succeeded(const ServerChoice &choice);
     // After a failed attachment: a stored password the server refused is forgotten, so the next
-    // attempt asks for it.
-    void failed(const ServerChoice &choice, const DatabaseError &error);
+    // attempt asks for it. Returns why it could not be forgotten, for the user; empty otherwise.
+    QString failed(const ServerChoice &choice, const DatabaseError &error);
 
 private:
     ServerLogin lastLogin(const DatabaseAddress &address) const;
