@@ -48,15 +48,6 @@ QStringList statementLog(const ScriptRunner::Report &r, const QDateTime &started
     return lines + reportLines(r.result);
 }
 
-bool hasDdl(const QString &sql)
-{
-    for (const ScriptStatement &s : ScriptSplitter::split(sql)) {
-        if (s.kind == ScriptStatement::Kind::Ddl)
-            return true;
-    }
-    return false;
-}
-
 QString withCrLf(QString text)
 {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -195,8 +186,7 @@ ScriptActions::ScriptActions(THlavni &window, Prompts &prompts, Connection &conn
             log(lines);
     });
     connect(&m_worker, &StatementWorker::finished, this, [this](const StatementWorker::Outcome &outcome) {
-        const QString sql = std::exchange(m_startedSql, QString());
-        if (!sql.isEmpty() && outcome.ok && hasDdl(sql))
+        if (std::exchange(m_startedDdl, false) && outcome.ok)
             readCatalogue();
     });
 }
@@ -281,9 +271,9 @@ void ScriptActions::remember(const QString &sql)
     }
 }
 
-void ScriptActions::statementStarted(const QString &sql)
+void ScriptActions::statementStarted(const QString &sql, bool ddl)
 {
-    m_startedSql = sql;
+    m_startedDdl = ddl;
     remember(sql);
 }
 
@@ -344,7 +334,7 @@ void ScriptActions::runScript()
         return;
     }
     remember(withCrLf(script));
-    m_startedSql.clear();
+    m_startedDdl = false;
     m_scriptRuns = true;
     log({QString(), timeStamp(QDateTime::currentDateTime()) +
                         QStringLiteral(" ***  Zahájeno zpracování skriptu, příkazů: %1  ***")
@@ -375,7 +365,7 @@ void ScriptActions::runScript()
                 throw;
             }
         },
-        [this, run](const StatementWorker::Outcome &outcome) { scriptFinished(*run, outcome); }, script);
+        [this, run](const StatementWorker::Outcome &outcome) { scriptFinished(*run, outcome); });
 }
 
 void ScriptActions::scriptFinished(const Run &run, const StatementWorker::Outcome &outcome)
@@ -415,9 +405,11 @@ void ScriptActions::scriptFinished(const Run &run, const StatementWorker::Outcom
     }
     if (m_result.recordCount() > 0)
         m_result.last();
-    // DDL committed before an error stays, so the names are read again either way.
-    if (run.ddl)
+    // DDL committed before an error stays, so the names and the objects are read again either way.
+    if (run.ddl) {
         readCatalogue();
+        m_window.metadataChanged();
+    }
 }
 
 void ScriptActions::placeCaret(int tab, int offset)

@@ -55,7 +55,7 @@ public:
     void updateState(bool connected, bool running);
     // F9 or the caret command starts sql: kept in the statement history; once it ends, a DDL
     // statement makes the names to complete be read again.
-    void statementStarted(const QString &sql);
+    void statementStarted(const QString &sql, bool ddl);
     // Before the window closes: asks whether to save each changed script file; false keeps the
     // window open (a save failed).
     bool saveBeforeClosing();
@@ -101,6 +101,6 @@ private:
     QList<QAction *> m_whenConnected; // connected
     bool m_catalogueRead = false;
     QString m_catalogueDatabase;
-    QString m_startedSql; // of F9 or the caret command while it runs
+    bool m_startedDdl = false; // F9 or the caret command runs DDL
     bool m_scriptRuns = false;
 };

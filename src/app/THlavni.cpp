@@ -47,6 +47,7 @@
 #include "ui/Zpravy.h"
 #include "workbench/Komentare.h"
 #include "workbench/RunStatement.h"
+#include "workbench/ScriptSplitter.h"
 #include "workbench/StatementWorker.h"
 #include "workbench/VzorySQL.h"
 
@@ -575,7 +576,8 @@ void THlavni::spustitPrikaz(QString sql)
         ZobrazitZpravu(m_prompts, QStringLiteral("Není zadán SQL dotaz."), this);
         return;
     }
-    m_skripty->statementStarted(sql);
+    m_beziciDdl = ScriptSplitter::containsDdl(ScriptSplitter::split(sql));
+    m_skripty->statementStarted(sql, m_beziciDdl);
     OdstranitKomentare(sql);
 
     m_SQLQuery1->close();
@@ -596,13 +598,13 @@ void THlavni::spustitPrikaz(QString sql)
 }
 
 void THlavni::spustitUlohu(StatementWorker::Job uloha,
-                           std::function<void(const StatementWorker::Outcome &)> dokonceni,
-                           const QString &sql)
+                           std::function<void(const StatementWorker::Outcome &)> dokonceni)
 {
     if (prikazBezi())
         return;
     m_SQLQuery1->setSql(QString());
-    m_beziciSql = sql;
+    m_beziciSql.clear();
+    m_beziciDdl = false;
     m_zacatekBehu = QDateTime::currentMSecsSinceEpoch();
     m_dokonceniUlohy = std::move(dokonceni);
     m_beh->start(std::move(uloha));
@@ -619,8 +621,6 @@ void THlavni::prikazDokoncen(const StatementWorker::Outcome &vysledek)
     m_La_Prubeh->clear();
     nastavitKurzorBehu(false);
     if (m_dokonceniUlohy) {
-        // Statements before an error or a stop may have changed the metadata too.
-        m_metadata->refreshAfter(m_beziciSql);
         std::exchange(m_dokonceniUlohy, nullptr)(vysledek);
         NastavitStavOvladani();
         return;
@@ -649,9 +649,14 @@ void THlavni::prikazDokoncen(const StatementWorker::Outcome &vysledek)
     }
     if (m_SQLQuery1->recordCount() > 0)
         m_SQLQuery1->last();
-    if (vysledek.ok)
-        m_metadata->refreshAfter(m_beziciSql);
+    if (vysledek.ok && m_beziciDdl)
+        m_metadata->refresh();
     NastavitStavOvladani();
+}
+
+void THlavni::metadataChanged()
+{
+    m_metadata->refresh();
 }
 
 void THlavni::vytvoritOvladaniBehu()

@@ -56,9 +56,10 @@ public:
     // Runs sql as F9 runs the editor's text.
     void spustitPrikaz(QString sql);
     // Runs a job on the statement worker as F9 runs its statement; dokonceni gets its outcome.
-    // sql: the text the job runs, for what follows a change of metadata.
     void spustitUlohu(StatementWorker::Job uloha,
-                      std::function<void(const StatementWorker::Outcome &)> dokonceni, const QString &sql);
+                      std::function<void(const StatementWorker::Outcome &)> dokonceni);
+    // After statements that changed metadata: the object browser reads it again.
+    void metadataChanged();
 
 public slots:
     void Akce_KonecProgramuExecute();
@@ -132,6 +133,7 @@ private:
     std::unique_ptr<StatementWorker> m_beh;
     std::shared_ptr<StatementReport> m_zprava;
     QString m_beziciSql;
+    bool m_beziciDdl = false; // the running F9 statement changes metadata
     qint64 m_zacatekBehu = 0;
     QAction *m_Akce_Zastavit = nullptr;
     QAction *m_Akce_PlanAStatistiky = nullptr;

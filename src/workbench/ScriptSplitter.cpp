@@ -1,5 +1,7 @@
 #include "workbench/ScriptSplitter.h"
 
+#include <algorithm>
+
 #include <QStringList>
 
 namespace {
@@ -392,6 +394,12 @@ std::optional<ScriptStatement> statementAt(const QString &text, int caret)
     if (statements.isEmpty())
         return std::nullopt;
     return statements.last();
+}
+
+bool containsDdl(const QList<ScriptStatement> &statements)
+{
+    return std::any_of(statements.begin(), statements.end(),
+                       [](const ScriptStatement &s) { return s.kind == ScriptStatement::Kind::Ddl; });
 }
 
 } // namespace ScriptSplitter

@@ -23,6 +23,8 @@ struct Origin
 };
 
 QList<ScriptStatement> split(const QString &text, const Origin &origin = {});
+// Whether any of the statements changes metadata (DDL).
+bool containsDdl(const QList<ScriptStatement> &statements);
 
 // The terminator in force at an offset of the whole text.
 QString terminatorAt(const QString &text, int offset);

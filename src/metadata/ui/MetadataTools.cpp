@@ -17,7 +17,6 @@
 #include "ui/Prohlizec.h"
 #include "ui/SqlEditor.h"
 #include "ui/Zpravy.h"
-#include "workbench/ScriptSplitter.h"
 
 namespace {
 
@@ -159,16 +158,6 @@ void MetadataTools::refresh()
     if (!m_browser->metadata())
         m_browser->showMessage(QStringLiteral("Načítají se objekty databáze…"));
     m_treeLoader->start(m_connection);
-}
-
-void MetadataTools::refreshAfter(const QString &sql)
-{
-    for (const ScriptStatement &s : ScriptSplitter::split(sql)) {
-        if (s.kind == ScriptStatement::Kind::Ddl) {
-            refresh();
-            return;
-        }
-    }
 }
 
 void MetadataTools::waitForLoaded()

@@ -39,8 +39,6 @@ public:
     // Reads the tree when the connection was opened since the last look; cheap enough for every
     // update of the window's controls.
     void followConnection();
-    // After statements ran: reads the tree again when any of them changes metadata (DDL).
-    void refreshAfter(const QString &sql);
     // Blocks until the reads asked for have ended and their results are shown.
     void waitForLoaded();
 
