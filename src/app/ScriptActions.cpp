@@ -48,14 +48,6 @@ QStringList statementLog(const ScriptRunner::Report &r, const QDateTime &started
     return lines + reportLines(r.result);
 }
 
-QString withCrLf(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return text;
-}
-
 // Scintilla's positions are bytes of UTF-8; the splitter's offsets characters of the text.
 int offsetOf(const QByteArray &bytes, long position)
 {
@@ -333,7 +325,7 @@ void ScriptActions::runScript()
         ZobrazitZpravu(m_prompts, QStringLiteral("Není zadán SQL dotaz."), &m_window);
         return;
     }
-    remember(withCrLf(script));
+    remember(toCrLf(script));
     m_startedDdl = false;
     m_scriptRuns = true;
     log({QString(), timeStamp(QDateTime::currentDateTime()) +
@@ -447,7 +439,7 @@ void ScriptActions::runStatementAtCaret()
             &m_window);
         return;
     }
-    m_window.spustitPrikaz(withCrLf(s->text));
+    m_window.spustitPrikaz(toCrLf(s->text));
 }
 
 void ScriptActions::showHistory()
@@ -466,7 +458,7 @@ void ScriptActions::showHistory()
     // The statement takes the place of the selection, or gets lines of its own: the caret's line
     // when it is empty, else a new line after it. It stays selected, so F9 runs just it.
     SqlEditor *editor = m_parts.editors.at(currentTab());
-    QString text = withCrLf(dialog.chosenSql());
+    QString text = toCrLf(dialog.chosenSql());
     while (!text.isEmpty() && text.back().isSpace())
         text.chop(1);
     editor->beginUndoAction();

@@ -43,7 +43,6 @@
 #include "ui/Prohlizec.h"
 #include "ui/Prompts.h"
 #include "ui/SqlEditor.h"
-#include "ui/WaitCursor.h"
 #include "ui/Zpravy.h"
 #include "workbench/Komentare.h"
 #include "workbench/RunStatement.h"

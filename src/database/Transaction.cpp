@@ -8,6 +8,11 @@ Transaction::Transaction(Connection &connection) : m_connection(connection) {}
 
 Transaction::~Transaction()
 {
+    rollbackQuietly();
+}
+
+void Transaction::rollbackQuietly() noexcept
+{
     if (!m_handle)
         return;
     try {

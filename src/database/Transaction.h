@@ -17,6 +17,9 @@ public:
     void start();
     void commit();
     void rollback();
+    // After an error: rolls back and lets a failure pass, the first error being the one to report;
+    // the transaction is gone either way.
+    void rollbackQuietly() noexcept;
     bool isActive() const { return m_handle != nullptr; }
 
     // Starts the transaction when needed and returns its handle.

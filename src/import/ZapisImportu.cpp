@@ -33,10 +33,7 @@ void Vratit(Connection &spojeni, Query &cil, bool savepoint)
         }
     } catch (const DatabaseError &) {
         // The import must not stay half-written: then the whole transaction goes.
-        try {
-            spojeni.transaction().rollback();
-        } catch (const DatabaseError &) {
-        }
+        spojeni.transaction().rollbackQuietly();
     }
     try {
         cil.cancelUpdates();
@@ -63,12 +60,8 @@ QVector<FieldDef> DefinicePoliTabulky(Connection &spojeni, Query &dotaz, const Q
         return defs;
     } catch (...) {
         dotaz.close();
-        if (vlastni && spojeni.transaction().isActive()) {
-            try {
-                spojeni.transaction().rollback();
-            } catch (const DatabaseError &) {
-            }
-        }
+        if (vlastni)
+            spojeni.transaction().rollbackQuietly();
         throw;
     }
 }

@@ -742,8 +742,8 @@ DatabaseMetadata readMetadata(Connection &connection)
             transaction.commit();
         return meta;
     } catch (...) {
-        if (ownTransaction && transaction.isActive())
-            transaction.rollback();
+        if (ownTransaction)
+            transaction.rollbackQuietly();
         throw;
     }
 }

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <Qsci/qscilexersql.h>
 
-namespace {
 QString toCrLf(QString text)
 {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -13,6 +12,8 @@ QString toCrLf(QString text)
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     return text;
 }
+
+namespace {
 
 const QFont &editorFont()
 {

@@ -4,6 +4,9 @@
 
 class QsciLexerSQL;
 
+// Any line ends (LF, CR, CR LF) made CR LF, as the editors give their texts.
+QString toCrLf(QString text);
+
 // The one SQL editor of the program: the four SQL tabs, the log and the table structure.
 // Texts go in and out with CR LF line ends.
 class SqlEditor : public QsciScintilla

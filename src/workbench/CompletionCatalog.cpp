@@ -63,13 +63,8 @@ CompletionCatalog CompletionCatalog::read(Connection &connection)
         if (!wasActive)
             connection.transaction().commit();
     } catch (...) {
-        if (!wasActive) {
-            try {
-                connection.transaction().rollback();
-            } catch (...) {
-                // The reading error is the one to report.
-            }
-        }
+        if (!wasActive)
+            connection.transaction().rollbackQuietly();
         throw;
     }
     return c;

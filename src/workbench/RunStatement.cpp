@@ -9,11 +9,7 @@ StatementReport runStatement(Connection &connection, const QString &sql, WorkerC
     try {
         return executeStatement(connection, sql, channel, measure, true);
     } catch (...) {
-        try {
-            connection.transaction().rollback();
-        } catch (...) {
-            // The statement's own error is the one to report.
-        }
+        connection.transaction().rollbackQuietly();
         throw;
     }
 }

@@ -13,7 +13,7 @@ void ScriptRunner::run(const QList<ScriptStatement> &statements, WorkerChannel &
     for (const ScriptStatement &s : statements) {
         ++number;
         if (channel.stopRequested()) {
-            rollbackQuietly();
+            m_connection.transaction().rollbackQuietly();
             throw ScriptError(number, s.line, QString(), true);
         }
         try {
@@ -32,19 +32,19 @@ void ScriptRunner::run(const QList<ScriptStatement> &statements, WorkerChannel &
                 return;
         } catch (...) {
             const QString detail = currentErrorMessage();
-            rollbackQuietly();
+            m_connection.transaction().rollbackQuietly();
             throw ScriptError(number, s.line, detail, channel.stopRequested());
         }
     }
     if (channel.stopRequested() && !statements.isEmpty()) {
-        rollbackQuietly();
+        m_connection.transaction().rollbackQuietly();
         throw ScriptError(number, statements.last().line, QString(), true);
     }
     try {
         m_connection.transaction().commit();
     } catch (...) {
         const QString detail = currentErrorMessage();
-        rollbackQuietly();
+        m_connection.transaction().rollbackQuietly();
         throw ScriptError(0, 0, detail, false);
     }
 }
@@ -80,13 +80,4 @@ bool ScriptRunner::execute(const ScriptStatement &s, WorkerChannel &channel, Rep
         throw Error(s.note);
     }
     return false;
-}
-
-void ScriptRunner::rollbackQuietly()
-{
-    try {
-        m_connection.transaction().rollback();
-    } catch (...) {
-        // The transaction is gone either way; the error that stopped the script is the one to report.
-    }
 }

@@ -54,7 +54,6 @@ public:
 private:
     // Returns true when the statement ends the script.
     bool execute(const ScriptStatement &statement, WorkerChannel &channel, Report &report);
-    void rollbackQuietly();
 
     Connection &m_connection;
     Listener m_started;
