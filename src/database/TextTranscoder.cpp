@@ -20,9 +20,13 @@ void TextTranscoder::toUtf8(unsigned charSet, const char *data, size_t size, std
     Converters &c = converters(charSet);
     if (!c.decoder)
         c.decoder = std::make_unique<QStringDecoder>(c.codec, QStringConverter::Flag::Stateless);
-    const QString text = c.decoder->decode(QByteArrayView(data, qsizetype(size)));
-    const QByteArray utf8 = text.toUtf8();
-    out.assign(utf8.constData(), size_t(utf8.size()));
+    // Through buffers kept from cell to cell: a large result allocates nothing per cell.
+    m_utf16.resize(c.decoder->requiredSpace(qsizetype(size)));
+    const QChar *end = c.decoder->appendToBuffer(m_utf16.data(), QByteArrayView(data, qsizetype(size)));
+    const QStringView text(m_utf16.constData(), end - m_utf16.constData());
+    out.resize(size_t(m_utf8.requiredSpace(text.size())));
+    const char *last = m_utf8.appendToBuffer(out.data(), text);
+    out.resize(size_t(last - out.data()));
 }
 
 bool TextTranscoder::fromUtf8(unsigned charSet, const QByteArray &utf8, QByteArray &out)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <memory>
@@ -31,4 +32,6 @@ private:
     Converters &converters(unsigned charSet);
 
     std::vector<Converters> m_converters;
+    QString m_utf16;
+    QStringEncoder m_utf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
 };
