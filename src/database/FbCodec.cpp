@@ -56,18 +56,24 @@ bool itemText(const Item &item, const Value &value, QByteArray &bytes, Io &io)
     return true;
 }
 
+// Bytes of a NONE column that are not UTF-8, read as Windows-1250 (io.text, kept from cell to
+// cell, holds the UTF-8).
+void appendWindows1250(Column &column, std::string_view bytes, Io &io)
+{
+    io.text.clear();
+    LegacyText::appendWindows1250(io.text, bytes);
+    column.appendBytes(io.text.data(), io.text.size());
+}
+
 // Charset NONE keeps whatever bytes were written. Those that are not UTF-8 are taken for
 // Windows-1250, the code page of legacy Czech databases, so the column holds readable text.
-void appendText(Column &column, const char *text, size_t length, unsigned charSet)
+void appendText(Column &column, const char *text, size_t length, unsigned charSet, Io &io)
 {
     const std::string_view bytes(text, length);
-    if (charSet != kCharSetNone || LegacyText::isUtf8(bytes)) {
+    if (charSet != kCharSetNone || LegacyText::isUtf8(bytes))
         column.appendBytes(text, length);
-        return;
-    }
-    std::string utf8;
-    LegacyText::appendWindows1250(utf8, bytes);
-    column.appendBytes(utf8.data(), utf8.size());
+    else
+        appendWindows1250(column, bytes, io);
 }
 
 // Text of a text item into the column as UTF-8: converted from the connection's character set,
@@ -79,7 +85,7 @@ void appendItemText(const Item &item, const char *s, size_t len, Column &column,
         column.appendBytes(s, len);
         return;
     }
-    appendText(column, s, len, item.charSet);
+    appendText(column, s, len, item.charSet, io);
 }
 
 // CHAR and VARCHAR: text held as UTF-8 (raw bytes for OCTETS), no longer than the item's bytes.
@@ -110,7 +116,7 @@ public:
         size_t len = item.length;
         if (item.charSet == kCharSetNone && !LegacyText::isUtf8(std::string_view(s, len))) {
             // One byte is one character: the padding makes up the declared length already.
-            appendText(column, s, len, item.charSet);
+            appendWindows1250(column, std::string_view(s, len), io);
             return;
         }
         utf8Text(item, s, len, io);
