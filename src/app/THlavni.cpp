@@ -587,13 +587,9 @@ void THlavni::spustitPrikaz(QString sql)
     m_zprava = zprava;
     const bool merit = m_Akce_PlanAStatistiky->isChecked();
     Connection *spojeni = &m_IBConnection1;
-    m_beh->start([spojeni, sql, merit, zprava](WorkerChannel &kanal) {
+    zahajitBeh([spojeni, sql, merit, zprava](WorkerChannel &kanal) {
         *zprava = runStatement(*spojeni, sql, kanal, merit);
     });
-    nastavitKurzorBehu(true);
-    obnovitPrubeh();
-    m_casovacPrubehu->start();
-    NastavitStavOvladani();
 }
 
 void THlavni::spustitUlohu(StatementWorker::Job uloha,
@@ -606,6 +602,11 @@ void THlavni::spustitUlohu(StatementWorker::Job uloha,
     m_beziciDdl = false;
     m_zacatekBehu = QDateTime::currentMSecsSinceEpoch();
     m_dokonceniUlohy = std::move(dokonceni);
+    zahajitBeh(std::move(uloha));
+}
+
+void THlavni::zahajitBeh(StatementWorker::Job uloha)
+{
     m_beh->start(std::move(uloha));
     nastavitKurzorBehu(true);
     obnovitPrubeh();

@@ -115,6 +115,8 @@ private:
     // Asks whether to stop a running statement and stops it; false when the user keeps it running.
     bool zastavitPredUkoncenim();
     void nastavitKurzorBehu(bool bezi);
+    // Hands the job to the worker and shows the window running.
+    void zahajitBeh(StatementWorker::Job uloha);
     void obnovitPrubeh();
 
     std::unique_ptr<Ui::THlavni> ui;
