@@ -354,13 +354,8 @@ void Query::cancelUpdates()
     if (pendingInserts() <= 0)
         return;
     ColumnTable kept(m_table.defs());
-    for (int row = 0; row < m_fetched; ++row) {
-        for (int col = 0; col < m_table.columnCount(); ++col)
-            kept.column(col).appendNull();
-        kept.commitRow();
-        for (int col = 0; col < m_table.columnCount(); ++col)
-            FieldText::store(kept, row, col, FieldText::value(m_table, row, col), settings());
-    }
+    for (int row = 0; row < m_fetched; ++row)
+        kept.appendRowOf(m_table, row);
     m_table = std::move(kept);
     m_current = m_table.rowCount() - 1;
     notifyData();
