@@ -110,11 +110,6 @@ QString escapeField(const QString &value)
     return escaped;
 }
 
-QString readScriptFile(const QString &path)
-{
-    return ScriptFile::read(path);
-}
-
 int runScriptCommand(const QStringList &args, const QString &format, const ConnectOptions &options,
                      QTextStream &out, QTextStream &err)
 {
@@ -127,7 +122,7 @@ int runScriptCommand(const QStringList &args, const QString &format, const Conne
 
     QString script;
     try {
-        script = readScriptFile(args.at(1));
+        script = ScriptFile::read(args.at(1));
     } catch (const Error &e) {
         return finish(err, QStringLiteral("Chyba: ") + e.message(), kExitError);
     }

@@ -13,10 +13,6 @@ class ConnectOptions;
 int runScriptCommand(const QStringList &args, const QString &format, const ConnectOptions &options,
                      QTextStream &out, QTextStream &err);
 
-// The text of a script file: UTF-8 with or without a byte order mark, else Windows-1250.
-// Throws FileError when it cannot be read.
-QString readScriptFile(const QString &path);
-
 // A value as one field of a tab-separated line: \ tab, line feed and carriage return become
 // \\ \t \n \r; a null is the empty field.
 QString escapeField(const QString &value);

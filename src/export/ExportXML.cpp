@@ -1,7 +1,6 @@
 #include "export/ExportXML.h"
 
 #include "database/Dataset.h"
-#include "database/FieldText.h"
 #include "export/ExportWriter.h"
 #include "export/TextWriters.h"
 #include "export/WriterSupport.h"
