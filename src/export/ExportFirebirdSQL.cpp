@@ -117,13 +117,7 @@ public:
 
     void begin(const QVector<FieldDef> &fields) override
     {
-        m_head = "INSERT INTO " + m_table + " (";
-        for (int c = 0; c < fields.size(); ++c) {
-            if (c > 0)
-                m_head += ", ";
-            m_head += SqlText::columnName(fields[c].name);
-        }
-        m_head += ") VALUES (";
+        m_head = SqlText::insertHead(m_table, fields) + " VALUES (";
     }
 
     void write(const ColumnTable &table, int from, int to) override

@@ -28,13 +28,7 @@ public:
     {
         m_out += "BEGIN TRANSACTION;\r\n\r\n-- Table: tabulka\r\n";
         // The statement starts with the first record: an empty result inserts nothing.
-        m_head = "INSERT INTO " + m_table + " (";
-        for (int c = 0; c < fields.size(); ++c) {
-            if (c > 0)
-                m_head += ", ";
-            m_head += SqlText::columnName(fields[c].name);
-        }
-        m_head += ") VALUES \r\n(";
+        m_head = SqlText::insertHead(m_table, fields) + " VALUES \r\n(";
     }
 
     void write(const ColumnTable &table, int from, int to) override

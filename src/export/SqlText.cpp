@@ -51,6 +51,18 @@ std::string tableName(const QString &name)
     return isPlain(name, false) ? name.toStdString() : quoted(name);
 }
 
+std::string insertHead(const std::string &sqlTable, const QVector<FieldDef> &fields)
+{
+    std::string head = "INSERT INTO " + sqlTable + " (";
+    for (int c = 0; c < fields.size(); ++c) {
+        if (c > 0)
+            head += ", ";
+        head += columnName(fields[c].name);
+    }
+    head += ')';
+    return head;
+}
+
 void appendString(std::string &out, std::string_view text)
 {
     out += '\'';

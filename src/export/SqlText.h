@@ -1,6 +1,9 @@
 #pragma once
 
+#include "database/FieldDef.h"
+
 #include <QString>
+#include <QVector>
 #include <string>
 #include <string_view>
 
@@ -16,6 +19,8 @@ std::string tableName(const QString &name);
 // Words an engine keeps for itself and never takes as an unquoted name (given in upper case).
 bool isReservedWord(const QString &upper);
 
+// "INSERT INTO table (c1, c2, …)": the head of a statement that inserts a record of the fields.
+std::string insertHead(const std::string &sqlTable, const QVector<FieldDef> &fields);
 // '…' with apostrophes doubled.
 void appendString(std::string &out, std::string_view text);
 // x'…': two upper-case hexadecimal digits per byte.
