@@ -8,6 +8,7 @@
 #include "database/FbStatement.h"
 #include "database/FieldText.h"
 #include "database/Transaction.h"
+#include "sql/SqlLexer.h"
 
 #include <QHash>
 
@@ -18,47 +19,14 @@ QString translateParams(const QString &sql, QStringList &names)
 {
     QString out;
     out.reserve(sql.size());
-    const int n = sql.size();
-    int i = 0;
-    while (i < n) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            int j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            out += sql.mid(i, j - i + 1);
-            i = j + 1;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
-            int j = sql.indexOf(QLatin1Char('\n'), i);
-            if (j < 0)
-                j = n;
-            out += sql.mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
-            int j = sql.indexOf(QLatin1String("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            out += sql.mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char(':') && i + 1 < n &&
-                   (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
-            int j = i + 1;
-            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') ||
-                             sql.at(j) == QLatin1Char('$')))
-                ++j;
-            names << sql.mid(i + 1, j - i - 1);
+    SqlLexer lexer(sql);
+    SqlToken t;
+    while (lexer.next(t)) {
+        if (t.kind == SqlToken::Kind::Parameter) {
+            names << sql.mid(t.start + 1, t.size() - 1);
             out += QLatin1Char('?');
-            i = j;
         } else {
-            out += c;
-            ++i;
+            out += t.in(sql);
         }
     }
     return out;

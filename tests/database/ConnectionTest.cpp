@@ -161,6 +161,17 @@ TEST(Query, NamedParameterBoundAsString)
     q.open();
     ASSERT_EQ(q.recordCount(), 1);
     EXPECT_EQ(q.text(0, 1), QStringLiteral(":nope"));
+
+    // No marker inside a literal of any form, a quoted name or a comment.
+    Query all(db.connection());
+    all.setSql(QStringLiteral("select q'{it's :no}', Q'#:no#' as \":no\" -- :no\n"
+                              "from T /* :no */ where name = :n"));
+    all.setParam(QStringLiteral("n"), QStringLiteral("x"));
+    all.open();
+    ASSERT_EQ(all.recordCount(), 1);
+    EXPECT_EQ(all.text(0, 0), QStringLiteral("it's :no"));
+    EXPECT_EQ(all.text(0, 1), QStringLiteral(":no"));
+    EXPECT_EQ(all.fieldDefs().at(1).name, QStringLiteral(":no"));
 }
 
 TEST(Query, AppendedRecordsAreInsertedTogether)
