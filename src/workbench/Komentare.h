@@ -4,6 +4,6 @@
 
 #include <QString>
 
-// Removes "--" line comments and "/* */" block comments, then trims; text inside string
-// literals ('...') and quoted names ("...") is data and stays.
+// Removes the comments the engine would skip ("--" to the line feed, "/* */"), then trims; a
+// block comment leaves one blank. Literals of every form and quoted names are data and stay.
 void OdstranitKomentare(QString &text);

@@ -7,10 +7,11 @@
 #include <optional>
 
 // Cuts an SQL script into statements the way isql-fb does: a statement ends at the terminator
-// (";" until SET TERM changes it, letter case counts), never inside '...' or q'{...}' literals,
-// "..." names, "--" or "/* */" comments. Blanks and comments before a statement are not part of
-// it; empty statements are dropped. Unlike isql, a last statement without its terminator is kept
-// (terminated is false), as an editor's text often ends so.
+// (";" until SET TERM changes it, letter case counts), never inside a literal, a quoted name or a
+// comment as SqlLexer reads them. Blanks and comments before a statement are not part of it;
+// empty statements are dropped. Unlike isql, a last statement without its terminator is kept
+// (terminated is false), as an editor's text often ends so. ScriptScanner does the same for a
+// script read piece by piece.
 namespace ScriptSplitter {
 
 // Where the text sits in the editor: a selection starts at some line and offset, maybe after a

@@ -6,6 +6,7 @@
 
 #include <QSet>
 
+#include "sql/SqlLexer.h"
 #include "workbench/ScriptSplitter.h"
 
 namespace {
@@ -109,32 +110,31 @@ QChar at(const QString &s, qsizetype i)
 
 enum class Place { Code, Literal, Comment, QuotedName };
 
-// Where the caret stands, reading the text from its start; openedAt is the opening quotation mark
-// of a quoted name being typed.
+// Where the caret stands, as the engine reads the text; openedAt is the opening quotation mark of
+// a quoted name being typed.
 Place placeAt(const QString &text, int caret, int *openedAt)
 {
-    int i = 0;
-    while (i < caret) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const int close = int(text.indexOf(c, i + 1));
-            if (close < 0 || close >= caret) {
-                *openedAt = i;
-                return c == QLatin1Char('"') ? Place::QuotedName : Place::Literal;
-            }
-            i = close + 1;
-        } else if (c == QLatin1Char('-') && at(text, i + 1) == QLatin1Char('-')) {
-            while (i < caret && text.at(i) != QLatin1Char('\n') && text.at(i) != QLatin1Char('\r'))
-                ++i;
-            if (i >= caret)
-                return Place::Comment;
-        } else if (c == QLatin1Char('/') && at(text, i + 1) == QLatin1Char('*')) {
-            const int close = int(text.indexOf(QLatin1String("*/"), i + 2));
-            if (close < 0 || close + 2 > caret)
-                return Place::Comment;
-            i = close + 2;
-        } else {
-            ++i;
+    SqlLexer lexer(text);
+    SqlToken t;
+    while (lexer.next(t) && t.start < caret) {
+        if (t.end < caret)
+            continue;
+        // Inside the token, or just after it: past a closed literal, name or block comment is code.
+        const bool inside = caret < t.end || !t.closed;
+        switch (t.kind) {
+        case SqlToken::Kind::String:
+            return inside ? Place::Literal : Place::Code;
+        case SqlToken::Kind::QuotedName:
+            if (!inside)
+                return Place::Code;
+            *openedAt = int(t.start);
+            return Place::QuotedName;
+        case SqlToken::Kind::LineComment:
+            return Place::Comment;
+        case SqlToken::Kind::BlockComment:
+            return inside ? Place::Comment : Place::Code;
+        default:
+            return Place::Code;
         }
     }
     return Place::Code;
@@ -150,45 +150,25 @@ struct Token
 QList<Token> tokenize(const QString &s)
 {
     QList<Token> tokens;
-    const int n = int(s.size());
-    int i = 0;
-    while (i < n) {
-        const QChar c = s.at(i);
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == QLatin1Char('-') && at(s, i + 1) == QLatin1Char('-')) {
-            while (i < n && s.at(i) != QLatin1Char('\n') && s.at(i) != QLatin1Char('\r'))
-                ++i;
-        } else if (c == QLatin1Char('/') && at(s, i + 1) == QLatin1Char('*')) {
-            const int close = int(s.indexOf(QLatin1String("*/"), i + 2));
-            i = close < 0 ? n : close + 2;
-        } else if (c == QLatin1Char('\'')) {
-            const int close = int(s.indexOf(c, i + 1));
-            i = close < 0 ? n : close + 1;
+    SqlLexer lexer(s);
+    SqlToken t;
+    while (lexer.nextCode(t)) {
+        switch (t.kind) {
+        case SqlToken::Kind::String:
             tokens.append({QStringLiteral("'"), false, false});
-        } else if (c == QLatin1Char('"')) {
-            QString name;
-            int j = i + 1;
-            while (j < n) {
-                if (s.at(j) == QLatin1Char('"')) {
-                    if (at(s, j + 1) != QLatin1Char('"'))
-                        break;
-                    ++j;
-                }
-                name += s.at(j);
-                ++j;
-            }
+            break;
+        case SqlToken::Kind::QuotedName: {
+            const qsizetype inner = t.closed ? t.size() - 2 : t.size() - 1;
+            QString name = s.mid(t.start + 1, inner);
+            name.replace(QLatin1String("\"\""), QLatin1String("\""));
             tokens.append({name, true, true});
-            i = j + 1;
-        } else if (isWordChar(c)) {
-            int j = i + 1;
-            while (j < n && isWordChar(s.at(j)))
-                ++j;
-            tokens.append({s.mid(i, j - i).toUpper(), c.isLetter(), false});
-            i = j;
-        } else {
-            tokens.append({QString(c), false, false});
-            ++i;
+            break;
+        }
+        case SqlToken::Kind::Word:
+            tokens.append({t.in(s).toString().toUpper(), s.at(t.start).isLetter(), false});
+            break;
+        default:
+            tokens.append({t.in(s).toString().toUpper(), false, false});
         }
     }
     return tokens;

@@ -242,6 +242,33 @@ TEST_F(HlavniOkno, RunningSqlAndTheLog)
     EXPECT_EQ(log(), beforeError + QStringLiteral("\r\n"));
 }
 
+TEST_F(HlavniOkno, F9SendsTheTextTheEngineWouldRun)
+{
+    TempDatabase db({QStringLiteral("create table T (ID integer)")});
+    db.connection().close();
+    connectTo(db.path());
+    const QString before = log();
+    const struct
+    {
+        const char *sql;
+        const char *column;
+        const char *value;
+    } cases[] = {
+        // Dashes inside a literal of any form are data; a block comment keeps the tokens apart.
+        {"SELECT q'{it's -- not a comment}' AS A FROM RDB$DATABASE", "A", "it's -- not a comment"},
+        {"SELECT 1/* one */E1 FROM RDB$DATABASE", "E1", "1"},
+        {"SELECT Q'#/* x */#' AS B -- c\r\nFROM RDB$DATABASE", "B", "/* x */"},
+    };
+    for (const auto &c : cases) {
+        run(QString::fromUtf8(c.sql));
+        ASSERT_TRUE(prompts.messages.empty()) << c.sql << ": " << prompts.messages.front().text.toStdString();
+        ASSERT_EQ(window->dotaz().recordCount(), 1) << c.sql;
+        EXPECT_EQ(window->dotaz().fieldDefs().at(0).name, QString::fromUtf8(c.column)) << c.sql;
+        EXPECT_EQ(window->dotaz().text(0, 0), QString::fromUtf8(c.value)) << c.sql;
+    }
+    EXPECT_TRUE(log().mid(before.size()).contains(QStringLiteral("SELECT 1 E1 FROM RDB$DATABASE")));
+}
+
 TEST_F(HlavniOkno, ResultPositionAndWidths)
 {
     TempDatabase db({QStringLiteral("create table T (ID integer, DLOUHY_NAZEV_SLOUPCE varchar(10))")});

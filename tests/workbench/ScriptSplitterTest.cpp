@@ -1,3 +1,4 @@
+#include "workbench/ScriptScanner.h"
 #include "workbench/ScriptSplitter.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,18 @@ TEST(ScriptSplitter, SplitsAsIsqlDoes)
         {"alternative literals",
          "select q'{a;b}', Q'(it's;)', q'!x;!' from t; select 2 from t;",
          {{Kind::Sql, "select q'{a;b}', Q'(it's;)', q'!x;!' from t", 1}, {Kind::Sql, "select 2 from t", 1}}},
+        {"alternative literal with a blank as delimiter",
+         "select q' a;b ' from t; select 2 from t;",
+         {{Kind::Sql, "select q' a;b ' from t", 1}, {Kind::Sql, "select 2 from t", 1}}},
+        {"hexadecimal literal and introducer",
+         "select x'3B', _UTF8';' from t; select 2 from t;",
+         {{Kind::Sql, "select x'3B', _UTF8';' from t", 1}, {Kind::Sql, "select 2 from t", 1}}},
+        {"an alternative literal never closed is a name Q and a plain literal",
+         "select q'{a;' from t; select 2 from t;",
+         {{Kind::Sql, "select q'{a;' from t", 1}, {Kind::Sql, "select 2 from t", 1}}},
+        {"a line comment ends at a line feed only",
+         "select 1 from t -- x\rselect 2;\nselect 3 from t;",
+         {{Kind::Sql, "select 1 from t -- x\rselect 2;\nselect 3 from t", 1}}},
         {"terminator in a line comment",
          "select 1 -- one; two\nfrom t;",
          {{Kind::Sql, "select 1 -- one; two\nfrom t", 1}}},
@@ -119,6 +132,23 @@ TEST(ScriptSplitter, SplitsAsIsqlDoes)
     };
     for (const SplitCase &c : cases) {
         const QList<ScriptStatement> got = ScriptSplitter::split(QString::fromUtf8(c.script));
+        // Read a character at a time, the script gives the same statements.
+        ScriptScanner scanner;
+        QList<ScriptStatement> streamed;
+        const QString script = QString::fromUtf8(c.script);
+        for (qsizetype i = 0; i <= script.size(); ++i) {
+            if (i < script.size())
+                scanner.append(QStringView(script).sliced(i, 1));
+            else
+                scanner.finish();
+            while (std::optional<ScriptStatement> s = scanner.next())
+                streamed.append(*s);
+        }
+        EXPECT_EQ(describe(streamed), describe(got)) << c.name;
+        for (qsizetype k = 0; k < qMin(streamed.size(), got.size()); ++k) {
+            EXPECT_EQ(streamed[k].start, got[k].start) << c.name;
+            EXPECT_EQ(streamed[k].terminatorEnd, got[k].terminatorEnd) << c.name;
+        }
         bool same = got.size() == int(c.statements.size());
         for (int k = 0; same && k < got.size(); ++k) {
             const Expected &e = c.statements[size_t(k)];
@@ -274,6 +304,38 @@ TEST(ScriptSplitter, OffsetsAndTheOriginOfASelection)
     EXPECT_EQ(block[0].text, QStringLiteral("EXECUTE BLOCK AS BEGIN EXIT; END"));
     EXPECT_EQ(block[0].start, inside);
     EXPECT_EQ(block[0].line, 2);
+}
+
+TEST(ScriptScanner, AStatementPastTheLimitIsRefusedAsSoonAsItPassesIt)
+{
+    ScriptScanner scanner;
+    scanner.setStatementLimit(100);
+    scanner.append(QStringLiteral("select 1 from t;\n-- short\n\ninsert into t values ('"));
+    ASSERT_TRUE(scanner.next());
+    EXPECT_FALSE(scanner.next());
+    // Multi-byte characters count by their UTF-8 bytes: 30 characters are 60 bytes, 82 in all.
+    scanner.append(QString(30, QChar(u'ž')));
+    EXPECT_FALSE(scanner.next());
+    scanner.append(QStringLiteral("abcdefghijklmnopqrst"));
+    try {
+        scanner.next();
+        FAIL() << "no error for a statement of more than 100 bytes";
+    } catch (const ScriptScanner::TooLong &e) {
+        EXPECT_EQ(e.line, 4);
+    }
+
+    // Memory stays with the statement being read: a long script of short statements.
+    ScriptScanner many;
+    int count = 0;
+    for (int i = 0; i < 20000; ++i) {
+        many.append(QStringLiteral("insert into t values (%1);\r\n").arg(i));
+        while (std::optional<ScriptStatement> s = many.next()) {
+            EXPECT_EQ(s->line, ++count);
+        }
+    }
+    many.finish();
+    EXPECT_FALSE(many.next());
+    EXPECT_EQ(count, 20000);
 }
 
 TEST(ScriptSplitter, StatementUnderTheCaret)

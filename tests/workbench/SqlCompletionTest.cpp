@@ -105,6 +105,12 @@ TEST_F(SqlCompletionTest, MembersAfterANameAndAPoint)
         // Not in a literal or a comment.
         {"select 'k.|' from KNIHY k", {}},
         {"-- k.|\nselect 1 from KNIHY k", {}},
+        {"select q'{it's k.|}' from KNIHY k", {}},
+        {"select Q'#k.|#', k.ID from KNIHY k", {}},
+        {"select 1 /* k.| */ from KNIHY k", {}},
+        // Past a literal of any form the text is code again.
+        {"select q'{it's}', k.| from KNIHY k", knihy},
+        {"select x'41', _UTF8'a', k.| from KNIHY k", knihy},
     };
     for (const auto &c : cases) {
         for (const bool everywhere : {false, true}) {

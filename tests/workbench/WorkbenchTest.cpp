@@ -19,16 +19,27 @@ TEST(OdstranitKomentare, Cases)
         {"select '/* data */' from T", "select '/* data */' from T"},
         {"/* a /* b */ c */ select 1", "c */ select 1"},
         {"select 1 /* neuzavreny", "select 1 /* neuzavreny"},
-        {"select '*/' /* x */ from T", "select '*/'  from T"},
+        // A block comment leaves a blank, so the tokens beside it stay apart.
+        {"select '*/' /* x */ from T", "select '*/'   from T"},
+        {"SELECT 1/* one */E1 FROM RDB$DATABASE", "SELECT 1 E1 FROM RDB$DATABASE"},
         {"-- jen komentar", ""},
         {"  \r\n select 1 \r\n ", "select 1"},
         {"select 'a\r\n-- b' from T", "select 'a\r\n-- b' from T"},
         {"select 1\nfrom T", "select 1\nfrom T"},
         // Quotes and dashes inside a block comment are only its text.
         {"/* don't */ select 1 -- konec", "select 1"},
-        {"select 1 /* it's\r\n more */ from T -- konec\r\nwhere 1 = 1", "select 1  from T \r\nwhere 1 = 1"},
+        {"select 1 /* it's\r\n more */ from T -- konec\r\nwhere 1 = 1", "select 1   from T \r\nwhere 1 = 1"},
         {"/* a -- b */ select 1", "select 1"},
         {"select '/* x' from T -- konec", "select '/* x' from T"},
+        // Every literal form the engine knows is data.
+        {"SELECT q'{it's -- not a comment}' AS A FROM RDB$DATABASE",
+         "SELECT q'{it's -- not a comment}' AS A FROM RDB$DATABASE"},
+        {"select Q'#it's /* no */#' from T /* yes */", "select Q'#it's /* no */#' from T"},
+        {"select q' -- ' from T -- yes", "select q' -- ' from T"},
+        {"select _UTF8'--', x'2D2D' -- yes", "select _UTF8'--', x'2D2D'"},
+        {"select \"a/*\" from T /* c */", "select \"a/*\" from T"},
+        // The engine ends a line comment at a line feed only.
+        {"select 1 -- a\rfrom T", "select 1"},
     };
     for (const Case &c : cases) {
         QString s = QString::fromUtf8(c.input);
