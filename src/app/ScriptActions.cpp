@@ -17,7 +17,6 @@
 #include "app/ScriptTabs.h"
 #include "app/SqlCompleter.h"
 #include "app/StatementHistoryDialog.h"
-#include "app/THlavni.h"
 #include "database/Connection.h"
 #include "database/Error.h"
 #include "database/Query.h"
@@ -25,28 +24,11 @@
 #include "ui/SqlEditor.h"
 #include "ui/Zpravy.h"
 #include "workbench/CompletionCatalog.h"
-#include "workbench/RunStatement.h"
 #include "workbench/ScriptError.h"
-#include "workbench/ScriptRunner.h"
 #include "workbench/ScriptSplitter.h"
+#include "workbench/StatementHistory.h"
 
 namespace {
-
-QString timeStamp(const QDateTime &time)
-{
-    return QStringLiteral("-- ") + time.toString(QStringLiteral("yyyy-MM-dd H:mm:ss.zzz"));
-}
-
-// The three lines F9 writes for a statement, then its note and its plan and counters.
-QStringList statementLog(const ScriptRunner::Report &r, const QDateTime &started)
-{
-    QStringList lines{QString(),
-                      timeStamp(started) + QStringLiteral(" ***  Zahájeno zpracování SQL dotazu  ***"),
-                      r.statement->text, QStringLiteral("-- ***  Celkový čas: %1 ms  ***").arg(r.elapsedMs)};
-    if (!r.statement->note.isEmpty())
-        lines << QStringLiteral("-- ") + r.statement->note;
-    return lines + reportLines(r.result);
-}
 
 // Scintilla's positions are bytes of UTF-8; the splitter's offsets characters of the text.
 int offsetOf(const QByteArray &bytes, long position)
@@ -59,46 +41,13 @@ long positionOf(const QString &text, int offset)
     return long(text.left(offset).toUtf8().size());
 }
 
-// Passes everything on and counts the results begun, so that a result cut short is not left in
-// the grid.
-class CountingChannel : public WorkerChannel
-{
-public:
-    CountingChannel(WorkerChannel &channel, int &begun) : m_channel(channel), m_begun(begun) {}
-
-    void resultStarted(const QVector<FieldDef> &fields) override
-    {
-        ++m_begun;
-        m_channel.resultStarted(fields);
-    }
-    void rows(ColumnTable &&rows) override { m_channel.rows(std::move(rows)); }
-    void log(const QStringList &lines) override { m_channel.log(lines); }
-    bool stopRequested() const override { return m_channel.stopRequested(); }
-
-private:
-    WorkerChannel &m_channel;
-    int &m_begun;
-};
-
 } // namespace
 
-// One script run: written by the job on the worker thread, read by the window once it has ended.
-struct ScriptActions::Run
-{
-    int tab = 0;
-    QList<ScriptStatement> statements;
-    int resultsBegun = 0;
-    int resultsEnded = 0;
-    int statementsRun = 0;
-    bool ddl = false;
-    std::optional<ScriptError> error;
-};
-
-ScriptActions::ScriptActions(THlavni &window, Prompts &prompts, Connection &connection, Query &result,
-                             StatementWorker &worker, const Parts &parts, const QString &folder)
-    : QObject(&window), m_window(window), m_prompts(prompts), m_connection(connection), m_result(result),
-      m_worker(worker), m_parts(parts), m_files(new ScriptTabs(prompts, parts.tabs, parts.editors, &window)),
-      m_completer(new SqlCompleter(parts.editors, this)), m_history(StatementHistory::defaultPath(folder))
+ScriptActions::ScriptActions(QWidget &window, Prompts &prompts, Connection &connection,
+                             StatementSession &session, const Parts &parts)
+    : QObject(&window), m_window(window), m_prompts(prompts), m_connection(connection), m_session(session),
+      m_parts(parts), m_files(new ScriptTabs(prompts, parts.tabs, parts.editors, &window)),
+      m_completer(new SqlCompleter(parts.editors, this))
 {
     QStyle *style = window.style();
 
@@ -173,13 +122,9 @@ ScriptActions::ScriptActions(THlavni &window, Prompts &prompts, Connection &conn
         }
     }
 
-    connect(&m_worker, &StatementWorker::logLines, this, [this](const QStringList &lines) {
-        if (m_scriptRuns)
-            log(lines);
-    });
-    connect(&m_worker, &StatementWorker::finished, this, [this](const StatementWorker::Outcome &outcome) {
-        if (std::exchange(m_startedDdl, false) && outcome.ok)
-            readCatalogue();
+    connect(&m_session, &StatementSession::finished, this, [this](const StatementSession::Result &result) {
+        if (result.script)
+            scriptFinished(result);
     });
 }
 
@@ -197,7 +142,7 @@ QAction *ScriptActions::addAction(const char *name, const QString &text, const Q
         try {
             (this->*handler)();
         } catch (...) {
-            m_window.ZobrazitChybu(currentErrorMessage());
+            showError(currentErrorMessage());
         }
     });
     m_window.addAction(a);
@@ -216,34 +161,8 @@ void ScriptActions::updateState(bool connected, bool running)
         a->setEnabled(connected && !running);
     for (QAction *a : m_whenConnected)
         a->setEnabled(connected);
-    if (!connected) {
-        m_catalogueRead = false;
+    if (!connected)
         m_completer->setCatalog(CompletionCatalog());
-    } else if (!running && (!m_catalogueRead || m_catalogueDatabase != m_connection.databaseName())) {
-        readCatalogue();
-    }
-}
-
-void ScriptActions::readCatalogue()
-{
-    if (!m_connection.isOpen() || m_window.prikazBezi()) {
-        m_catalogueRead = false; // read once the statement has ended
-        return;
-    }
-    m_catalogueRead = true;
-    m_catalogueDatabase = m_connection.databaseName();
-    try {
-        m_completer->setCatalog(CompletionCatalog::read(m_connection));
-    } catch (...) {
-        m_completer->setCatalog(CompletionCatalog());
-        log({QStringLiteral("-- Názvy z databáze pro doplňování nelze načíst: ") + currentErrorMessage()});
-    }
-}
-
-void ScriptActions::log(const QStringList &lines)
-{
-    for (const QString &line : lines)
-        m_parts.log->appendLine(line);
 }
 
 void ScriptActions::showError(const QString &text)
@@ -251,27 +170,9 @@ void ScriptActions::showError(const QString &text)
     ZobrazitVarovani(m_prompts, QStringLiteral(" "), QStringLiteral("Chyba"), text, QString(), &m_window);
 }
 
-void ScriptActions::remember(const QString &sql)
+bool ScriptActions::saveBeforeClosing(bool untitled)
 {
-    try {
-        m_history.append(m_connection.databaseName(), sql, QDateTime::currentDateTime());
-    } catch (...) {
-        // Running goes on; the user hears of it once, in the log.
-        if (!m_historyFailed)
-            log({QStringLiteral("-- ") + currentErrorMessage()});
-        m_historyFailed = true;
-    }
-}
-
-void ScriptActions::statementStarted(const QString &sql, bool ddl)
-{
-    m_startedDdl = ddl;
-    remember(sql);
-}
-
-bool ScriptActions::saveBeforeClosing()
-{
-    return m_files->saveModified();
+    return m_files->saveModified(untitled);
 }
 
 bool ScriptActions::closeFiles()
@@ -299,7 +200,7 @@ void ScriptActions::saveFileAs()
 
 void ScriptActions::runScript()
 {
-    if (m_window.prikazBezi())
+    if (m_session.isRunning())
         return;
     const int tab = currentTab();
     SqlEditor *editor = m_parts.editors.at(tab);
@@ -318,89 +219,33 @@ void ScriptActions::runScript()
             int(editor->SendScintilla(SqlEditor::SCI_LINEFROMPOSITION, static_cast<unsigned long>(from))) + 1;
         origin.terminator = ScriptSplitter::terminatorAt(whole, origin.offset);
     }
-    auto run = std::make_shared<Run>();
-    run->tab = tab;
-    run->statements = ScriptSplitter::split(script, origin);
-    if (run->statements.isEmpty()) {
+    const QList<ScriptStatement> statements = ScriptSplitter::split(script, origin);
+    if (m_session.runScript(statements, toCrLf(script)) == StatementSession::Start::Empty) {
         ZobrazitZpravu(m_prompts, QStringLiteral("Není zadán SQL dotaz."), &m_window);
         return;
     }
-    remember(toCrLf(script));
-    m_startedDdl = false;
-    m_scriptRuns = true;
-    log({QString(), timeStamp(QDateTime::currentDateTime()) +
-                        QStringLiteral(" ***  Zahájeno zpracování skriptu, příkazů: %1  ***")
-                            .arg(run->statements.size())});
-
-    Connection *connection = &m_connection;
-    const bool measure = m_parts.measure && m_parts.measure->isChecked();
-    m_window.spustitUlohu(
-        [connection, run, measure](WorkerChannel &channel) {
-            CountingChannel counting(channel, run->resultsBegun);
-            ScriptRunner runner(*connection);
-            runner.setMeasure(measure);
-            QDateTime started;
-            runner.setStartedListener(
-                [&](const ScriptRunner::Report &) { started = QDateTime::currentDateTime(); });
-            runner.setFinishedListener([&](const ScriptRunner::Report &r) {
-                ++run->statementsRun;
-                if (r.result.returnedRows)
-                    ++run->resultsEnded;
-                if (r.statement->kind == ScriptStatement::Kind::Ddl)
-                    run->ddl = true;
-                channel.log(statementLog(r, started));
-            });
-            try {
-                runner.run(run->statements, counting);
-            } catch (const ScriptError &e) {
-                run->error = e;
-                throw;
-            }
-        },
-        [this, run](const StatementWorker::Outcome &outcome) { scriptFinished(*run, outcome); });
+    m_scriptTab = tab;
+    m_scriptStatements = statements;
 }
 
-void ScriptActions::scriptFinished(const Run &run, const StatementWorker::Outcome &outcome)
+void ScriptActions::scriptFinished(const StatementSession::Result &result)
 {
-    m_scriptRuns = false;
-    // The window shows itself idle before any box is shown.
-    m_window.NastavitStavOvladani();
-    const QString undone = QStringLiteral("změny od posledního potvrzení byly vráceny zpět");
-    // A result cut short by the error or the stop is not shown half.
-    if (!outcome.ok && run.resultsBegun > run.resultsEnded)
-        m_result.close();
-    if (outcome.ok) {
-        log({QStringLiteral("-- ***  Skript dokončen, příkazů: %1, celkový čas: %2 ms  ***")
-                 .arg(run.statementsRun)
-                 .arg(outcome.elapsedMs)});
-    } else if (run.error && (run.error->cancelled() || outcome.stopped)) {
-        log({QStringLiteral("-- ***  Zastaveno uživatelem u příkazu %1 (řádek %2) po %3 ms, %4  ***")
-                 .arg(run.error->statement())
-                 .arg(run.error->line())
-                 .arg(outcome.elapsedMs)
-                 .arg(undone)});
-    } else if (run.error && run.error->statement() > 0) {
-        const ScriptError &e = *run.error;
-        log({QStringLiteral("-- ***  Skript ukončen chybou v příkazu %1 (řádek %2), %3  ***")
-                 .arg(e.statement())
-                 .arg(e.line())
-                 .arg(undone)});
-        placeCaret(run.tab, run.statements.at(e.statement() - 1).start);
+    const int tab = std::exchange(m_scriptTab, -1);
+    const QList<ScriptStatement> statements = std::exchange(m_scriptStatements, {});
+    if (result.ok || result.stopped)
+        return;
+    if (!result.scriptError) {
+        showError(QStringLiteral("Chyba: ") + result.error);
+        return;
+    }
+    const ScriptError &e = *result.scriptError;
+    if (e.statement() > 0) {
+        if (tab >= 0 && e.statement() <= statements.size())
+            placeCaret(tab, statements.at(e.statement() - 1).start);
         showError(QStringLiteral("Chyba v příkazu %1 (řádek %2):\r\n").arg(e.statement()).arg(e.line()) +
                   e.detail());
-    } else if (run.error) {
-        log({QStringLiteral("-- ***  Skript ukončen chybou při potvrzení transakce, %1  ***").arg(undone)});
-        showError(QStringLiteral("Chyba při potvrzení transakce na konci skriptu:\r\n") +
-                  run.error->detail());
     } else {
-        showError(QStringLiteral("Chyba: ") + outcome.error);
-    }
-    if (m_result.recordCount() > 0)
-        m_result.last();
-    // DDL committed before an error stays, so the names and the objects are read again either way.
-    if (run.ddl) {
-        readCatalogue();
-        m_window.metadataChanged();
+        showError(QStringLiteral("Chyba při potvrzení transakce na konci skriptu:\r\n") + e.detail());
     }
 }
 
@@ -417,7 +262,7 @@ void ScriptActions::placeCaret(int tab, int offset)
 
 void ScriptActions::runStatementAtCaret()
 {
-    if (m_window.prikazBezi())
+    if (m_session.isRunning())
         return;
     SqlEditor *editor = m_parts.editors.at(currentTab());
     const QString text = editor->text();
@@ -439,14 +284,15 @@ void ScriptActions::runStatementAtCaret()
             &m_window);
         return;
     }
-    m_window.spustitPrikaz(toCrLf(s->text));
+    if (m_session.runStatement(toCrLf(s->text)) == StatementSession::Start::Empty)
+        ZobrazitZpravu(m_prompts, QStringLiteral("Není zadán SQL dotaz."), &m_window);
 }
 
 void ScriptActions::showHistory()
 {
     QList<StatementHistory::Entry> entries;
     try {
-        entries = m_history.entries();
+        entries = history().entries();
     } catch (const Error &e) {
         showError(e.message());
         return;

@@ -95,20 +95,22 @@ int ScriptTabs::targetTab()
         if (m_files.at(i).path.isEmpty() && m_editors.at(i)->length() == 0)
             return i;
     }
-    const QString question =
-        m_files.at(active).path.isEmpty()
-            ? QStringLiteral("Text v záložce „%1“ se nahradí obsahem souboru. Pokračovat?")
-                  .arg(m_captions.at(active))
-            : QStringLiteral("Uložit změny ve skriptu „%1“?")
-                  .arg(QFileInfo(m_files.at(active).path).fileName());
-    const bool yes = PolozitOtazku(m_prompts, QStringLiteral(" "), QStringLiteral("Pozor"), question,
-                                   QString(), m_window) == Prompts::Yes;
-    if (m_files.at(active).path.isEmpty())
+    if (m_files.at(active).path.isEmpty()) {
+        const bool yes =
+            PolozitOtazku(m_prompts, QStringLiteral(" "), QStringLiteral("Pozor"),
+                          QStringLiteral("Text v záložce „%1“ se nahradí obsahem souboru. Pokračovat?")
+                              .arg(m_captions.at(active)),
+                          QString(), m_window) == Prompts::Yes;
         return yes ? active : -1;
-    // A changed file: "Ne" drops the changes, a failed save keeps them.
-    if (yes && !saveTab(active, m_files.at(active).path))
-        return -1;
-    return active;
+    }
+    // A changed file: "Neukládat" drops the changes; "Zrušit" and a failed save keep them.
+    const int answer = askToSave(
+        m_prompts,
+        QStringLiteral("Uložit změny ve skriptu „%1“?").arg(QFileInfo(m_files.at(active).path).fileName()),
+        m_window);
+    if (answer == Prompts::Yes)
+        return saveTab(active, m_files.at(active).path) ? active : -1;
+    return answer == Prompts::No ? active : -1;
 }
 
 bool ScriptTabs::openFile(const QString &path)
@@ -196,20 +198,72 @@ bool ScriptTabs::saveAs()
     return saveTabAs(current());
 }
 
-bool ScriptTabs::saveModified()
+bool ScriptTabs::saveModified(bool untitled)
 {
     for (int i = 0; i < m_editors.size(); ++i) {
         const QString path = m_files.at(i).path;
-        if (path.isEmpty() || !m_editors.at(i)->isModified())
+        SqlEditor *editor = m_editors.at(i);
+        const bool changed =
+            path.isEmpty() ? untitled && !editor->textCrLf().trimmed().isEmpty() : editor->isModified();
+        if (!changed)
             continue;
         m_tabs->setCurrentIndex(i);
-        if (PolozitOtazku(m_prompts, QStringLiteral(" "), QStringLiteral("Pozor"),
-                          QStringLiteral("Uložit změny ve skriptu „%1“?").arg(QFileInfo(path).fileName()),
-                          QString(), m_window) == Prompts::Yes &&
-            !saveTab(i, path))
+        const QString question =
+            path.isEmpty() ? QStringLiteral("Text v záložce „%1“ není uložen v souboru. Uložit jej?")
+                                 .arg(m_captions.at(i))
+                           : QStringLiteral("Uložit změny ve skriptu „%1“?").arg(QFileInfo(path).fileName());
+        const int answer = askToSave(m_prompts, question, m_window);
+        if (answer == Prompts::No)
+            continue;
+        if (answer != Prompts::Yes)
+            return false;
+        if (!(path.isEmpty() ? saveTabAs(i) : saveTab(i, path)))
             return false;
     }
     return true;
+}
+
+EditorTabsFile::State ScriptTabs::state() const
+{
+    EditorTabsFile::State state;
+    state.current = current();
+    for (int i = 0; i < m_editors.size(); ++i) {
+        EditorTabsFile::Tab tab;
+        tab.file = m_files.at(i).path;
+        if (tab.file.isEmpty())
+            tab.text = m_editors.at(i)->textCrLf();
+        m_editors.at(i)->getCursorPosition(&tab.line, &tab.index);
+        state.tabs.append(tab);
+    }
+    return state;
+}
+
+QStringList ScriptTabs::restore(const EditorTabsFile::State &state)
+{
+    QStringList missing;
+    for (int i = 0; i < m_editors.size() && i < state.tabs.size(); ++i) {
+        const EditorTabsFile::Tab &tab = state.tabs.at(i);
+        SqlEditor *editor = m_editors.at(i);
+        if (!tab.file.isEmpty()) {
+            ScriptFile::Format format;
+            try {
+                editor->setTextCrLf(ScriptFile::read(tab.file, &format));
+                m_files[i] = {QFileInfo(tab.file).absoluteFilePath(), format};
+            } catch (const Error &e) {
+                missing << e.message();
+                continue;
+            }
+        } else {
+            editor->setTextCrLf(tab.text);
+        }
+        editor->SendScintilla(SqlEditor::SCI_EMPTYUNDOBUFFER);
+        editor->setModified(false);
+        editor->setCursorPosition(tab.line, tab.index);
+        showCaption(i);
+    }
+    if (state.current >= 0 && state.current < m_editors.size())
+        m_tabs->setCurrentIndex(state.current);
+    return missing;
 }
 
 void ScriptTabs::forgetFiles()

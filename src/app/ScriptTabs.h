@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include "history/EditorTabsFile.h"
 #include "workbench/ScriptFile.h"
 
 class Prompts;
@@ -35,8 +36,14 @@ public:
     // "Uložit skript jako…"; false when cancelled or failed (the error shown).
     bool saveAs();
     // Before the window closes or the editors are emptied: asks for each changed file whether to
-    // save it. False when a save failed; the caller then keeps everything as it is.
-    bool saveModified();
+    // save it ("Uložit / Neukládat / Zrušit"), and with untitled also for the text of each tab
+    // without a file. False when the user cancelled or a save failed; the caller then keeps
+    // everything as it is.
+    bool saveModified(bool untitled = false);
+    // What the tabs hold, for the next start: a tab with a file by its file, any other by its text.
+    EditorTabsFile::State state() const;
+    // Puts back what state() gave; returns what could not be put back (a file that cannot be read).
+    QStringList restore(const EditorTabsFile::State &state);
     // The editors were emptied: no tab holds a file any more.
     void forgetFiles();
 

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QSignalBlocker>
@@ -23,9 +24,12 @@
 #include "about/OProgramu.h"
 #include "app/AccessibleNames.h"
 #include "app/ScriptActions.h"
+#include "app/ScriptTabs.h"
+#include "app/SqlCompleter.h"
 #include "app/ServerConnections.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseFileState.h"
+#include "database/Error.h"
 #include "database/Query.h"
 #include "database/Struktura.h"
 #include "database/Transaction.h"
@@ -33,6 +37,7 @@
 #include "export/ui/GridActions.h"
 #include "export/ui/Tisk.h"
 #include "export/ui/VypisyAkce.h"
+#include "history/EditorTabsFile.h"
 #include "history/Historie.h"
 #include "history/ui/MenuHistorie.h"
 #include "history/ui/UsporadaniHistorie.h"
@@ -44,10 +49,8 @@
 #include "ui/Prompts.h"
 #include "ui/SqlEditor.h"
 #include "ui/Zpravy.h"
-#include "workbench/Komentare.h"
-#include "workbench/RunStatement.h"
-#include "workbench/ScriptSplitter.h"
-#include "workbench/StatementWorker.h"
+#include "workbench/CompletionCatalog.h"
+#include "workbench/StatementHistory.h"
 #include "workbench/VzorySQL.h"
 
 namespace {
@@ -55,11 +58,11 @@ const int kPosledni = kPosledniIndexHistorie;
 
 QString casovaZnacka()
 {
-    return QStringLiteral("-- ") +
-           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd H:mm:ss.zzz"));
+    return StatementSession::timeStamp(QDateTime::currentDateTime());
 }
 
 const char kVolbaPlanu[] = "PlanAStatistiky";
+const char kVolbaEditoru[] = "ZachovatEditory";
 
 } // namespace
 
@@ -73,8 +76,17 @@ THlavni::THlavni(Prompts &prompts, const QString &programFolder, QWidget *parent
 
 THlavni::~THlavni()
 {
+    qApp->removeEventFilter(this);
     // A running statement ends before the connection it runs on goes away.
-    m_beh.reset();
+    m_session.reset();
+    // The connection closes while every part of the window is still there: closing it closes the
+    // result, whose signals must not reach a window that is half gone.
+    disconnect(m_SQLQuery1, nullptr, this, nullptr);
+    m_metadata.reset();
+    try {
+        m_IBConnection1.close();
+    } catch (...) {
+    }
     // The grid's model must not read a dataset that is going away.
     ui->DBGrid1->setDataset(nullptr);
 }
@@ -104,21 +116,24 @@ void THlavni::FormCreate()
     connect(m_SQLQuery1, &Dataset::currentChanged, this, &THlavni::DataSource1DataChange);
     connect(m_SQLQuery1, &Dataset::rowsAppended, this, &THlavni::DataSource1DataChange);
     vytvoritOvladaniBehu();
-    m_skripty = new ScriptActions(*this, m_prompts, m_IBConnection1, *m_SQLQuery1, *m_beh,
+    m_skripty = new ScriptActions(*this, m_prompts, m_IBConnection1, *m_session,
                                   {ui->PageControlSQL,
                                    {ui->SynEdit1, ui->SynEdit2, ui->SynEdit3, ui->SynEdit4},
-                                   ui->SynEdit_log,
                                    ui->HMenu,
                                    ui->Akce_KonecProgramu,
                                    ui->HMenu_Nastroje,
                                    ui->Akce_SpustitSQL,
                                    ui->Akce_VypisTabulek,
                                    ui->layoutPanel1,
-                                   ui->Tl_SpustitSQL,
-                                   m_Akce_PlanAStatistiky},
-                                  m_SlozkaProgramu);
+                                   ui->Tl_SpustitSQL});
     m_metadata = std::make_unique<MetadataTools>(this, m_IBConnection1, m_prompts, m_SlozkaProgramu,
                                                  ui->PageControlSQL);
+    // One reading of the catalogue, beside the window, serves the object tree and completion.
+    connect(m_metadata.get(), &MetadataTools::metadataLoaded, this,
+            [this](const std::shared_ptr<const DatabaseMetadata> &metadata) {
+                m_skripty->completer().setCatalog(CompletionCatalog::fromMetadata(*metadata));
+            });
+    connect(m_session.get(), &StatementSession::metadataChanged, m_metadata.get(), &MetadataTools::refresh);
     new GridActions(ui->DBGrid1, m_prompts);
     describeMainWindow(this);
 
@@ -220,12 +235,20 @@ void THlavni::FormCreate()
         const QSignalBlocker tiseji(m_Akce_PlanAStatistiky);
         m_Akce_PlanAStatistiky->setChecked(Settings(m_SlozkaProgramu).option(kVolbaPlanu, true));
     }
+    {
+        const QSignalBlocker tiseji(m_Akce_ZachovatEditory);
+        m_Akce_ZachovatEditory->setChecked(Settings(m_SlozkaProgramu).option(kVolbaEditoru, true));
+    }
+    m_session->setMeasure(m_Akce_PlanAStatistiky->isChecked());
+    m_session->setHistoryPath(StatementHistory::defaultPath(m_SlozkaProgramu));
     ObnovitMenuHistorie(ui->HMenu_Historie, m_SeznamHistorie, kPosledni);
     NastavitVzorySQL();
     NastavitStavOvladani();
     ui->PageControlSQL->setCurrentIndex(0);
     ui->PageControlTAB->setCurrentIndex(0);
     ui->La_Soubor->clear();
+    if (m_Akce_ZachovatEditory->isChecked())
+        bezpecne([&] { obnovitEditory(); });
 }
 
 void THlavni::propojitAkce()
@@ -320,6 +343,7 @@ void THlavni::NastavitStavOvladani()
 {
     // While a statement runs, nothing that would touch the connection or the result is offered.
     const bool bezi = prikazBezi();
+    const bool zastavuje = bezi && m_session->isStopping();
     const bool connected = m_IBConnection1.isOpen() && !bezi;
     const bool open = m_SQLQuery1->isActive() && !bezi;
     const int recNo = open ? m_SQLQuery1->recNo() : 0;
@@ -334,7 +358,8 @@ void THlavni::NastavitStavOvladani()
         a->setEnabled(connected);
     // Disconnecting stays possible while a statement runs: it asks to stop it first.
     ui->Akce_OdpojitDatabazi->setEnabled(m_IBConnection1.isOpen());
-    m_Akce_Zastavit->setEnabled(bezi);
+    // A stop is asked once; the engine then stops and undoes the work.
+    m_Akce_Zastavit->setEnabled(bezi && !zastavuje);
     // The editors stay open for typing while a statement runs.
     const bool editors = m_IBConnection1.isOpen();
     for (QWidget *w :
@@ -562,116 +587,64 @@ void THlavni::Akce_SpustitSQLExecute()
         if (sql.isEmpty())
             sql = editor->textCrLf();
     }
-    spustitPrikaz(sql);
-}
-
-void THlavni::spustitPrikaz(QString sql)
-{
-    if (prikazBezi())
-        return;
-    QElapsedTimer timer;
-    timer.start();
-    if (trimControlChars(sql).isEmpty()) {
+    if (m_session->runStatement(sql) == StatementSession::Start::Empty)
         ZobrazitZpravu(m_prompts, QStringLiteral("Není zadán SQL dotaz."), this);
-        return;
-    }
-    m_beziciDdl = ScriptSplitter::containsDdl(ScriptSplitter::split(sql));
-    m_skripty->statementStarted(sql, m_beziciDdl);
-    OdstranitKomentare(sql);
-
-    m_SQLQuery1->close();
-    m_SQLQuery1->setSql(sql);
-    m_beziciSql = sql;
-    m_zacatekBehu = QDateTime::currentMSecsSinceEpoch() - timer.elapsed();
-    auto zprava = std::make_shared<StatementReport>();
-    m_zprava = zprava;
-    const bool merit = m_Akce_PlanAStatistiky->isChecked();
-    Connection *spojeni = &m_IBConnection1;
-    zahajitBeh([spojeni, sql, merit, zprava](WorkerChannel &kanal) {
-        *zprava = runStatement(*spojeni, sql, kanal, merit);
-    });
 }
 
-void THlavni::spustitUlohu(StatementWorker::Job uloha,
-                           std::function<void(const StatementWorker::Outcome &)> dokonceni)
+void THlavni::behZahajen()
 {
-    if (prikazBezi())
-        return;
-    m_SQLQuery1->setSql(QString());
-    m_beziciSql.clear();
-    m_beziciDdl = false;
-    m_zacatekBehu = QDateTime::currentMSecsSinceEpoch();
-    m_dokonceniUlohy = std::move(dokonceni);
-    zahajitBeh(std::move(uloha));
-}
-
-void THlavni::zahajitBeh(StatementWorker::Job uloha)
-{
-    m_beh->start(std::move(uloha));
     nastavitKurzorBehu(true);
+    // Esc stops the run from every part of the window while it runs.
+    qApp->installEventFilter(this);
     obnovitPrubeh();
     m_casovacPrubehu->start();
     NastavitStavOvladani();
 }
 
-void THlavni::prikazDokoncen(const StatementWorker::Outcome &vysledek)
+void THlavni::prikazDokoncen(const StatementSession::Result &vysledek)
 {
-    const qint64 celkem = QDateTime::currentMSecsSinceEpoch() - m_zacatekBehu;
+    qApp->removeEventFilter(this);
     m_casovacPrubehu->stop();
     m_La_Prubeh->clear();
     nastavitKurzorBehu(false);
-    if (m_dokonceniUlohy) {
-        std::exchange(m_dokonceniUlohy, nullptr)(vysledek);
-        NastavitStavOvladani();
-        return;
-    }
-    if (!vysledek.ok && !vysledek.stopped) {
+    // The window shows itself idle before any box is shown.
+    NastavitStavOvladani();
+    if (!vysledek.script && !vysledek.ok && !vysledek.stopped)
         ZobrazitVarovani(m_prompts, QStringLiteral(" "), QStringLiteral("Chyba"),
                          QStringLiteral("Chyba: ") + vysledek.error, QString(), this);
-        m_SQLQuery1->setSql(QString());
-        m_SQLQuery1->close();
-    }
-    ui->SynEdit_log->appendLine(QString());
-    if (vysledek.ok || vysledek.stopped) {
-        ui->SynEdit_log->appendLine(casovaZnacka() +
-                                    QStringLiteral(" ***  Zahájeno zpracování SQL dotazu  ***"));
-        ui->SynEdit_log->appendLine(m_beziciSql);
-    }
-    if (vysledek.ok) {
-        ui->SynEdit_log->appendLine(QStringLiteral("-- ***  Celkový čas: %1 ms  ***").arg(celkem));
-        for (const QString &line : reportLines(*m_zprava))
-            ui->SynEdit_log->appendLine(line);
-    } else if (vysledek.stopped) {
-        // A stopped change was rolled back; a stopped result is not shown half.
-        ui->SynEdit_log->appendLine(QStringLiteral("-- ***  Zastaveno uživatelem po %1 ms  ***").arg(celkem));
-        m_SQLQuery1->setSql(QString());
-        m_SQLQuery1->close();
-    }
-    if (m_SQLQuery1->recordCount() > 0)
-        m_SQLQuery1->last();
-    if (vysledek.ok && m_beziciDdl)
-        m_metadata->refresh();
-    NastavitStavOvladani();
 }
 
-void THlavni::metadataChanged()
+bool THlavni::eventFilter(QObject *watched, QEvent *event)
 {
-    m_metadata->refresh();
+    // Widgets that keep Esc for themselves (the editors) claim it before the window's shortcut
+    // sees it; while a statement runs, the stop comes first. Not in dialogs over the window.
+    if (event->type() == QEvent::ShortcutOverride && prikazBezi() && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier)
+            return true; // not accepted: the shortcut of "Zastavit" takes the key
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void THlavni::vytvoritOvladaniBehu()
 {
-    m_beh = std::make_unique<StatementWorker>(m_IBConnection1);
-    connect(m_beh.get(), &StatementWorker::resultStarted, this, [this](const QVector<FieldDef> &pole) {
-        m_SQLQuery1->openFetched(pole);
-        ui->DBGrid1->SirkaPoliVychozi();
+    m_session = std::make_unique<StatementSession>(m_IBConnection1, *m_SQLQuery1);
+    connect(m_session.get(), &StatementSession::started, this, [this] { bezpecne([&] { behZahajen(); }); });
+    connect(m_session.get(), &StatementSession::resultStarted, this,
+            [this] { ui->DBGrid1->SirkaPoliVychozi(); });
+    connect(m_session.get(), &StatementSession::logLines, this, [this](const QStringList &radky) {
+        for (const QString &radek : radky)
+            ui->SynEdit_log->appendLine(radek);
+    });
+    connect(m_session.get(), &StatementSession::stopping, this, [this] {
+        // Heard at once; undoing a large change may take the engine a while.
+        m_La_Prubeh->setText(QStringLiteral("Zastavuji… vracím změny"));
+        NastavitStavOvladani();
     });
     connect(
-        m_beh.get(), &StatementWorker::rowsArrived, this,
-        [this](const std::shared_ptr<ColumnTable> &radky) { m_SQLQuery1->appendFetched(std::move(*radky)); });
-    connect(m_beh.get(), &StatementWorker::finished, this, [this](const StatementWorker::Outcome &vysledek) {
-        bezpecne([&] { prikazDokoncen(vysledek); });
-    });
+        m_session.get(), &StatementSession::finished, this,
+        [this](const StatementSession::Result &vysledek) { bezpecne([&] { prikazDokoncen(vysledek); }); });
 
     m_Akce_Zastavit = new QAction(QStringLiteral("Zastavit"), this);
     m_Akce_Zastavit->setObjectName(QStringLiteral("Akce_Zastavit"));
@@ -702,11 +675,25 @@ void THlavni::vytvoritOvladaniBehu()
     m_Akce_PlanAStatistiky->setCheckable(true);
     m_Akce_PlanAStatistiky->setChecked(true);
     connect(m_Akce_PlanAStatistiky, &QAction::toggled, this, [this](bool zapnuto) {
+        m_session->setMeasure(zapnuto);
         if (!m_nastaveniJenVPameti)
             bezpecne([&] { Settings(m_SlozkaProgramu).setOption(kVolbaPlanu, zapnuto); });
     });
     ui->HMenu_Nastroje->addSeparator();
     ui->HMenu_Nastroje->addAction(m_Akce_PlanAStatistiky);
+
+    m_Akce_ZachovatEditory = new QAction(QStringLiteral("Zachovat text záložek SQL"), this);
+    m_Akce_ZachovatEditory->setObjectName(QStringLiteral("Akce_ZachovatEditory"));
+    m_Akce_ZachovatEditory->setToolTip(
+        QStringLiteral("Při ukončení uložit text všech záložek SQL a při dalším spuštění jej obnovit"));
+    m_Akce_ZachovatEditory->setStatusTip(m_Akce_ZachovatEditory->toolTip());
+    m_Akce_ZachovatEditory->setCheckable(true);
+    m_Akce_ZachovatEditory->setChecked(true);
+    connect(m_Akce_ZachovatEditory, &QAction::toggled, this, [this](bool zapnuto) {
+        if (!m_nastaveniJenVPameti)
+            bezpecne([&] { Settings(m_SlozkaProgramu).setOption(kVolbaEditoru, zapnuto); });
+    });
+    ui->HMenu_Nastroje->addAction(m_Akce_ZachovatEditory);
 
     // The counter always has room for seven-digit numbers.
     const int sirka =
@@ -726,10 +713,12 @@ void THlavni::vytvoritOvladaniBehu()
 
 void THlavni::obnovitPrubeh()
 {
-    const double sekundy = double(QDateTime::currentMSecsSinceEpoch() - m_zacatekBehu) / 1000.0;
+    if (m_session->isStopping())
+        return;
+    const double sekundy = double(m_session->elapsedMs()) / 1000.0;
     m_La_Prubeh->setText(QStringLiteral("Příkaz běží %1 s, načteno záznamů: %2")
                              .arg(QLocale().toString(sekundy, 'f', 1))
-                             .arg(m_beh->rowsSoFar()));
+                             .arg(m_session->rowsSoFar()));
 }
 
 void THlavni::nastavitKurzorBehu(bool bezi)
@@ -746,17 +735,19 @@ void THlavni::nastavitKurzorBehu(bool bezi)
 
 bool THlavni::prikazBezi() const
 {
-    return m_beh && m_beh->isRunning();
+    return m_session && m_session->isRunning();
 }
 
 void THlavni::pockatNaPrikaz()
 {
-    m_beh->waitForFinished();
+    m_session->waitForFinished();
+    if (m_metadata)
+        m_metadata->waitForLoaded();
 }
 
 void THlavni::Akce_ZastavitExecute()
 {
-    m_beh->stop();
+    m_session->stop();
 }
 
 bool THlavni::zastavitPredUkoncenim()
@@ -766,8 +757,8 @@ bool THlavni::zastavitPredUkoncenim()
     if (PolozitOtazku(m_prompts, QStringLiteral(" "), QStringLiteral("Pozor"),
                       QStringLiteral("Příkaz stále běží. Zastavit jej?"), QString(), this) != Prompts::Yes)
         return false;
-    m_beh->stop();
-    m_beh->waitForFinished();
+    m_session->stop();
+    m_session->waitForFinished();
     return true;
 }
 
@@ -898,9 +889,51 @@ void THlavni::FormClose()
     m_IBConnection1.close();
 }
 
+void THlavni::obnovitEditory()
+{
+    const EditorTabsFile soubor(EditorTabsFile::defaultPath(m_SlozkaProgramu));
+    if (!soubor.exists())
+        return;
+    QStringList chyby;
+    try {
+        chyby = m_skripty->files().restore(soubor.read());
+    } catch (const Error &e) {
+        // Empty tabs, and the damaged file kept aside rather than written over at the end.
+        const QString stranou = soubor.moveAside();
+        chyby << e.message() + (stranou.isEmpty() ? QString()
+                                                  : QStringLiteral("\r\nSoubor je uschován jako \"%1\".")
+                                                        .arg(QDir::toNativeSeparators(stranou)));
+    }
+    if (!chyby.isEmpty())
+        ZobrazitChybu(chyby.join(QStringLiteral("\r\n")));
+}
+
+bool THlavni::zachovatEditory()
+{
+    const EditorTabsFile soubor(EditorTabsFile::defaultPath(m_SlozkaProgramu));
+    try {
+        if (m_Akce_ZachovatEditory->isChecked())
+            soubor.write(m_skripty->files().state());
+        else
+            soubor.remove();
+        return true;
+    } catch (const Error &e) {
+        return PolozitOtazku(m_prompts, QStringLiteral(" "), QStringLiteral("Pozor"),
+                             e.message() + QStringLiteral("\r\nText záložek SQL se při příštím spuštění "
+                                                          "neobnoví. Přesto ukončit?"),
+                             QString(), this) == Prompts::Yes;
+    }
+}
+
 void THlavni::closeEvent(QCloseEvent *event)
 {
-    if (!zastavitPredUkoncenim() || !m_skripty->saveBeforeClosing()) {
+    // Kept text needs no question; without keeping, the text of untitled tabs is asked about too.
+    // The questions show their tabs; the tab the user left is the one kept.
+    const int zalozka = ui->PageControlSQL->currentIndex();
+    const bool lzeZavrit =
+        zastavitPredUkoncenim() && m_skripty->saveBeforeClosing(!m_Akce_ZachovatEditory->isChecked());
+    ui->PageControlSQL->setCurrentIndex(zalozka);
+    if (!lzeZavrit || !zachovatEditory()) {
         event->ignore();
         return;
     }

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "database/Connection.h"
-#include "workbench/StatementWorker.h"
 #include "history/Settings.h"
+#include "workbench/StatementSession.h"
 
 class MetadataTools;
 class Prompts;
@@ -20,7 +20,6 @@ class QTimer;
 class QToolButton;
 class ServerConnections;
 class SqlEditor;
-struct StatementReport;
 
 namespace Ui {
 class THlavni;
@@ -50,16 +49,11 @@ public:
     void NastavitStavOvladani();
     // Shows an error that no handler expected; the program goes on.
     void ZobrazitChybu(const QString &message);
-    // Whether a statement runs beside the window, and waiting for it to end (its results shown).
+    // Whether a statement runs beside the window, and waiting for it to end (its results shown,
+    // and the metadata it changed read again).
     bool prikazBezi() const;
     void pockatNaPrikaz();
-    // Runs sql as F9 runs the editor's text.
-    void spustitPrikaz(QString sql);
-    // Runs a job on the statement worker as F9 runs its statement; dokonceni gets its outcome.
-    void spustitUlohu(StatementWorker::Job uloha,
-                      std::function<void(const StatementWorker::Outcome &)> dokonceni);
-    // After statements that changed metadata: the object browser reads it again.
-    void metadataChanged();
+    StatementSession &session() { return *m_session; }
 
 public slots:
     void Akce_KonecProgramuExecute();
@@ -95,9 +89,11 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Esc stops a running statement wherever the focus is, the editors included.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
-    void prikazDokoncen(const StatementWorker::Outcome &vysledek);
+    void prikazDokoncen(const StatementSession::Result &vysledek);
 
 private:
     void FormCreate();
@@ -115,8 +111,11 @@ private:
     // Asks whether to stop a running statement and stops it; false when the user keeps it running.
     bool zastavitPredUkoncenim();
     void nastavitKurzorBehu(bool bezi);
-    // Hands the job to the worker and shows the window running.
-    void zahajitBeh(StatementWorker::Job uloha);
+    void behZahajen();
+    // The text of the SQL tabs kept from the last run, and kept for the next one; false when the
+    // user keeps the window open after it could not be kept.
+    void obnovitEditory();
+    bool zachovatEditory();
     void obnovitPrubeh();
 
     std::unique_ptr<Ui::THlavni> ui;
@@ -131,18 +130,14 @@ private:
     ServerConnections *m_servery = nullptr;
     QMenu *m_PMenu_SQL = nullptr;
     QMenu *m_PMenu_Vypis = nullptr;
-    // Running statements beside the window; declared after the connection, so it goes first.
-    std::unique_ptr<StatementWorker> m_beh;
-    std::shared_ptr<StatementReport> m_zprava;
-    QString m_beziciSql;
-    bool m_beziciDdl = false; // the running F9 statement changes metadata
-    qint64 m_zacatekBehu = 0;
+    // Runs statements beside the window; declared after the connection, so it goes first.
+    std::unique_ptr<StatementSession> m_session;
     QAction *m_Akce_Zastavit = nullptr;
     QAction *m_Akce_PlanAStatistiky = nullptr;
+    QAction *m_Akce_ZachovatEditory = nullptr;
     QToolButton *m_Tl_Zastavit = nullptr;
     QLabel *m_La_Prubeh = nullptr;
     QTimer *m_casovacPrubehu = nullptr;
-    std::function<void(const StatementWorker::Outcome &)> m_dokonceniUlohy;
     ScriptActions *m_skripty = nullptr;
     std::unique_ptr<MetadataTools> m_metadata; // a user of the connection: goes before it
 };

@@ -210,6 +210,21 @@ void Connection::cancelOperation()
     }
 }
 
+void Connection::clearPendingCancel()
+{
+    Firebird::IAttachment *att = m_attachment;
+    if (!att)
+        return;
+    try {
+        // Disabling drops a raised cancel; enabling lets the next stop through again.
+        FbStatus st;
+        att->cancelOperation(&st, fb_cancel_disable);
+        FbStatus again;
+        att->cancelOperation(&again, fb_cancel_enable);
+    } catch (...) {
+    }
+}
+
 void Connection::removeUser(ConnectionUser *user)
 {
     m_users.removeAll(user);

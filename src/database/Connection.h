@@ -70,6 +70,10 @@ public:
     // Asks the engine to stop the operation running on this attachment, from any thread: the call
     // that runs fails with the engine's "cancelled" error. Does nothing when none runs; never throws.
     void cancelOperation();
+    // Forgets a cancel that reached the attachment after the operation it was meant for had ended:
+    // the engine would otherwise fail the next call with it. Call on the thread that runs the
+    // statements, between two of them; never throws.
+    void clearPendingCancel();
 
     Firebird::IAttachment *attachment() const { return m_attachment; }
 

@@ -239,6 +239,13 @@ struct DependencyDef
     QString field; // the column of dependedOn, when one is named
 };
 
+// A relation of the engine's own (RDB$, MON$, SEC$) with its columns in order: names to complete.
+struct SystemRelationDef
+{
+    QString name;
+    QStringList columns;
+};
+
 struct DatabaseMetadata
 {
     QString databaseName;
@@ -261,6 +268,7 @@ struct DatabaseMetadata
     QVector<RoleDef> roles;
     QVector<GrantDef> grants;
     QVector<DependencyDef> dependencies;
+    QVector<SystemRelationDef> systemRelations; // by name
 
     // The object named exactly so, or null.
     const RelationDef *relation(const QString &name) const;

@@ -81,6 +81,7 @@ private:
     void readRoles();
     void readGrants();
     void readDependencies();
+    void readSystemRelations();
 
     // A parameter from the columns field_source, mechanism (TYPE OF), relation, field, null flag,
     // default, collation and description starting at col.
@@ -130,7 +131,24 @@ DatabaseMetadata Reader::read()
     readRoles();
     readGrants();
     readDependencies();
+    readSystemRelations();
     return m_meta;
+}
+
+void Reader::readSystemRelations()
+{
+    Rows r(
+        m_connection,
+        "select r.rdb$relation_name, f.rdb$field_name from rdb$relations r left join rdb$relation_fields f "
+        "on f.rdb$relation_name = r.rdb$relation_name where coalesce(r.rdb$system_flag, 0) <> 0 "
+        "order by r.rdb$relation_name, f.rdb$field_position");
+    for (int i = 0; i < r.count(); ++i) {
+        const QString name = r.name(i, 0);
+        if (m_meta.systemRelations.isEmpty() || m_meta.systemRelations.last().name != name)
+            m_meta.systemRelations.append({name, {}});
+        if (!r.isNull(i, 1))
+            m_meta.systemRelations.last().columns << r.name(i, 1);
+    }
 }
 
 void Reader::readDatabase()

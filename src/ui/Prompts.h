@@ -23,6 +23,9 @@ public:
         QString details;
         Icon icon = Icon::None;
         bool yesNo = false; // Yes and No with No as default; otherwise OK
+        // "Uložit" (Yes, the default), "Neukládat" (No) and "Zrušit" (Cancel, also Esc and the
+        // close box): the question before unsaved text would be lost.
+        bool saveDiscardCancel = false;
     };
 
     struct FileDialog

@@ -63,7 +63,14 @@ std::unique_ptr<QMessageBox> QtPrompts::createMessageBox(QWidget *parent, const 
     if (!message.details.isEmpty())
         box->setDetailedText(message.details);
     box->setIcon(boxIcon(message.icon));
-    if (message.yesNo) {
+    if (message.saveDiscardCancel) {
+        box->setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        box->button(QMessageBox::Save)->setText(QStringLiteral("&Uložit"));
+        box->button(QMessageBox::Discard)->setText(QStringLiteral("&Neukládat"));
+        box->button(QMessageBox::Cancel)->setText(QStringLiteral("Zrušit"));
+        box->setDefaultButton(QMessageBox::Save);
+        box->setEscapeButton(QMessageBox::Cancel);
+    } else if (message.yesNo) {
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         // The program speaks Czech even where no Qt translation is installed.
         box->button(QMessageBox::Yes)->setText(QStringLiteral("&Ano"));
@@ -84,8 +91,10 @@ int QtPrompts::messageResult(const QMessageBox &box)
     case QMessageBox::Ok:
         return Ok;
     case QMessageBox::Yes:
+    case QMessageBox::Save:
         return Yes;
     case QMessageBox::No:
+    case QMessageBox::Discard:
         return No;
     default:
         return Cancel;

@@ -45,3 +45,14 @@ int PolozitOtazku(Prompts &prompts, const QString &caption, const QString &headi
 {
     return show(prompts, parent, caption, heading, text, details, Prompts::Icon::Question, true);
 }
+
+int askToSave(Prompts &prompts, const QString &text, QWidget *parent)
+{
+    Prompts::Message m;
+    m.caption = QStringLiteral(" ");
+    m.heading = QStringLiteral("Pozor");
+    m.text = text;
+    m.icon = Prompts::Icon::Question;
+    m.saveDiscardCancel = true;
+    return prompts.message(parent, m);
+}

@@ -16,3 +16,6 @@ void ZobrazitVarovani(Prompts &prompts, const QString &caption, const QString &h
 // Returns 6 for Yes; anything else is a refusal.
 int PolozitOtazku(Prompts &prompts, const QString &caption, const QString &heading, const QString &text,
                   const QString &details, QWidget *parent = nullptr);
+// The question before unsaved text is lost: Prompts::Yes to save ("Uložit"), Prompts::No to go on
+// without ("Neukládat"); anything else ("Zrušit", Esc) keeps everything as it is.
+int askToSave(Prompts &prompts, const QString &text, QWidget *parent = nullptr);

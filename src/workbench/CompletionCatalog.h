@@ -4,10 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-class Connection;
+struct DatabaseMetadata;
 
-// The names the editor offers to complete, read from the catalogue of the connected database:
-// names without trailing blanks, exactly as stored.
+// The names the editor offers to complete, taken from a reading of the connected database's
+// catalogue: names without trailing blanks, exactly as stored.
 struct CompletionCatalog
 {
     QStringList tables;       // the user's tables and views
@@ -19,7 +19,5 @@ struct CompletionCatalog
 
     bool isEmpty() const { return tables.isEmpty() && systemTables.isEmpty() && procedures.isEmpty(); }
 
-    // Reads on the calling thread with the connection's transaction: committed afterwards when it
-    // was not active before. Throws DatabaseError.
-    static CompletionCatalog read(Connection &connection);
+    static CompletionCatalog fromMetadata(const DatabaseMetadata &metadata);
 };

@@ -9,6 +9,7 @@ StatementReport runStatement(Connection &connection, const QString &sql, WorkerC
     try {
         return executeStatement(connection, sql, channel, measure, true);
     } catch (...) {
+        channel.endCancelling();
         connection.transaction().rollbackQuietly();
         throw;
     }
@@ -27,11 +28,15 @@ StatementReport executeStatement(Connection &connection, const QString &sql, Wor
     query.prepare();
     if (measure)
         report.plan = query.plan();
+    // A result is announced before the stop is looked at, so a stopped query is told from a
+    // stopped change.
+    const bool returnsRows = query.returnsRows();
+    if (returnsRows)
+        channel.resultStarted(query.fieldDefs());
     if (channel.stopRequested())
         throw StatementStopped();
-    if (query.returnsRows()) {
+    if (returnsRows) {
         report.returnedRows = true;
-        channel.resultStarted(query.fieldDefs());
         qint64 fetched = 0;
         query.stream(ColumnTable::kChunkRows, [&](ColumnTable &&chunk) {
             fetched += chunk.rowCount();

@@ -13,6 +13,7 @@ void ScriptRunner::run(const QList<ScriptStatement> &statements, WorkerChannel &
     for (const ScriptStatement &s : statements) {
         ++number;
         if (channel.stopRequested()) {
+            channel.endCancelling();
             m_connection.transaction().rollbackQuietly();
             throw ScriptError(number, s.line, QString(), true);
         }
@@ -32,11 +33,13 @@ void ScriptRunner::run(const QList<ScriptStatement> &statements, WorkerChannel &
                 return;
         } catch (...) {
             const QString detail = currentErrorMessage();
+            channel.endCancelling();
             m_connection.transaction().rollbackQuietly();
             throw ScriptError(number, s.line, detail, channel.stopRequested());
         }
     }
     if (channel.stopRequested() && !statements.isEmpty()) {
+        channel.endCancelling();
         m_connection.transaction().rollbackQuietly();
         throw ScriptError(number, statements.last().line, QString(), true);
     }
@@ -44,6 +47,7 @@ void ScriptRunner::run(const QList<ScriptStatement> &statements, WorkerChannel &
         m_connection.transaction().commit();
     } catch (...) {
         const QString detail = currentErrorMessage();
+        channel.endCancelling();
         m_connection.transaction().rollbackQuietly();
         throw ScriptError(0, 0, detail, false);
     }

@@ -7,8 +7,19 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
+
+#include <cerrno>
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 #include "database/AtomicFile.h"
 #include "database/Error.h"
@@ -22,6 +33,86 @@ FileError readFailed(const QString &path, const QString &why)
         path);
 }
 
+FileError writeFailed(const QString &path, const QString &why)
+{
+    return FileError(
+        QStringLiteral("Historii příkazů \"%1\" nelze zapsat: %2").arg(QDir::toNativeSeparators(path), why),
+        path);
+}
+
+// The platform's lock on an open file, waited for a while; the lock goes with the process.
+bool lockFile(QFile &file)
+{
+    for (int tries = 0; tries < 3000; ++tries) {
+#ifdef Q_OS_WIN
+        OVERLAPPED at{};
+        if (LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle())),
+                       LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at))
+            return true;
+#else
+        if (::flock(file.handle(), LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+#endif
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+// Held while the file is appended to or trimmed, by every process that shares it. The lock file
+// stays: it is empty, so it can be made on a full disk too, and a trim that replaces the history
+// file does not replace it.
+class HistoryLock
+{
+public:
+    explicit HistoryLock(const QString &path) : m_file(path + QStringLiteral(".lock"))
+    {
+        if (!m_file.open(QIODevice::ReadWrite))
+            throw writeFailed(path,
+                              QStringLiteral("zámek \"%1\" nelze otevřít: %2")
+                                  .arg(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString()));
+        if (!lockFile(m_file))
+            throw writeFailed(path, QStringLiteral("soubor drží jiný program"));
+    }
+    // Closing the file ends the lock.
+
+private:
+    QFile m_file;
+};
+
+QByteArray lineOf(const StatementHistory::Entry &e)
+{
+    QJsonObject o;
+    o.insert(QLatin1String("time"), e.time.toUTC().toString(Qt::ISODateWithMs));
+    o.insert(QLatin1String("database"), e.database);
+    o.insert(QLatin1String("sql"), e.sql);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// The entries that stay, oldest first: of each text only its newest run, of each database only
+// its newest kPerDatabase.
+QList<StatementHistory::Entry> reduced(const QList<StatementHistory::Entry> &oldestFirst)
+{
+    QList<StatementHistory::Entry> kept;
+    QSet<QPair<QString, QString>> seen;
+    QHash<QString, int> perDatabase;
+    for (qsizetype i = oldestFirst.size() - 1; i >= 0; --i) {
+        const StatementHistory::Entry &e = oldestFirst.at(i);
+        if (seen.contains({e.database, e.sql}))
+            continue;
+        seen.insert({e.database, e.sql});
+        int &count = perDatabase[e.database];
+        if (count >= StatementHistory::kPerDatabase)
+            continue;
+        ++count;
+        kept.append(e);
+    }
+    std::reverse(kept.begin(), kept.end());
+    return kept;
+}
+
+// The password filter: its own function, so that a better judge of the text can take its place.
 bool givesPassword(const QString &sql)
 {
     static const QRegularExpression password(QStringLiteral("\\bPASSWORD\\s*'"),
@@ -73,36 +164,77 @@ bool StatementHistory::append(const QString &database, const QString &sql, const
 {
     if (sql.trimmed().isEmpty() || sql.size() > kMaxLength || givesPassword(sql))
         return false;
-    QList<Entry> list = readOldestFirst();
-    list.removeIf([&](const Entry &e) { return e.database == database && e.sql == sql; });
-    list.append({time, database, sql});
-    // Only the newest of each database stay; count from the end.
-    int kept = 0;
-    for (qsizetype i = list.size() - 1; i >= 0; --i) {
-        if (list.at(i).database != database)
-            continue;
-        if (++kept > kPerDatabase)
-            list.removeAt(i);
+    const HistoryLock lock(m_path);
+    appendLine(lineOf({time, database, sql}));
+    if (m_appendsSinceTrim < 0 || ++m_appendsSinceTrim >= kTrimEvery) {
+        m_appendsSinceTrim = 0;
+        try {
+            trimLocked();
+        } catch (const Error &) {
+            // The line is in; the file is only longer than it needs to be until the next trim.
+        }
     }
+    return true;
+}
 
-    QByteArray bytes;
-    for (const Entry &e : list) {
-        QJsonObject o;
-        o.insert(QLatin1String("time"), e.time.toUTC().toString(Qt::ISODateWithMs));
-        o.insert(QLatin1String("database"), e.database);
-        o.insert(QLatin1String("sql"), e.sql);
-        bytes += QJsonDocument(o).toJson(QJsonDocument::Compact);
-        bytes += '\n';
+void StatementHistory::appendLine(const QByteArray &line)
+{
+    QFile file(m_path);
+    if (!file.exists()) {
+        // A new file is made as every file of the program is, with its rights.
+        AtomicFile created(m_path, QStringLiteral("Historii příkazů"));
+        created.write(line);
+        created.commit();
+        return;
     }
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        throw writeFailed(m_path, file.errorString());
+    const qint64 size = file.size();
+    QByteArray bytes = line;
+    // A line cut short by a crash gets its end, so it does not swallow the new one.
+    if (size > 0 && file.seek(size - 1) && file.read(1) != "\n")
+        bytes.prepend('\n');
+    errno = 0;
+    bool written = file.seek(size) && file.write(bytes) == bytes.size();
+#ifndef Q_OS_WIN
+    // Some file systems report a full disk only when the data is flushed.
+    written = written && (::fsync(file.handle()) == 0 || errno == EINVAL || errno == EROFS);
+#endif
+    if (written)
+        return;
+    const bool full = errno == ENOSPC;
+    const QString why = file.errorString();
+    // Take back what got in, so the file holds exactly what it held.
+    file.resize(size);
+    if (full)
+        throw FileError(QStringLiteral("Na disku není dost místa pro historii příkazů \"%1\". Uvolněte místo "
+                                       "nebo zvolte jiný disk.")
+                            .arg(QDir::toNativeSeparators(m_path)),
+                        m_path);
+    throw writeFailed(m_path, why);
+}
+
+void StatementHistory::trim()
+{
+    const HistoryLock lock(m_path);
+    trimLocked();
+}
+
+void StatementHistory::trimLocked()
+{
+    if (!QFileInfo::exists(m_path))
+        return;
+    QByteArray bytes;
+    for (const Entry &e : reduced(readOldestFirst()))
+        bytes += lineOf(e);
     AtomicFile file(m_path, QStringLiteral("Historii příkazů"));
     file.write(bytes);
     file.commit();
-    return true;
 }
 
 QList<StatementHistory::Entry> StatementHistory::entries() const
 {
-    QList<Entry> list = readOldestFirst();
+    QList<Entry> list = reduced(readOldestFirst());
     std::reverse(list.begin(), list.end());
     return list;
 }

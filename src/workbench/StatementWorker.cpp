@@ -1,12 +1,21 @@
 #include "workbench/StatementWorker.h"
 
+#include <chrono>
 #include <new>
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 
 #include "database/Connection.h"
 #include "database/Error.h"
+
+namespace {
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
 
 class StatementWorker::Channel : public WorkerChannel
 {
@@ -31,6 +40,7 @@ public:
             &m_worker, [w = &m_worker, lines] { emit w->logLines(lines); }, Qt::QueuedConnection);
     }
     bool stopRequested() const override { return m_worker.m_stop.load(); }
+    void endCancelling() override { m_worker.endCancelling(); }
 
 private:
     StatementWorker &m_worker;
@@ -40,15 +50,10 @@ StatementWorker::StatementWorker(Connection &connection, QObject *parent)
     : QObject(parent), m_connection(connection)
 {
     qRegisterMetaType<StatementWorker::Outcome>();
-    m_thread.setObjectName(QStringLiteral("StatementWorker"));
-    m_context = new QObject;
-    m_context->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_context, &QObject::deleteLater);
-    m_thread.start();
     m_repeatCancel.setInterval(100);
     connect(&m_repeatCancel, &QTimer::timeout, this, [this] {
         if (m_running)
-            m_connection.cancelOperation();
+            sendCancel();
         else
             m_repeatCancel.stop();
     });
@@ -60,8 +65,6 @@ StatementWorker::~StatementWorker()
         stop();
         waitForFinished();
     }
-    m_thread.quit();
-    m_thread.wait();
 }
 
 bool StatementWorker::start(Job job)
@@ -71,16 +74,26 @@ bool StatementWorker::start(Job job)
     m_running = true;
     m_stop = false;
     m_rows = 0;
-    QMetaObject::invokeMethod(
-        m_context, [this, job = std::move(job)] { runJob(job); }, Qt::QueuedConnection);
+    m_startedNs = nowNs();
+    m_stopNs = 0;
+    m_thread.post([this, job = std::move(job)] { runJob(job); });
     return true;
+}
+
+qint64 StatementWorker::elapsedMs() const
+{
+    return (nowNs() - m_startedNs.load()) / 1000000;
 }
 
 void StatementWorker::runJob(const Job &job)
 {
+    // A cancel meant for an earlier job must not fail this one.
+    m_connection.clearPendingCancel();
+    {
+        std::lock_guard<std::mutex> lock(m_cancelLock);
+        m_cancellable = true;
+    }
     Outcome outcome;
-    QElapsedTimer timer;
-    timer.start();
     Channel channel(*this);
     try {
         job(channel);
@@ -92,8 +105,12 @@ void StatementWorker::runJob(const Job &job)
         outcome.ok = false;
         outcome.error = currentErrorMessage();
     }
-    outcome.elapsedMs = timer.elapsed();
+    endCancelling();
+    const qint64 end = nowNs();
+    outcome.elapsedMs = (end - m_startedNs.load()) / 1000000;
     outcome.stopped = m_stop.load();
+    if (outcome.stopped)
+        outcome.stopAfterMs = qMax<qint64>(0, (m_stopNs.load() - m_startedNs.load()) / 1000000);
     QMetaObject::invokeMethod(
         this,
         [this, outcome] {
@@ -104,12 +121,32 @@ void StatementWorker::runJob(const Job &job)
         Qt::QueuedConnection);
 }
 
+void StatementWorker::sendCancel()
+{
+    std::lock_guard<std::mutex> lock(m_cancelLock);
+    if (m_cancellable)
+        m_connection.cancelOperation();
+}
+
+void StatementWorker::endCancelling()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_cancelLock);
+        if (!m_cancellable)
+            return;
+        m_cancellable = false;
+    }
+    // Nothing is sent from here on; what arrived meanwhile is dropped.
+    m_connection.clearPendingCancel();
+}
+
 void StatementWorker::stop()
 {
-    if (!m_running)
+    if (!m_running || m_stop.load())
         return;
+    m_stopNs = nowNs();
     m_stop = true;
-    m_connection.cancelOperation();
+    sendCancel();
     m_repeatCancel.start();
 }
 

@@ -2,15 +2,16 @@
 
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <QTimer>
 #include <QVector>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "database/ColumnTable.h"
 #include "database/FieldDef.h"
+#include "workbench/JobThread.h"
 
 class Connection;
 
@@ -28,11 +29,17 @@ public:
     virtual void log(const QStringList &lines) = 0;
     // Whether the user asked to stop; checked between steps of a job.
     virtual bool stopRequested() const = 0;
+    // The engine has answered the stop: what follows (undoing the changes) must not be cancelled,
+    // and a cancel that arrived too late is forgotten. Called before the rollback.
+    virtual void endCancelling() {}
 };
 
 // The one thread on which a connection's statements run, one job at a time, so the window keeps
 // painting. A job runs to its end or to the first error; stop() asks the engine to cancel the
-// operation that runs and marks the job as stopped.
+// operation that runs and marks the job as stopped. A cancel reaches only the job it was meant
+// for: it is sent (and repeated, since a cancel that arrives between two engine calls may find
+// nothing to stop) only while that job still works in the engine, and whatever arrived late is
+// cleared before the next job starts.
 class StatementWorker : public QObject
 {
     Q_OBJECT
@@ -46,6 +53,9 @@ public:
         bool stopped = false; // the user asked to stop before the job ended
         QString error;        // the user's text of the error, when not ok
         qint64 elapsedMs = 0;
+        qint64 stopAfterMs = -1; // from the start to the user's stop; -1 without one
+        // From the user's stop to the end of the job: the engine stopping and undoing the work.
+        qint64 stopTakenMs() const { return stopAfterMs < 0 ? 0 : qMax<qint64>(0, elapsedMs - stopAfterMs); }
     };
 
     explicit StatementWorker(Connection &connection, QObject *parent = nullptr);
@@ -53,6 +63,8 @@ public:
     ~StatementWorker() override;
 
     bool isRunning() const { return m_running; }
+    // Whether the user asked the running job to stop.
+    bool isStopping() const { return m_running && m_stop.load(); }
     // Starts the job on the worker thread; false when one still runs.
     bool start(Job job);
     // Asks the running job to stop: the engine cancels its operation within moments.
@@ -61,6 +73,8 @@ public:
     void waitForFinished();
     // Records handed over by the running job so far; readable from any thread.
     qint64 rowsSoFar() const { return m_rows.load(); }
+    // Since the running (or last) job was started.
+    qint64 elapsedMs() const;
 
 signals:
     void resultStarted(const QVector<FieldDef> &fields);
@@ -71,14 +85,20 @@ signals:
 private:
     class Channel;
     void runJob(const Job &job);
+    void sendCancel();
+    void endCancelling();
 
     Connection &m_connection;
-    QThread m_thread;
-    QObject *m_context = nullptr; // lives on the worker thread; jobs are queued to it
-    QTimer m_repeatCancel;        // a stop asked between two engine calls finds nothing to cancel
+    QTimer m_repeatCancel;
     bool m_running = false;
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_rows{0};
+    std::atomic<qint64> m_startedNs{0};
+    std::atomic<qint64> m_stopNs{0};
+    // Guards m_cancellable: a cancel is sent only while the job that it stops works in the engine.
+    std::mutex m_cancelLock;
+    bool m_cancellable = false;
+    JobThread m_thread{QStringLiteral("StatementWorker")}; // declared last: ends first
 };
 
 Q_DECLARE_METATYPE(StatementWorker::Outcome)

@@ -2,6 +2,7 @@
 // the user can stop a running statement.
 #include "WindowFixture.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -70,17 +71,25 @@ TEST_F(BehPrikazu, RowsAppearWhileTheStatementRunsAndStopEndsIt)
     action("Akce_SpustitSQL")->trigger();
 
     action("Akce_Zastavit")->trigger();
+    // Heard at once: the status says so and the stop is not offered again.
+    EXPECT_EQ(label("La_Prubeh"), QStringLiteral("Zastavuji… vracím změny"));
+    EXPECT_FALSE(action("Akce_Zastavit")->isEnabled());
     window->pockatNaPrikaz();
     EXPECT_FALSE(window->prikazBezi());
     EXPECT_TRUE(prompts.messages.empty()) << "a stop is not an error";
-    EXPECT_FALSE(window->dotaz().isActive()) << "a stopped result is closed";
-    EXPECT_EQ(label("La_Pocitadlo"), QStringLiteral("0 z 0"));
+    // A stopped result keeps what was fetched, and the counter and the log say how much.
+    ASSERT_TRUE(window->dotaz().isActive());
+    const int kept = window->dotaz().recordCount();
+    EXPECT_GT(kept, 20000);
+    EXPECT_EQ(label("La_Pocitadlo"), QStringLiteral("%1 z %1").arg(kept));
+    EXPECT_TRUE(action("Akce_Export")->isEnabled());
     EXPECT_EQ(label("La_Prubeh"), QString());
     const QString added = log().mid(before.size());
     const QRegularExpression entry(
         QStringLiteral("\\*\\*\\*  Zahájeno zpracování SQL dotazu  \\*\\*\\*\r\n") +
         QRegularExpression::escape(kDlouhySelect) +
-        QStringLiteral("\r\n-- \\*\\*\\*  Zastaveno uživatelem po \\d+ ms  \\*\\*\\*"));
+        QStringLiteral("\r\n-- \\*\\*\\*  Zastaveno uživatelem po \\d+ ms, načteno %1 záznamů  \\*\\*\\*")
+            .arg(kept));
     EXPECT_TRUE(entry.match(added).hasMatch()) << added.toStdString();
     EXPECT_EQ(added.count(QStringLiteral("Zahájeno")), 1) << "the second F9 ran nothing";
 
@@ -107,7 +116,11 @@ TEST_F(BehPrikazu, StoppedChangeLeavesNoTrace)
     action("Akce_Zastavit")->trigger();
     window->pockatNaPrikaz();
     EXPECT_TRUE(prompts.messages.empty());
-    EXPECT_TRUE(log().contains(QStringLiteral("Zastaveno uživatelem"))) << log().toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("Zastaveno uživatelem po \\d+ ms, změny vráceny zpět za \\d+ ms"))
+            .match(log())
+            .hasMatch())
+        << log().toStdString();
     run(QStringLiteral("select sum(X) from T"));
     ASSERT_EQ(window->dotaz().recordCount(), 1);
     EXPECT_EQ(window->dotaz().text(0, 0), QStringLiteral("0"));
@@ -206,4 +219,55 @@ TEST_F(BehPrikazu, PlanAndStatisticsFollowTheThreeLinesUnlessTurnedOff)
     window.reset();
     window = std::make_unique<THlavni>(prompts, programFolder.path());
     EXPECT_FALSE(action("Akce_PlanAStatistiky")->isChecked());
+}
+
+TEST_F(BehPrikazu, EscStopsFromEveryPlaceAndKeepsItsMeaningOtherwise)
+{
+    TempDatabase db({QStringLiteral("create table KNIHY (ID integer, NAZEV varchar(40))")});
+    db.connection().close();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    connectTo(db.path());
+    for (const char *place : {"SynEdit1", "DBGrid1", "SynEdit_log"}) {
+        auto *w = child<QWidget>(place);
+        start(kDlouhySelect);
+        ASSERT_TRUE(waitUntil([&] { return window->dotaz().recordCount() > 0; }));
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_TRUE(window->session().isStopping()) << place;
+        window->pockatNaPrikaz();
+        EXPECT_TRUE(log().endsWith(QStringLiteral(" záznamů  ***"))) << place;
+    }
+    // The editor keeps Esc while nothing runs: it closes the list of names, and nothing else.
+    SqlEditor *e = editor("SynEdit1");
+    e->setTextCrLf(QStringLiteral("select  from KNIHY"));
+    e->setCursorPosition(0, 7);
+    action("Akce_DoplnitNazev")->trigger();
+    ASSERT_TRUE(e->isListActive());
+    const QString before = log();
+    QTest::keyClick(e, Qt::Key_Escape);
+    EXPECT_FALSE(e->isListActive());
+    EXPECT_EQ(log(), before);
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(BehPrikazu, StopThenRunNeverFailsTheNextStatement)
+{
+    TempDatabase db({QStringLiteral("create table T (ID integer, X integer)"),
+                     QStringLiteral("execute block as declare i integer = 0; begin while (i < 3000) do begin "
+                                    "i = i + 1; insert into T values (:i, 0); end end")});
+    db.connection().close();
+    connectTo(db.path());
+    for (int round = 0; round < 40; ++round) {
+        start(QStringLiteral("update T set X = X + 1"));
+        QTest::qWait(round % 8);
+        action("Akce_Zastavit")->trigger();
+        if (round % 4 == 0)
+            QTest::qWait(150); // repeated cancels have their chance
+        window->pockatNaPrikaz();
+        run(QStringLiteral("select count(*) from rdb$database"));
+        ASSERT_TRUE(prompts.messages.empty())
+            << "round " << round << ": " << prompts.messages[0].text.toStdString();
+        ASSERT_EQ(window->dotaz().recordCount(), 1);
+    }
 }

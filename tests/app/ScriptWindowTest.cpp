@@ -7,6 +7,7 @@
 #include "app/SqlCompleter.h"
 #include "app/StatementHistoryDialog.h"
 #include "database/Transaction.h"
+#include "history/EditorTabsFile.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -84,6 +85,8 @@ protected:
         db.connection().close();
         connectTo(db.path());
         ASSERT_TRUE(window->pripojeni().isOpen());
+        // The names to complete are read beside the window.
+        window->pockatNaPrikaz();
     }
     void runScript(const QString &text)
     {
@@ -489,7 +492,7 @@ TEST_F(ScriptWindow, ChangedFilesAreOfferedForSavingBeforeTheyGo)
     EXPECT_TRUE(close.isAccepted());
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Uložit změny ve skriptu „a.sql“?"));
-    EXPECT_TRUE(prompts.messages[0].yesNo);
+    EXPECT_TRUE(prompts.messages[0].saveDiscardCancel) << "Uložit / Neukládat / Zrušit";
     EXPECT_EQ(readFile(a), QByteArray("select 1 from rdb$database;\n-- změna\n"));
     EXPECT_EQ(readFile(b), QByteArray("select 2 from rdb$database;\n-- změna\n"));
 
@@ -591,3 +594,107 @@ TEST_F(ScriptWindow, HistoryPutsAChosenStatementIntoTheEditor)
 }
 
 } // namespace
+
+TEST_F(ScriptWindow, TabsTextKeptOnQuitAndBackAtTheNextStart)
+{
+    TempDatabase db;
+    connectNew(db);
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.sql"));
+    writeFile(a, "select 1 from rdb$database;\n");
+    tabs()->setCurrentIndex(0);
+    prompts.chooseFile(a);
+    action("Akce_OtevritSkript")->trigger();
+    sql(0)->setCursorPosition(1, 0);
+    sql(0)->insertAtCaret(QStringLiteral("-- změna\n"));
+    sql(1)->setTextCrLf(QStringLiteral("select 'dvě' from rdb$database\r\nwhere 1 = 1"));
+    sql(1)->setCursorPosition(1, 4);
+    sql(3)->setTextCrLf(QStringLiteral("-- čtyři"));
+    tabs()->setCurrentIndex(3);
+    const QString kept = EditorTabsFile::defaultPath(programFolder.path());
+    ASSERT_TRUE(prompts.messages.empty()) << lastMessage().toStdString();
+
+    // Konec, then Esc in the question: nothing closes, nothing is lost, nothing is written.
+    prompts.answerMessage(Prompts::Cancel);
+    QCloseEvent esc;
+    QCoreApplication::sendEvent(window.get(), &esc);
+    EXPECT_FALSE(esc.isAccepted());
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Uložit změny ve skriptu „a.sql“?"));
+    EXPECT_TRUE(prompts.messages[0].saveDiscardCancel);
+    EXPECT_TRUE(sql(0)->textCrLf().contains(QStringLiteral("-- změna")));
+    EXPECT_FALSE(QFileInfo::exists(kept));
+
+    // "Neukládat": the file stays as it was; the untitled text needs no question, it is kept.
+    prompts.answerMessage(Prompts::No);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window.get(), &close);
+    EXPECT_TRUE(close.isAccepted());
+    EXPECT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(readFile(a), QByteArray("select 1 from rdb$database;\n"));
+    ASSERT_TRUE(QFileInfo::exists(kept));
+
+    // The next start: every tab as it was left, the caret too.
+    window = std::make_unique<THlavni>(prompts, programFolder.path());
+    EXPECT_EQ(prompts.messages.size(), 2u) << lastMessage().toStdString();
+    EXPECT_EQ(sql(0)->textCrLf(), QStringLiteral("select 1 from rdb$database;\r\n"));
+    EXPECT_EQ(QFileInfo(scripts().files().filePath(0)), QFileInfo(a));
+    EXPECT_EQ(tabs()->tabText(0), QStringLiteral("a.sql"));
+    EXPECT_EQ(sql(1)->textCrLf(), QStringLiteral("select 'dvě' from rdb$database\r\nwhere 1 = 1"));
+    int line = -1;
+    int index = -1;
+    sql(1)->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(index, 4);
+    EXPECT_EQ(sql(2)->textCrLf(), QString());
+    EXPECT_EQ(sql(3)->textCrLf(), QStringLiteral("-- čtyři"));
+    EXPECT_FALSE(sql(3)->isModified());
+    EXPECT_EQ(tabs()->currentIndex(), 3);
+}
+
+TEST_F(ScriptWindow, DamagedKeptTabsStartEmptyAndSaySo)
+{
+    const QString kept = EditorTabsFile::defaultPath(programFolder.path());
+    const QByteArray damaged[] = {"{\"version\": 1, \"tabs\": [{\"text\": \"sel", "\x00\xff garbage",
+                                  "{\"version\": 1, \"tabs\": [1, 2]}", "[]"};
+    for (const QByteArray &bytes : damaged) {
+        writeFile(kept, bytes);
+        prompts.messages.clear();
+        window = std::make_unique<THlavni>(prompts, programFolder.path());
+        for (int tab = 0; tab < 4; ++tab)
+            EXPECT_EQ(sql(tab)->textCrLf(), QString()) << bytes.toStdString();
+        ASSERT_EQ(prompts.messages.size(), 1u) << bytes.toStdString();
+        EXPECT_TRUE(
+            lastMessage().startsWith(QStringLiteral("Text záložek z minulého spuštění nelze obnovit")))
+            << lastMessage().toStdString();
+        // Kept aside, never read again nor lost.
+        EXPECT_FALSE(QFileInfo::exists(kept));
+        EXPECT_EQ(readFile(kept + QStringLiteral(".poskozeny")), bytes);
+    }
+}
+
+TEST_F(ScriptWindow, WithoutKeepingTheTextOfUntitledTabsIsAskedAbout)
+{
+    action("Akce_ZachovatEditory")->setChecked(false);
+    sql(2)->setTextCrLf(QStringLiteral("select 3 from rdb$database"));
+    const QString kept = EditorTabsFile::defaultPath(programFolder.path());
+    writeFile(kept, "{\"version\": 1, \"tabs\": [{\"text\": \"stale\"}]}");
+
+    prompts.answerMessage(Prompts::Cancel);
+    QCloseEvent esc;
+    QCoreApplication::sendEvent(window.get(), &esc);
+    EXPECT_FALSE(esc.isAccepted());
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(lastMessage(), QStringLiteral("Text v záložce „SQL 3“ není uložen v souboru. Uložit jej?"));
+    EXPECT_TRUE(prompts.messages[0].saveDiscardCancel);
+
+    prompts.answerMessage(Prompts::No);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window.get(), &close);
+    EXPECT_TRUE(close.isAccepted());
+    EXPECT_FALSE(QFileInfo::exists(kept)) << "nothing is restored from an older run";
+
+    window = std::make_unique<THlavni>(prompts, programFolder.path());
+    EXPECT_FALSE(action("Akce_ZachovatEditory")->isChecked()) << "the choice is kept in Volby";
+    EXPECT_EQ(sql(2)->textCrLf(), QString());
+}

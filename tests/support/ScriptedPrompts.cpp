@@ -15,7 +15,7 @@ int ScriptedPrompts::message(QWidget *, const Message &message)
 {
     messages.push_back(message);
     if (messageAnswers.empty())
-        return message.yesNo ? No : Ok;
+        return message.yesNo || message.saveDiscardCancel ? No : Ok;
     const int answer = messageAnswers.front();
     messageAnswers.pop_front();
     return answer;

@@ -3,6 +3,7 @@
 
 #include "database/Connection.h"
 #include "database/Transaction.h"
+#include "metadata/MetadataReader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ protected:
                             "suspend; end"),
              QStringLiteral(
                  "create function F_DVAKRAT (A integer) returns integer as begin return 2 * A; end")});
-        s_catalog = new CompletionCatalog(CompletionCatalog::read(s_db->connection()));
+        s_catalog = new CompletionCatalog(CompletionCatalog::fromMetadata(readMetadata(s_db->connection())));
     }
     static void TearDownTestSuite()
     {

@@ -3,6 +3,7 @@
 #include "workbench/StatementHistory.h"
 
 #include "database/Error.h"
+#include "support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -190,6 +192,72 @@ TEST_F(StatementHistoryTest, BesideTheSettingsOrInTheUsersDataFolder)
               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     EXPECT_EQ(QFileInfo(elsewhere).fileName(), StatementHistory::fileName());
     EXPECT_TRUE(QFileInfo(QFileInfo(elsewhere).absolutePath()).isDir());
+}
+
+TEST_F(StatementHistoryTest, TwoProcessesAppendingAtOnceKeepEveryEntry)
+{
+    StatementHistory(path()).append(kKnihovna, QStringLiteral("select 'before' from rdb$database"), at(0));
+    QProcess first;
+    QProcess second;
+    first.start(QStringLiteral(HISTORY_APPENDER), {path(), QStringLiteral("a"), QStringLiteral("1000")});
+    second.start(QStringLiteral(HISTORY_APPENDER), {path(), QStringLiteral("b"), QStringLiteral("1000")});
+    ASSERT_TRUE(first.waitForFinished(120000));
+    ASSERT_TRUE(second.waitForFinished(120000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+
+    // Four databases of 250 statements from each: nothing is over the limit, nothing may be lost.
+    const QList<StatementHistory::Entry> all = StatementHistory(path()).entries();
+    ASSERT_EQ(all.size(), 2001);
+    QSet<QString> texts;
+    for (const StatementHistory::Entry &e : all)
+        texts.insert(e.sql);
+    for (const char *name : {"a", "b"}) {
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_TRUE(texts.contains(
+                QStringLiteral("select '%1-%2' from rdb$database").arg(QLatin1String(name)).arg(i)))
+                << name << i;
+    }
+    // Each line whole: trimming and appending never cut into each other.
+    StatementHistory(path()).trim();
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count('\n'), 2001);
+}
+
+TEST_F(StatementHistoryTest, FullDiskLosesNothingThatWasThere)
+{
+    SmallDisk disk(64);
+    if (!disk.available())
+        GTEST_SKIP() << disk.reason().toStdString();
+    const QString file = disk.filePath(StatementHistory::fileName());
+    StatementHistory history(file);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(history.append(kKnihovna, QStringLiteral("select %1 from rdb$database").arg(i), at(i)));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    disk.fill();
+
+    // A long statement does not fit: an error that says so, and the file as it was, to the byte.
+    const QString big = QStringLiteral("select '%1' from rdb$database").arg(QString(30000, QLatin1Char('x')));
+    try {
+        history.append(kKnihovna, big, at(100));
+        ADD_FAILURE() << "a full disk went unnoticed";
+    } catch (const FileError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Na disku není dost místa pro historii příkazů")))
+            << e.message().toStdString();
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    f.close();
+
+    // A trim that cannot write its copy leaves the file whole too.
+    EXPECT_THROW(StatementHistory(file).trim(), FileError);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(StatementHistory(file).entries().size(), 20);
 }
 
 } // namespace

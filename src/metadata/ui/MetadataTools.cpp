@@ -63,12 +63,12 @@ MetadataTools::MetadataTools(QMainWindow *window, Connection &connection, Prompt
     connect(toggle, &QAction::triggered, this, [this](bool shown) {
         fitWindow(shown);
         saveVisibility(shown);
-        if (shown && m_stale)
-            refresh();
+        if (shown)
+            showLatest();
     });
     connect(m_browser, &QDockWidget::visibilityChanged, this, [this](bool shown) {
-        if (shown && m_stale)
-            refresh();
+        if (shown)
+            showLatest();
     });
     connect(m_browser, &ObjectBrowser::closedByUser, this, [this] {
         fitWindow(false);
@@ -81,7 +81,14 @@ MetadataTools::MetadataTools(QMainWindow *window, Connection &connection, Prompt
                 ZobrazitTextEx(m_prompts, m_window, title, text, 640, 480, false, 4, true, true);
             });
 
-    connect(m_treeLoader.get(), &MetadataLoader::loaded, m_browser, &ObjectBrowser::setMetadata);
+    connect(m_treeLoader.get(), &MetadataLoader::loaded, this,
+            [this](const std::shared_ptr<const DatabaseMetadata> &metadata) {
+                m_latest = metadata;
+                m_stale = true;
+                if (!m_browser->isHidden())
+                    showLatest();
+                emit metadataLoaded(metadata);
+            });
     connect(m_treeLoader.get(), &MetadataLoader::failed, m_browser, [this](const QString &message) {
         m_browser->showMessage(QStringLiteral("Objekty databáze nelze načíst: ") + message);
     });
@@ -137,6 +144,7 @@ void MetadataTools::connectionClosing()
 {
     m_attached = false;
     m_stale = false;
+    m_latest.reset();
     m_treeLoader->cancel();
     m_ddlLoader->cancel();
     setBusy(false);
@@ -150,14 +158,21 @@ void MetadataTools::refresh()
         m_browser->clear();
         return;
     }
-    if (m_browser->isHidden()) {
-        m_stale = true;
-        return;
-    }
-    m_stale = false;
-    if (!m_browser->metadata())
+    if (!m_browser->isHidden() && !m_browser->metadata())
         m_browser->showMessage(QStringLiteral("Načítají se objekty databáze…"));
     m_treeLoader->start(m_connection);
+}
+
+void MetadataTools::showLatest()
+{
+    if (m_latest) {
+        if (std::exchange(m_stale, false))
+            m_browser->setMetadata(m_latest);
+        return;
+    }
+    // The dock opens before the first reading has come.
+    if (m_connection.isOpen() && !m_browser->metadata())
+        m_browser->showMessage(QStringLiteral("Načítají se objekty databáze…"));
 }
 
 void MetadataTools::waitForLoaded()

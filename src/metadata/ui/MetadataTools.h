@@ -20,8 +20,9 @@ class SqlEditor;
 // toggle in the menu "Zobrazit", hidden until the user opens it and remembered in section Volby
 // (PanelObjekty); and "Výpis DDL" in the menu "Nástroje": the database's DDL script goes into the
 // first empty SQL tab, where it can be read, edited and run, or into the text viewer when every
-// tab holds the user's text. Metadata is read beside the window (MetadataLoader), the tree only
-// while the dock is open.
+// tab holds the user's text. Metadata is read beside the window (MetadataLoader) on every new
+// attachment and after changes; one reading serves the tree (shown when the dock opens) and
+// whoever listens to metadataLoaded (completion).
 class MetadataTools : public QObject, public ConnectionUser
 {
     Q_OBJECT
@@ -42,8 +43,12 @@ public:
     // Blocks until the reads asked for have ended and their results are shown.
     void waitForLoaded();
 
+signals:
+    // Each reading of the connection's metadata.
+    void metadataLoaded(std::shared_ptr<const DatabaseMetadata> metadata);
+
 public slots:
-    // Reads the tree again (at once when the dock is open, else when it opens).
+    // Reads the metadata again.
     void refresh();
     void showDatabaseDdl();
 
@@ -54,6 +59,7 @@ private:
     void insertIntoEditor(const QString &text);
     void placeDdl(const DatabaseMetadata &metadata);
     void setBusy(bool busy);
+    void showLatest();
     SqlEditor *editorOf(int tab) const;
 
     QMainWindow *m_window;
@@ -66,6 +72,7 @@ private:
     std::unique_ptr<MetadataLoader> m_treeLoader;
     std::unique_ptr<MetadataLoader> m_ddlLoader;
     bool m_attached = false; // the tree belongs to the connection's current attachment
-    bool m_stale = false;    // to be read when the dock opens
+    bool m_stale = false;    // the last reading is not in the tree yet: the dock was closed
+    std::shared_ptr<const DatabaseMetadata> m_latest;
     bool m_busy = false;
 };
