@@ -1,7 +1,12 @@
 // The window under load, offscreen, one measurement per run, printing "key=value" pairs.
 //   window DB SQL      F9 on SQL: time to the first rows in the grid, the whole fetch, and the
 //                      longest stall of the event loop meanwhile
-//   cancel DB SQL MS   F9 on SQL, Zastavit after MS milliseconds: time from the stop to the log line
+//   cancel DB SQL MS   F9 on SQL, Zastavit after MS milliseconds: time from the stop to the log line,
+//                      the time until the window showed the stop was heard, and the undo time the
+//                      log gives for a change
+//   history DB MB      F9 ten times on a short statement with a statement history of MB megabytes
+//                      beside the window: the longest stall of the event loop around each F9, and
+//                      the longest time F9's own handler took
 //   sort DB SQL        F9 on SQL, then a click on each column header of the grid: the time until the
 //                      grid shows the rows sorted ascending (and descending) per column, and the time
 //                      of a CSV export into memory in the sorted order against the fetch order
@@ -14,6 +19,7 @@
 #include "ui/DatasetModel.h"
 #include "ui/Prompts.h"
 #include "ui/SqlEditor.h"
+#include "workbench/StatementHistory.h"
 
 #include <chrono>
 #include <ctime>
@@ -23,7 +29,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -34,6 +46,18 @@ using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t0)
 {
     return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Processor time of the calling thread: what it did itself, whoever else shares the machine.
+double threadCpu()
+{
+#ifdef Q_OS_WIN
+    return double(std::clock()) / CLOCKS_PER_SEC;
+#else
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+#endif
 }
 
 // Every prompt answered at once: the benchmark must never wait for a person.
@@ -140,16 +164,79 @@ int measureCancel(const QString &db, const QString &sql, int afterMs)
         std::fprintf(stderr, "the statement ended before it could be stopped\n");
         return 1;
     }
+    auto *status = w.window->findChild<QLabel *>(QStringLiteral("La_Prubeh"));
     const auto t0 = Clock::now();
     w.window->findChild<QAction *>(QStringLiteral("Akce_Zastavit"))->trigger();
+    const bool heard = status->text().startsWith(QStringLiteral("Zastavuji"));
+    const double ack = since(t0);
     w.window->pockatNaPrikaz();
     const double latency = since(t0);
     const QString log = w.window->findChild<SqlEditor *>(QStringLiteral("SynEdit_log"))->textCrLf();
-    if (!log.contains(QStringLiteral("Zastaveno uživatelem"))) {
-        std::fprintf(stderr, "no stop in the log:\n%s\n", qPrintable(log));
+    const QRegularExpressionMatch stop =
+        QRegularExpression(
+            QStringLiteral("Zastaveno uživatelem po \\d+ ms, (?:změny vráceny zpět za (\\d+) ms|"
+                           "načteno (\\d+) záznamů)"))
+            .match(log);
+    if (!heard || !stop.hasMatch()) {
+        std::fprintf(stderr, "no stop in the status or the log:\n%s\n", qPrintable(log));
         return 1;
     }
-    std::printf("time=%.6f\n", latency);
+    std::printf("time=%.6f ack=%.6f undo=%.6f rows=%d\n", latency, ack, stop.captured(1).toDouble() / 1000.0,
+                w.window->dotaz().recordCount());
+    return 0;
+}
+
+int measureHistory(const QString &db, int megabytes)
+{
+    SilentPrompts prompts;
+    QTemporaryDir folder;
+    {
+        // Entries of 100 kB for other databases, as a long-used history holds them.
+        QFile file(QDir(folder.path()).filePath(StatementHistory::fileName()));
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        const QString text =
+            QStringLiteral("select '%1' from rdb$database").arg(QString(100000 - 40, QLatin1Char('x')));
+        for (int i = 0; file.size() < qint64(megabytes) << 20; ++i) {
+            QJsonObject o;
+            o.insert(QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+            o.insert(QStringLiteral("database"), QStringLiteral("/data/db%1.fdb").arg(i / 500));
+            o.insert(QStringLiteral("sql"), QString::number(i) + text);
+            file.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
+        }
+    }
+    THlavni window(prompts, folder.path());
+    window.findChild<QAction *>(QStringLiteral("Akce_PlanAStatistiky"))->setChecked(false);
+    window.show();
+    window.OtevritDatabazi(db);
+    auto *editor = window.findChild<SqlEditor *>(QStringLiteral("SynEdit1"));
+    auto *f9 = window.findChild<QAction *>(QStringLiteral("Akce_SpustitSQL"));
+    StallMeter stall;
+    double longest = 0;
+    double handler = 0;
+    double handlerCpu = 0;
+    for (int i = 0; i < 10; ++i) {
+        editor->setTextCrLf(QStringLiteral("select %1 from rdb$database").arg(i));
+        stall.start();
+        QTimer::singleShot(20, f9, [&] {
+            // The part of the stall that is F9's own work on the window's thread.
+            const auto t0 = Clock::now();
+            const double c0 = threadCpu();
+            f9->trigger();
+            handler = std::max(handler, since(t0));
+            handlerCpu = std::max(handlerCpu, threadCpu() - c0);
+        });
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 40)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        window.pockatNaPrikaz();
+        if (qEnvironmentVariableIsSet("VELURION_BENCH_VERBOSE"))
+            std::fprintf(stderr, "F9 %d: %.3f ms\n", i, stall.longestMs());
+        longest = std::max(longest, stall.longestMs());
+    }
+    window.session().waitForHistory();
+    std::printf("time=%.6f handler=%.6f handlercpu=%.6f\n", longest / 1000.0, handler, handlerCpu);
     return 0;
 }
 
@@ -208,6 +295,9 @@ int main(int argc, char **argv)
         return measureCancel(a[1], a[2], a[3].toInt());
     if (a.size() == 3 && a[0] == QLatin1String("sort"))
         return measureSort(a[1], a[2]);
-    std::fprintf(stderr, "usage: velurion_bench_gui window DB SQL | cancel DB SQL MS | sort DB SQL\n");
+    if (a.size() == 3 && a[0] == QLatin1String("history"))
+        return measureHistory(a[1], a[2].toInt());
+    std::fprintf(
+        stderr, "usage: velurion_bench_gui window DB SQL | cancel DB SQL MS | sort DB SQL | history DB MB\n");
     return 2;
 }
