@@ -93,6 +93,9 @@ void MetadataLoader::cancel()
 
 void MetadataLoader::launch(std::unique_ptr<Job> job)
 {
+    // A thread of its own per reading rather than a queue like the statements' JobThread: an
+    // abandoned reading may still wait for a server that does not answer, and the next one must
+    // not wait behind it.
     Job *j = job.get();
     j->thread.reset(QThread::create([j] { j->run(); }));
     connect(j->thread.get(), &QThread::finished, this, &MetadataLoader::jobEnded, Qt::QueuedConnection);
