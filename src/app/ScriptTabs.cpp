@@ -259,6 +259,8 @@ QStringList ScriptTabs::restore(const EditorTabsFile::State &state)
         editor->SendScintilla(SqlEditor::SCI_EMPTYUNDOBUFFER);
         editor->setModified(false);
         editor->setCursorPosition(tab.line, tab.index);
+        // Placed before the window has its size, the caret would leave the view scrolled sideways.
+        editor->SendScintilla(SqlEditor::SCI_SETXOFFSET, 0UL);
         showCaption(i);
     }
     if (state.current >= 0 && state.current < m_editors.size())

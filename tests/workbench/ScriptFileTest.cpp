@@ -153,7 +153,10 @@ TEST(ScriptFile, FullDiskKeepsTheOldFile)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), old);
     }
-    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "a temporary was left";
+    // The history's lock file stays by design (empty, it is made on a full disk too); nothing else may.
+    QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(StatementHistory::fileName() + QStringLiteral(".lock"));
+    EXPECT_EQ(left.size(), 3) << "a temporary was left: " << left.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace
