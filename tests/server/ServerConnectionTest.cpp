@@ -6,6 +6,9 @@
 #include "database/Transaction.h"
 #include "export/ExportCSV.h"
 #include "import/ZapisImportu.h"
+#include "workbench/RunStatement.h"
+#include "workbench/StatementWorker.h"
+#include "support/ConcurrentTransfers.h"
 #include "support/FirebirdServer.h"
 #include "support/ServerSuite.h"
 #include "support/TestSupport.h"
@@ -18,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <functional>
 #include <memory>
 
 #include <arpa/inet.h>
@@ -116,6 +120,73 @@ TEST_F(ServerConnection, ConnectsOverTcpRunsSqlAndListsTables)
     c.transaction().rollback();
     EXPECT_EQ(single(c, QStringLiteral("SELECT COUNT(*) || '/' || COUNT(VYDANO) FROM KNIHY")),
               QStringLiteral("1/0"));
+}
+
+// The worker's side of F9 and Ctrl+Enter: keeps the fetched records' sum of the second column.
+class SummingChannel : public WorkerChannel
+{
+public:
+    void resultStarted(const QVector<FieldDef> &) override {}
+    void rows(ColumnTable &&rows) override
+    {
+        for (int r = 0; r < rows.rowCount(); ++r)
+            sum += rows.column(1).intAt(r);
+        count += rows.rowCount();
+    }
+    void log(const QStringList &) override {}
+    bool stopRequested() const override { return false; }
+
+    long long sum = 0;
+    long long count = 0;
+};
+
+// While another program commits transfers between the rows of an account table, every result
+// fetched is one picture of the database: its sum is the same each time. Read committed, the
+// reads would see some transfers half.
+TEST_F(ServerConnection, FetchedResultsAreOnePictureWhileAnotherProgramCommits)
+{
+    static constexpr int kAccounts = 100000;
+    Connection c;
+    const ServerLogin login = openOwnDatabase(c);
+    TestSupport::ConcurrentTransfers::createAccounts(login, kAccounts, 4);
+    const struct
+    {
+        const char *name;
+        std::function<long long(Connection &)> sum;
+    } readers[] = {
+        {"F9 and Ctrl+Enter (runStatement)",
+         [](Connection &connection) {
+             SummingChannel channel;
+             runStatement(connection, QStringLiteral("SELECT ID, ZUSTATEK FROM UCET ORDER BY ID"), channel,
+                          false);
+             EXPECT_EQ(channel.count, kAccounts);
+             return channel.sum;
+         }},
+        {"Query::open",
+         [](Connection &connection) {
+             Query q(connection);
+             q.setSql(QStringLiteral("SELECT ID, ZUSTATEK FROM UCET ORDER BY ID"));
+             q.open();
+             long long sum = 0;
+             for (int r = 0; r < q.recordCount(); ++r)
+                 sum += q.value(r, 1).i;
+             q.close();
+             connection.transaction().commit();
+             return sum;
+         }},
+    };
+    TestSupport::ConcurrentTransfers writer(login, kAccounts);
+    for (const auto &reader : readers) {
+        SCOPED_TRACE(reader.name);
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(writer.waitFor(writer.committed() + 20)) << writer.error().toStdString();
+            const long long before = writer.committed();
+            EXPECT_EQ(reader.sum(c), 4LL * kAccounts);
+            // The reading took long enough for the other program to commit meanwhile.
+            EXPECT_GT(writer.committed(), before);
+        }
+    }
+    EXPECT_TRUE(writer.error().isEmpty()) << writer.error().toStdString();
 }
 
 TEST_F(ServerConnection, RoleCharacterSetAndCompressionReachTheServer)
