@@ -292,6 +292,20 @@ void appendFloat(std::string &out, double v, const std::string &separator)
     }
 }
 
+double singleAsDouble(double stored)
+{
+    const float single = float(stored);
+    if (!std::isfinite(single))
+        return stored;
+    // The shortest text that reads back as the same float has at most nine digits, so the double
+    // nearest to it gives those digits back in fifteen, and reads back as the same float.
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, single);
+    double d = 0;
+    std::from_chars(buf, r.ptr, d);
+    return d;
+}
+
 void appendDate(std::string &out, std::int32_t days, const RegionalSettings &rs)
 {
     int y, m, d;
@@ -364,7 +378,7 @@ Scalar scalarAt(const ColumnTable::Column &c, int row, const FieldDef &def)
         return {Value::Kind::Bool, c.intAt(row) != 0};
     case FieldType::ftFloat:
     case FieldType::ftCurrency:
-        return {Value::Kind::Double, 0, c.doubleAt(row)};
+        return {Value::Kind::Double, 0, numberAt(c, row, def)};
     case FieldType::ftBCD:
     case FieldType::ftFMTBcd:
         return {Value::Kind::Decimal, c.intAt(row), 0.0, def.scale};

@@ -71,7 +71,7 @@ private:
         switch (storageKind(def.type)) {
         case StorageKind::Double:
             refuseIfNotFinite(column.doubleAt(r), m_rows, def.name);
-            SqlText::appendDouble(m_out, column.doubleAt(r));
+            FieldText::appendFloat(m_out, FieldText::numberAt(column, r, def), m_point);
             return;
         case StorageKind::Int16:
         case StorageKind::Int32:
