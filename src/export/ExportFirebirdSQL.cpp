@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QSet>
+
 using namespace WriterSupport;
 
 namespace {
@@ -127,8 +129,10 @@ public:
         }
         // The table's own column names: an alias in the SELECT names no column of it.
         QVector<FieldDef> columns = fields;
-        for (FieldDef &d : columns)
-            d.name = d.origin;
+        for (FieldDef &d : columns) {
+            if (!d.origin.isEmpty())
+                d.name = d.origin;
+        }
         m_head = SqlText::insertHead(SqlNames::sqlName(source).toStdString(), columns) + " VALUES (";
     }
 
@@ -252,14 +256,17 @@ private:
         } while (at < value.size());
     }
 
-    // The table every column comes from straight, empty when there is none.
+    // The table every column comes from straight, each of its columns once; empty when there is none.
     static QString sourceTable(const QVector<FieldDef> &fields)
     {
         QString table;
+        QSet<QString> columns;
         for (const FieldDef &d : fields) {
-            if (d.relation.isEmpty() || d.origin.isEmpty() || (!table.isEmpty() && d.relation != table))
+            const QString column = d.origin.isEmpty() ? d.name : d.origin;
+            if (d.relation.isEmpty() || (!table.isEmpty() && d.relation != table) || columns.contains(column))
                 return {};
             table = d.relation;
+            columns.insert(column);
         }
         return table;
     }

@@ -271,6 +271,8 @@ TEST_F(VelurionCli, ScriptsInsertIntoTheTableTheColumnsComeFrom)
          "INSERT INTO v (ID, X) VALUES (1, 7);", "V"},
         {"firebird-sql", "SELECT ID, UPPER(NAZEV) AS N FROM VAL ORDER BY ID", "kopie.sql", nullptr,
          "INSERT INTO kopie (ID, N) VALUES (1, 'JEDNA');", "KOPIE"},
+        {"firebird-sql", "SELECT ID, ID AS N FROM VAL ORDER BY ID", "kopie.sql", nullptr,
+         "INSERT INTO kopie (ID, N) VALUES (1, 1);", "KOPIE"},
         {"firebird-sql", "SELECT ID AS K, NAZEV AS N FROM VAL ORDER BY ID", "v.sql", "\"Cíl\"",
          "INSERT INTO \"Cíl\" (K, N) VALUES (1, 'jedna');", "Cíl"},
         {"firebird-sql", "SELECT * FROM VAL ORDER BY ID", "v.sql", "cil",

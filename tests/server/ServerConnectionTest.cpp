@@ -122,15 +122,21 @@ TEST_F(ServerConnection, ConnectsOverTcpRunsSqlAndListsTables)
               QStringLiteral("1/0"));
 }
 
-// The worker's side of F9 and Ctrl+Enter: keeps the fetched records' sum of the second column.
+// The worker's side of F9 and Ctrl+Enter: keeps the fetched records' sum of the second column,
+// and after the first chunk lets the reading wait until the other program has committed more.
 class SummingChannel : public WorkerChannel
 {
 public:
+    explicit SummingChannel(const std::function<void()> &afterFirstChunk) : m_afterFirstChunk(afterFirstChunk)
+    {
+    }
     void resultStarted(const QVector<FieldDef> &) override {}
     void rows(ColumnTable &&rows) override
     {
         for (int r = 0; r < rows.rowCount(); ++r)
             sum += rows.column(1).intAt(r);
+        if (count == 0)
+            m_afterFirstChunk();
         count += rows.rowCount();
     }
     void log(const QStringList &) override {}
@@ -138,53 +144,60 @@ public:
 
     long long sum = 0;
     long long count = 0;
+
+private:
+    std::function<void()> m_afterFirstChunk;
 };
 
 // While another program commits transfers between the rows of an account table, every result
-// fetched is one picture of the database: its sum is the same each time. Read committed, the
-// reads would see some transfers half.
+// fetched is one picture of the database: its sum is the same each time. Read committed, a reading
+// sees some transfers half. Each reading waits after its first chunk until the other program has
+// committed more, so the two surely overlap.
 TEST_F(ServerConnection, FetchedResultsAreOnePictureWhileAnotherProgramCommits)
 {
     static constexpr int kAccounts = 100000;
+    static const QString kSelect = QStringLiteral("SELECT ID, ZUSTATEK FROM UCET ORDER BY ID");
     Connection c;
     const ServerLogin login = openOwnDatabase(c);
     TestSupport::ConcurrentTransfers::createAccounts(login, kAccounts, 4);
+    TestSupport::ConcurrentTransfers writer(login, kAccounts);
+    const auto meanwhile = [&writer] {
+        EXPECT_TRUE(writer.waitFor(writer.committed() + 20)) << writer.error().toStdString();
+    };
     const struct
     {
         const char *name;
-        std::function<long long(Connection &)> sum;
+        std::function<long long()> sum;
     } readers[] = {
         {"F9 and Ctrl+Enter (runStatement)",
-         [](Connection &connection) {
-             SummingChannel channel;
-             runStatement(connection, QStringLiteral("SELECT ID, ZUSTATEK FROM UCET ORDER BY ID"), channel,
-                          false);
+         [&] {
+             SummingChannel channel(meanwhile);
+             runStatement(c, kSelect, channel, false);
              EXPECT_EQ(channel.count, kAccounts);
              return channel.sum;
          }},
-        {"Query::open",
-         [](Connection &connection) {
-             Query q(connection);
-             q.setSql(QStringLiteral("SELECT ID, ZUSTATEK FROM UCET ORDER BY ID"));
-             q.open();
+        {"a query streamed in chunks, as the exports of velurion-cli read",
+         [&] {
+             Query q(c);
+             q.setSql(kSelect);
              long long sum = 0;
-             for (int r = 0; r < q.recordCount(); ++r)
-                 sum += q.value(r, 1).i;
-             q.close();
-             connection.transaction().commit();
+             int count = 0;
+             q.stream(ColumnTable::kChunkRows, [&](ColumnTable &&chunk) {
+                 for (int r = 0; r < chunk.rowCount(); ++r)
+                     sum += chunk.column(1).intAt(r);
+                 if (count == 0)
+                     meanwhile();
+                 count += chunk.rowCount();
+             });
+             c.transaction().commit();
+             EXPECT_EQ(count, kAccounts);
              return sum;
          }},
     };
-    TestSupport::ConcurrentTransfers writer(login, kAccounts);
     for (const auto &reader : readers) {
         SCOPED_TRACE(reader.name);
-        for (int round = 0; round < 3; ++round) {
-            ASSERT_TRUE(writer.waitFor(writer.committed() + 20)) << writer.error().toStdString();
-            const long long before = writer.committed();
-            EXPECT_EQ(reader.sum(c), 4LL * kAccounts);
-            // The reading took long enough for the other program to commit meanwhile.
-            EXPECT_GT(writer.committed(), before);
-        }
+        for (int round = 0; round < 3; ++round)
+            EXPECT_EQ(reader.sum(), 4LL * kAccounts);
     }
     EXPECT_TRUE(writer.error().isEmpty()) << writer.error().toStdString();
 }
