@@ -36,6 +36,9 @@ void appendFloat(std::string &out, double v, const std::string &separator);
 // A single-precision value as the double of its shortest text (0.1f gives 0.1): what every
 // format writes of it, and every reader takes back as the same single-precision value.
 double singleAsDouble(double stored);
+// The text of a single-precision value: the shortest that reads back as the same value, in
+// appendFloat's layout.
+void appendSingle(std::string &out, double value, const std::string &separator);
 // The value of a floating-point column as the formats write it: a FLOAT through singleAsDouble.
 inline double numberAt(const ColumnTable::Column &column, int row, const FieldDef &def)
 {

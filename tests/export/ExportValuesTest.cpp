@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -377,14 +378,34 @@ TEST_F(ExportValues, FloatColumnsGiveTheirShortestTextEverywhere)
         {"3.4028234e38", "3.4028235E+38", "3,4028235E+38"},
         {"1e-45", "1E-45", "1E-45"},
         {"-1.17549435e-38", "-1.1754944E-38", "-1,1754944E-38"},
+        // The one float whose shortest text's double lies on the midpoint of two floats: written
+        // as a parameter, as Firebird's own reading of the literal gives the other float.
+        {nullptr, "7.038531E-26", "7,038531E-26"},
     };
     m_db.exec({"CREATE TABLE F (K INTEGER, R FLOAT, D DOUBLE PRECISION)"});
-    for (int i = 0; i < int(std::size(cases)); ++i)
-        m_db.exec({QStringLiteral("INSERT INTO F VALUES (%1, %2, %2)")
-                       .arg(i)
-                       .arg(QString::fromLatin1(cases[i].literal))});
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        if (cases[i].literal) {
+            m_db.exec({QStringLiteral("INSERT INTO F VALUES (%1, %2, %2)")
+                           .arg(i)
+                           .arg(QString::fromLatin1(cases[i].literal))});
+            continue;
+        }
+        float single = 0;
+        std::from_chars(cases[i].text, cases[i].text + std::strlen(cases[i].text), single);
+        Query q(m_db.connection());
+        q.setSql(QStringLiteral("SELECT * FROM F"));
+        q.open();
+        const int row = q.append();
+        q.setValue(row, 0, Value::fromInt(i));
+        q.setValue(row, 1, Value::fromDouble(double(single)));
+        q.setValue(row, 2, Value::fromDouble(double(single)));
+        q.applyUpdates();
+        q.close();
+        m_db.connection().transaction().commit();
+    }
     const RegionalSettings c = RegionalSettings::fromLocale(QLocale::c());
     const QString select = QStringLiteral("SELECT K, R FROM F ORDER BY K");
+    std::vector<float> stored;
     {
         Query q(m_db.connection());
         q.setSql(select);
@@ -394,12 +415,19 @@ TEST_F(ExportValues, FloatColumnsGiveTheirShortestTextEverywhere)
             EXPECT_EQ(q.text(i, 1), QString::fromLatin1(cases[i].text));
             q.setSettings(TestSupport::czech());
             EXPECT_EQ(q.text(i, 1), QString::fromLatin1(cases[i].czech));
+            // Read back as a FLOAT, the text and the value are the FLOAT stored.
+            float back = 0;
+            std::from_chars(cases[i].text, cases[i].text + std::strlen(cases[i].text), back);
+            EXPECT_EQ(float(q.value(i, 1).d), back) << cases[i].text;
+            EXPECT_EQ(float(q.value(i, 1).d), float(q.table().column(1).doubleAt(i))) << cases[i].text;
+            stored.push_back(float(q.table().column(1).doubleAt(i)));
         }
         q.close();
         m_db.connection().transaction().commit();
     }
     const QStringList columns = {QStringLiteral("K"), QStringLiteral("R")};
-    // Text formats carry the text; numbers read as doubles are the double of that text.
+    // Text formats and "Výpis SQL" carry the text; JSON's numbers read as doubles are the double of
+    // that text, which is the same FLOAT (for the one on a midpoint, the next double toward it).
     for (const char *format : {"csv", "html", "json", "sql"}) {
         SCOPED_TRACE(format);
         const QString file = save(QString::fromLatin1(format), select, QStringLiteral("F.") + format, c);
@@ -408,11 +436,15 @@ TEST_F(ExportValues, FloatColumnsGiveTheirShortestTextEverywhere)
         ASSERT_EQ(rows.size(), int(std::size(cases)));
         for (int i = 0; i < rows.size(); ++i) {
             const Cell cell = rows[i].value(1);
-            if (cell.type == QLatin1String("str"))
+            const double number = QString::fromLatin1(cases[i].text).toDouble();
+            if (cell.type == QLatin1String("str")) {
                 EXPECT_EQ(cell.text, QString::fromLatin1(cases[i].text));
-            else
-                EXPECT_EQ(cell.text.toDouble(), QString::fromLatin1(cases[i].text).toDouble())
-                    << cell.text.toStdString();
+            } else if (cases[i].literal || qstrcmp(format, "sql") == 0) {
+                EXPECT_EQ(cell.text.toDouble(), number) << cell.text.toStdString();
+            } else {
+                EXPECT_EQ(float(cell.text.toDouble()), stored[size_t(i)]) << cell.text.toStdString();
+                EXPECT_NE(float(number), stored[size_t(i)]);
+            }
         }
     }
     QString error;
