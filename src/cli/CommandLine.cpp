@@ -44,6 +44,7 @@ struct Arguments
     QString format;
     bool help = false;
     bool force = false;
+    QString table; // --table: as given, SQL rules not yet applied
     ConnectOptions connect;
 };
 
@@ -79,6 +80,12 @@ Arguments parse(const QStringList &args)
             p.format = arg.mid(9);
         } else if (arg == QLatin1String("--force")) {
             p.force = true;
+        } else if (arg == QLatin1String("--table") || arg.startsWith(QLatin1String("--table="))) {
+            if (arg.size() == 7 && i + 1 >= args.size())
+                throw UsageError{QStringLiteral("Přepínač --table potřebuje hodnotu.")};
+            p.table = arg.size() == 7 ? args.at(++i) : arg.mid(8);
+            if (p.table.trimmed().isEmpty())
+                throw UsageError{QStringLiteral("Přepínač --table potřebuje název tabulky.")};
         } else if (!p.connect.accept(args, i)) {
             throw UsageError{QStringLiteral("Neznámý přepínač %1.").arg(arg)};
         }
@@ -115,10 +122,33 @@ void connect(Connection &connection, const QString &database, const ConnectOptio
     }
 }
 
+// The table named as in SQL: unquoted in upper case, "quoted" exactly (a doubled quote is one).
+QString tableName(const QString &identifier)
+{
+    const QString name = identifier.trimmed();
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))) {
+        QString exact = name.mid(1, name.size() - 2);
+        exact.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        return exact;
+    }
+    QString upper = name;
+    for (QChar &c : upper) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    return upper;
+}
+
 int exportQuery(const Arguments &p)
 {
     requireCount(p, 3, QStringLiteral("export DATABÁZE \"SQL\" SOUBOR --format FORMÁT"));
     const ExportFormat &format = *findExportFormat(requireFormat(p, exportFormatNames()));
+    ExportOptions options;
+    if (!p.table.isEmpty()) {
+        if (qstrcmp(format.cliName, "sql") != 0 && qstrcmp(format.cliName, "firebird-sql") != 0)
+            throw UsageError{QStringLiteral("Přepínač --table platí jen pro formáty sql a firebird-sql.")};
+        options.table = tableName(p.table);
+    }
     // Never over the database being read, and over an existing file only when asked to.
     checkOutputFile(p.positional.at(1), p.positional.at(3), p.force);
     Connection connection;
@@ -140,7 +170,7 @@ int exportQuery(const Arguments &p)
     // Text formats are written while the engine still fetches: nothing waits for the whole result.
     FileSink sink(file);
     const std::unique_ptr<ExportWriter> writer =
-        format.createWriter(sink, file, RegionalSettings::current(), ExportOptions());
+        format.createWriter(sink, file, RegionalSettings::current(), options);
     writer->begin(query.fieldDefs());
     streamRecords(query, ColumnTable::kChunkRows, [&](const ColumnTable &chunk) {
         // The engine may be between two calls, with nothing to cancel.
@@ -175,23 +205,6 @@ int printStructure(const Arguments &p, QTextStream &out)
     if (out.status() != QTextStream::Ok)
         throw DatabaseError(QStringLiteral("Výpis nelze zapsat na výstup."));
     return kExitSuccess;
-}
-
-// The table named as in SQL: unquoted in upper case, "quoted" exactly (a doubled quote is one).
-QString tableName(const QString &identifier)
-{
-    const QString name = identifier.trimmed();
-    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))) {
-        QString exact = name.mid(1, name.size() - 2);
-        exact.replace(QStringLiteral("\"\""), QStringLiteral("\""));
-        return exact;
-    }
-    QString upper = name;
-    for (QChar &c : upper) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    }
-    return upper;
 }
 
 int importFile(const Arguments &p)
@@ -252,9 +265,11 @@ QString helpText()
                "Použití: velurion-cli PŘÍKAZ PARAMETRY [PŘEPÍNAČE]\n"
                "\n"
                "Příkazy:\n"
-               "  export DATABÁZE \"SQL\" SOUBOR --format FORMÁT [--force]\n"
+               "  export DATABÁZE \"SQL\" SOUBOR --format FORMÁT [--table TABULKA] [--force]\n"
                "      Uloží výsledek dotazu do souboru (%1);\n"
-               "      existující soubor přepíše jen s přepínačem --force.\n"
+               "      existující soubor přepíše jen s přepínačem --force. Skript firebird-sql vkládá\n"
+               "      do tabulky, z níž pocházejí všechny sloupce, jinak (a skript sql vždy) do tabulky\n"
+               "      pojmenované podle souboru; --table TABULKA určí tabulku (název jako v SQL).\n"
                "      Příklad: velurion-cli export data.fdb \"SELECT * FROM ZAKAZNICI\" zakaznici.csv "
                "--format csv\n"
                "  structure DATABÁZE\n"
@@ -279,6 +294,7 @@ QString helpText()
                "Přepínače:\n"
                "  --format FORMÁT  formát souboru, též --format=FORMÁT\n"
                "  --force          přepsat existující výstupní soubor\n"
+               "  --table TABULKA  tabulka, do níž vkládá skript sql a firebird-sql\n"
                "  --user UŽIVATEL  uživatel databáze (jinak ze souboru brizolan.ini)\n"
                "  --role ROLE      role, se kterou se připojit\n"
                "  --charset SADA   znaková sada spojení (výchozí UTF8)\n"
@@ -307,6 +323,8 @@ int runCommand(const QStringList &args, QTextStream &out, QTextStream &err)
             return p.help ? kExitSuccess : kExitUsage;
         }
         const QString command = p.positional.first();
+        if (!p.table.isEmpty() && command != QLatin1String("export"))
+            throw UsageError{QStringLiteral("Přepínač --table patří jen k příkazu export.")};
         if (command == QLatin1String("export"))
             return exportQuery(p);
         if (command == QLatin1String("structure"))

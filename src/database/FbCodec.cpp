@@ -210,7 +210,11 @@ public:
 template <typename T, FieldType Type, auto Convert> class FixedCodec final : public FbCodec
 {
 public:
-    void describe(const Item &, FieldDef &def) const override { def.type = Type; }
+    void describe(const Item &, FieldDef &def) const override
+    {
+        def.type = Type;
+        def.singlePrecision = std::is_same_v<T, float>;
+    }
 
     void decode(const Item &, const unsigned char *data, Column &column, Io &) const override
     {

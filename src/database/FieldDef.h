@@ -11,7 +11,8 @@ struct FieldDef
     FieldType type = FieldType::ftUnknown;
     int size = 0; // characters for character types, the scale for scaled decimals, else 0
     bool required = false;
-    int scale = 0;    // digits after the point of a scaled decimal
-    QString relation; // source table and column, when the column comes straight from one
+    int scale = 0;                // digits after the point of a scaled decimal
+    bool singlePrecision = false; // FLOAT: the values are single-precision numbers
+    QString relation;             // source table and column, when the column comes straight from one
     QString origin;
 };

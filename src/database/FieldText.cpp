@@ -292,6 +292,39 @@ void appendFloat(std::string &out, double v, const std::string &separator)
     }
 }
 
+double singleAsDouble(double stored)
+{
+    const float single = float(stored);
+    if (!std::isfinite(single))
+        return stored;
+    // The shortest text that reads back as the same float has at most nine digits, so the double
+    // nearest to it gives those digits back in fifteen. That double reads back as the same float
+    // but where it lies on the midpoint of two floats (once among all floats, 7.038531E-26): then
+    // the next double toward the value does, with the same digits.
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, single);
+    double d = 0;
+    std::from_chars(buf, r.ptr, d);
+    if (float(d) != single)
+        d = std::nextafter(d, stored);
+    return d;
+}
+
+void appendSingle(std::string &out, double value, const std::string &separator)
+{
+    const float single = float(value);
+    if (!std::isfinite(single)) {
+        appendFloat(out, value, separator);
+        return;
+    }
+    // The double nearest to the shortest text gives that text back in appendFloat's layout.
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, single);
+    double d = 0;
+    std::from_chars(buf, r.ptr, d);
+    appendFloat(out, d, separator);
+}
+
 void appendDate(std::string &out, std::int32_t days, const RegionalSettings &rs)
 {
     int y, m, d;
@@ -355,6 +388,7 @@ struct Scalar
     std::int64_t i = 0;
     double d = 0.0;
     int scale = 0;
+    bool single = false; // a FLOAT's value: its text is the single-precision one
 };
 
 Scalar scalarAt(const ColumnTable::Column &c, int row, const FieldDef &def)
@@ -364,7 +398,7 @@ Scalar scalarAt(const ColumnTable::Column &c, int row, const FieldDef &def)
         return {Value::Kind::Bool, c.intAt(row) != 0};
     case FieldType::ftFloat:
     case FieldType::ftCurrency:
-        return {Value::Kind::Double, 0, c.doubleAt(row)};
+        return {Value::Kind::Double, 0, numberAt(c, row, def), 0, def.singlePrecision};
     case FieldType::ftBCD:
     case FieldType::ftFMTBcd:
         return {Value::Kind::Decimal, c.intAt(row), 0.0, def.scale};
@@ -390,7 +424,10 @@ void appendScalar(std::string &out, const Scalar &v, const RegionalSettings &rs)
         appendDecimal(out, v.i, v.scale, rs.decimalUtf8());
         break;
     case Value::Kind::Double:
-        appendFloat(out, v.d, rs.decimalUtf8());
+        if (v.single)
+            appendSingle(out, v.d, rs.decimalUtf8());
+        else
+            appendFloat(out, v.d, rs.decimalUtf8());
         break;
     case Value::Kind::Bool:
         out += v.i ? "True" : "False";

@@ -33,6 +33,17 @@ void appendInt(std::string &out, std::int64_t v);
 void appendDecimal(std::string &out, std::int64_t unscaled, int scale, const std::string &separator);
 // General form with 15 significant digits, up to 17 where fewer would not read back the same.
 void appendFloat(std::string &out, double v, const std::string &separator);
+// A single-precision value as the double of its shortest text (0.1f gives 0.1): what every
+// format writes of it, and every reader takes back as the same single-precision value.
+double singleAsDouble(double stored);
+// The text of a single-precision value: the shortest that reads back as the same value, in
+// appendFloat's layout.
+void appendSingle(std::string &out, double value, const std::string &separator);
+// The value of a floating-point column as the formats write it: a FLOAT through singleAsDouble.
+inline double numberAt(const ColumnTable::Column &column, int row, const FieldDef &def)
+{
+    return def.singlePrecision ? singleAsDouble(column.doubleAt(row)) : column.doubleAt(row);
+}
 void appendDate(std::string &out, std::int32_t days, const RegionalSettings &rs);
 void appendTime(std::string &out, std::int32_t fractions, const RegionalSettings &rs);
 void appendDateTime(std::string &out, std::int64_t stamp, const RegionalSettings &rs);

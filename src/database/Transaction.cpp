@@ -1,8 +1,31 @@
 #include "database/Transaction.h"
 
+#include <QByteArray>
+
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
 #include "database/FbStatus.h"
+
+namespace {
+// Never waiting for a lock: a workbench reports a conflict at once instead of hanging on it.
+QByteArray parameterBlock(Transaction::Isolation isolation)
+{
+    QByteArray tpb;
+    tpb += char(isc_tpb_version3);
+    tpb += char(isc_tpb_write);
+    switch (isolation) {
+    case Transaction::Isolation::Snapshot:
+        tpb += char(isc_tpb_concurrency);
+        break;
+    case Transaction::Isolation::ReadCommitted:
+        tpb += char(isc_tpb_read_committed);
+        tpb += char(isc_tpb_rec_version);
+        break;
+    }
+    tpb += char(isc_tpb_nowait);
+    return tpb;
+}
+} // namespace
 
 Transaction::Transaction(Connection &connection) : m_connection(connection) {}
 
@@ -31,11 +54,10 @@ void Transaction::start()
         return;
     if (!m_connection.attachment())
         throw DatabaseError(QStringLiteral("Databáze není připojena."));
-    // Read committed and no waiting: a workbench sees what others committed and never hangs on a lock.
-    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                                        isc_tpb_rec_version, isc_tpb_nowait};
+    const QByteArray tpb = parameterBlock(m_isolation);
     FbStatus st;
-    Firebird::ITransaction *t = m_connection.attachment()->startTransaction(&st, sizeof tpb, tpb);
+    Firebird::ITransaction *t = m_connection.attachment()->startTransaction(
+        &st, unsigned(tpb.size()), reinterpret_cast<const unsigned char *>(tpb.constData()));
     st.check();
     m_handle = t;
 }

@@ -9,10 +9,20 @@ class Connection;
 class Transaction
 {
 public:
+    // How the transaction sees the work of others.
+    enum class Isolation {
+        Snapshot,     // one picture of the database as it was when the transaction started (isql's)
+        ReadCommitted // each statement sees what others committed before it (record versions)
+    };
+
     explicit Transaction(Connection &connection);
     ~Transaction(); // rolls back when still active; never throws
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
+
+    // Taken by the next start; a running transaction keeps its own.
+    void setIsolation(Isolation isolation) { m_isolation = isolation; }
+    Isolation isolation() const { return m_isolation; }
 
     void start();
     void commit();
@@ -27,5 +37,6 @@ public:
 
 private:
     Connection &m_connection;
+    Isolation m_isolation = Isolation::Snapshot;
     Firebird::ITransaction *m_handle = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "export/CellCopy.h"
 
 #include "database/Dataset.h"
-#include "database/SqlNames.h"
 #include "export/ExportFormats.h"
 #include "export/ExportOptions.h"
 #include "export/ExportWriter.h"
@@ -54,20 +53,8 @@ QString csvCells(const Dataset &dataset, const std::vector<int> &rows, const QVe
 
 QString insertCells(const Dataset &dataset, const std::vector<int> &rows, const QVector<int> &columns)
 {
-    QString table;
-    for (const int c : columns) {
-        const QString relation = dataset.field(c).relation;
-        if (relation.isEmpty() || (!table.isEmpty() && relation != table)) {
-            table.clear();
-            break;
-        }
-        table = relation;
-    }
-    // The table's own name, quoted as SQL needs it; a file name would turn "Zboží skladem" into
-    // Zboží_skladem.
-    const std::string sqlTable =
-        table.isEmpty() ? std::string("tabulka") : SqlNames::sqlName(table).toStdString();
+    // Into the table the columns come from; "tabulka" when they come from several or none.
     return writeCells(dataset, rows, columns, [&](Sink &sink) {
-        return createFirebirdSqlWriter(sink, dataset.settings(), sqlTable);
+        return createFirebirdSqlWriter(sink, dataset.settings(), "tabulka", true);
     });
 }

@@ -1,7 +1,8 @@
 #include "export/ExportDataset.h"
 
-#include "database/Error.h"
 #include "database/Dataset.h"
+#include "database/Error.h"
+#include "database/FieldText.h"
 #include "database/MemoryDataset.h"
 #include "export/WriterSupport.h"
 
@@ -80,7 +81,7 @@ std::string buildPacket(const Dataset &dataset)
                 put(out, std::int64_t(column.intAt(r)));
                 break;
             case StorageKind::Double:
-                putDouble(out, column.doubleAt(r));
+                putDouble(out, FieldText::numberAt(column, r, table.def(c)));
                 break;
             case StorageKind::Bytes: {
                 const std::string_view b = column.bytesAt(r);

@@ -1,6 +1,7 @@
 #include "export/ExportWriter.h"
 
 #include "database/FieldText.h"
+#include "database/SqlNames.h"
 #include "export/ExportError.h"
 #include "export/SqlText.h"
 #include "export/TextWriters.h"
@@ -8,6 +9,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
+
+#include <QSet>
 
 using namespace WriterSupport;
 
@@ -110,14 +114,26 @@ size_t literalPiece(std::string_view text)
 class FirebirdSqlWriter : public ExportWriter
 {
 public:
-    FirebirdSqlWriter(Sink &sink, const RegionalSettings &rs, const std::string &sqlTable)
-        : ExportWriter(sink, rs), m_table(sqlTable)
+    FirebirdSqlWriter(Sink &sink, const RegionalSettings &rs, const std::string &sqlTable,
+                      bool intoSourceTable)
+        : ExportWriter(sink, rs), m_table(sqlTable), m_intoSourceTable(intoSourceTable)
     {
     }
 
     void begin(const QVector<FieldDef> &fields) override
     {
-        m_head = SqlText::insertHead(m_table, fields) + " VALUES (";
+        const QString source = m_intoSourceTable ? sourceTable(fields) : QString();
+        if (source.isEmpty()) {
+            m_head = SqlText::insertHead(m_table, fields) + " VALUES (";
+            return;
+        }
+        // The table's own column names: an alias in the SELECT names no column of it.
+        QVector<FieldDef> columns = fields;
+        for (FieldDef &d : columns) {
+            if (!d.origin.isEmpty())
+                d.name = d.origin;
+        }
+        m_head = SqlText::insertHead(SqlNames::sqlName(source).toStdString(), columns) + " VALUES (";
     }
 
     void write(const ColumnTable &table, int from, int to) override
@@ -163,10 +179,16 @@ private:
             return;
         }
         switch (storageKind(def.type)) {
-        case StorageKind::Double:
+        case StorageKind::Double: {
             refuseIfNotFinite(column.doubleAt(r), m_record, def.name);
-            appendExactDouble(m_out, column.doubleAt(r));
+            double value = FieldText::numberAt(column, r, def);
+            // Firebird reads the literal as a double and refuses one beyond the largest FLOAT, where
+            // the shortest text of the largest ones lies: those go as the exact value.
+            if (def.singlePrecision && std::fabs(value) > double(std::numeric_limits<float>::max()))
+                value = column.doubleAt(r);
+            appendExactDouble(m_out, value);
             return;
+        }
         case StorageKind::Int16:
         case StorageKind::Int32:
         case StorageKind::Int64:
@@ -234,7 +256,23 @@ private:
         } while (at < value.size());
     }
 
+    // The table every column comes from straight, each of its columns once; empty when there is none.
+    static QString sourceTable(const QVector<FieldDef> &fields)
+    {
+        QString table;
+        QSet<QString> columns;
+        for (const FieldDef &d : fields) {
+            const QString column = d.origin.isEmpty() ? d.name : d.origin;
+            if (d.relation.isEmpty() || (!table.isEmpty() && d.relation != table) || columns.contains(column))
+                return {};
+            table = d.relation;
+            columns.insert(column);
+        }
+        return table;
+    }
+
     const std::string m_table;
+    const bool m_intoSourceTable;
     const std::string m_point = ".";
     std::string m_head;
     long long m_record = 0;
@@ -243,7 +281,7 @@ private:
 } // namespace
 
 std::unique_ptr<ExportWriter> createFirebirdSqlWriter(Sink &sink, const RegionalSettings &rs,
-                                                      const std::string &sqlTable)
+                                                      const std::string &sqlTable, bool intoSourceTable)
 {
-    return std::make_unique<FirebirdSqlWriter>(sink, rs, sqlTable);
+    return std::make_unique<FirebirdSqlWriter>(sink, rs, sqlTable, intoSourceTable);
 }

@@ -2,9 +2,11 @@
 
 #include "database/Dataset.h"
 #include "database/MemoryDataset.h"
+#include "database/SqlNames.h"
 #include "export/ExportDataset.h"
 #include "export/ExportSQL.h"
 #include "export/ExportWriter.h"
+#include "export/SqlText.h"
 #include "export/TextWriters.h"
 
 using Options = ExportOptions;
@@ -23,8 +25,9 @@ const std::vector<ExportFormat> &exportFormats()
          },
          nullptr},
         {"sql", "Výpis SQL", ".sql",
-         [](Sink &sink, const QString &file, const RegionalSettings &rs, const Options &) {
-             return createSqlWriter(sink, rs, scriptTableName(file));
+         [](Sink &sink, const QString &file, const RegionalSettings &rs, const Options &o) {
+             return createSqlWriter(sink, rs,
+                                    o.table.isEmpty() ? scriptTableName(file) : SqlText::tableName(o.table));
          },
          nullptr},
         {"csv", "Database CSV", ".csv",
@@ -40,8 +43,10 @@ const std::vector<ExportFormat> &exportFormats()
         {"ds", "Formát Dataset Lazarus", ".ds", nullptr, UlozitDataset},
         {"dsz", "Formát Dataset Compress", ".dsz", nullptr, UlozitDatasetKomprimovany},
         {"firebird-sql", "Skript SQL pro Firebird", ".sql",
-         [](Sink &sink, const QString &file, const RegionalSettings &rs, const Options &) {
-             return createFirebirdSqlWriter(sink, rs, scriptTableName(file));
+         [](Sink &sink, const QString &file, const RegionalSettings &rs, const Options &o) {
+             if (!o.table.isEmpty())
+                 return createFirebirdSqlWriter(sink, rs, SqlNames::sqlName(o.table).toStdString(), false);
+             return createFirebirdSqlWriter(sink, rs, scriptTableName(file), true);
          },
          nullptr},
     };

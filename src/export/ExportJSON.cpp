@@ -6,30 +6,14 @@
 #include "export/TextWriters.h"
 #include "export/WriterSupport.h"
 
-#include <cmath>
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <vector>
 
 using namespace WriterSupport;
 
 namespace {
-
-// The double nearest to unscaled / 10^scale. Where both are exact doubles one division rounds
-// correctly; otherwise through the decimal text.
-double nearestDouble(std::int64_t unscaled, int scale)
-{
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr std::int64_t kExact = std::int64_t(1) << 53;
-    if (scale >= 0 && scale <= 22 && unscaled >= -kExact && unscaled <= kExact)
-        return double(unscaled) / kPowers[scale];
-    std::string text;
-    FieldText::appendDecimal(text, unscaled, scale, ".");
-    double d = 0;
-    std::from_chars(text.data(), text.data() + text.size(), d);
-    return d;
-}
 
 void appendEscaped(std::string &out, std::string_view text);
 
@@ -76,9 +60,9 @@ public:
                 } else if (type == FieldType::ftBoolean) {
                     m_out += column.intAt(r) ? "true" : "false";
                 } else if (isFloatType(type)) {
-                    appendJsonNumber(m_out, column.doubleAt(r));
+                    appendJsonNumber(m_out, FieldText::numberAt(column, r, table.def(c)));
                 } else if (isDecimalType(type)) {
-                    appendJsonNumber(m_out, nearestDouble(column.intAt(r), table.def(c).scale));
+                    appendJsonDecimal(m_out, column.intAt(r), table.def(c).scale);
                 } else {
                     m_out += '"';
                     const size_t p = m_out.size();
@@ -194,6 +178,32 @@ void appendJsonNumber(std::string &out, double value)
     const std::string_view exponent = s.substr(e + 2);
     out.append(exponent.size() < 3 ? 3 - exponent.size() : 0, '0');
     out.append(exponent.data(), exponent.size());
+}
+
+void appendJsonDecimal(std::string &out, std::int64_t unscaled, int scale)
+{
+    const bool negative = unscaled < 0;
+    const std::uint64_t magnitude = negative ? 0 - std::uint64_t(unscaled) : std::uint64_t(unscaled);
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, magnitude);
+    const int count = int(r.ptr - digits);
+    int significant = count;
+    while (significant > 1 && digits[significant - 1] == '0')
+        --significant;
+    if (negative)
+        out += '-';
+    out += digits[0];
+    out += '.';
+    out.append(digits + 1, size_t(significant - 1));
+    // Sixteen digits after the point as for every number, more only where the value has them.
+    out.append(size_t(std::max(0, 16 - (significant - 1))), '0');
+    const int exponent = magnitude == 0 ? 0 : count - 1 - scale;
+    out += 'E';
+    out += exponent < 0 ? '-' : '+';
+    char buf[8];
+    const auto e = std::to_chars(buf, buf + sizeof buf, exponent < 0 ? -exponent : exponent);
+    out.append(size_t(std::max(0, 3 - int(e.ptr - buf))), '0');
+    out.append(buf, size_t(e.ptr - buf));
 }
 
 QString jsonNumber(double value)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,3 +18,7 @@ QString jsonString(const QString &text);
 // Exponent form with 17 significant digits: 1.2500000000000000E+001.
 void appendJsonNumber(std::string &out, double value);
 QString jsonNumber(double value);
+// A scaled decimal in the same layout from its own digits, so no digit is lost on the way
+// through a double: 86292.94 is 8.6292940000000000E+004; a value of more than 17 significant
+// digits gets them all (1.23456789012345678E+015).
+void appendJsonDecimal(std::string &out, std::int64_t unscaled, int scale);

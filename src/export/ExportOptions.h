@@ -11,4 +11,7 @@ struct ExportOptions
     QChar delimiter = QLatin1Char('|');        // csv
     QString title = QStringLiteral("tabulka"); // html
     QDateTime stamp;                           // html; invalid: the time the page is finished
+    // sql, firebird-sql: the table to insert into, its exact name; empty: the Firebird script takes
+    // the table the columns come from, else both take the file's name
+    QString table;
 };

@@ -71,7 +71,10 @@ private:
         switch (storageKind(def.type)) {
         case StorageKind::Double:
             refuseIfNotFinite(column.doubleAt(r), m_rows, def.name);
-            SqlText::appendDouble(m_out, column.doubleAt(r));
+            if (def.singlePrecision)
+                FieldText::appendSingle(m_out, column.doubleAt(r), m_point);
+            else
+                FieldText::appendFloat(m_out, column.doubleAt(r), m_point);
             return;
         case StorageKind::Int16:
         case StorageKind::Int32:

@@ -4,7 +4,6 @@
 #include "database/SqlNames.h"
 
 #include <QSet>
-#include <charconv>
 
 namespace SqlText {
 
@@ -81,14 +80,6 @@ void appendBinary(std::string &out, std::string_view bytes)
     out += "x'";
     FieldText::appendHex(out, bytes);
     out += '\'';
-}
-
-void appendDouble(std::string &out, double value)
-{
-    char buf[40];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 16);
-    for (const char *p = buf; p < r.ptr; ++p)
-        out += *p == 'e' ? 'E' : *p;
 }
 
 } // namespace SqlText

@@ -25,8 +25,5 @@ std::string insertHead(const std::string &sqlTable, const QVector<FieldDef> &fie
 void appendString(std::string &out, std::string_view text);
 // x'…': two upper-case hexadecimal digits per byte.
 void appendBinary(std::string &out, std::string_view bytes);
-// An approximate number with 17 significant digits, which reads back the same double:
-// 1.2500000000000000E+01. Only finite numbers have one.
-void appendDouble(std::string &out, double value);
 
 } // namespace SqlText

@@ -19,9 +19,11 @@ std::unique_ptr<ExportWriter> createSqlWriter(Sink &sink, const RegionalSettings
                                               const std::string &sqlTable);
 // A script for isql: one INSERT INTO table per record, COMMIT at the end, every value exact
 // (refused, naming the record, where Firebird has no literal for it or the statement would be
-// longer than the engine takes).
+// longer than the engine takes). With intoSourceTable, when every column comes straight from one
+// table, the records go into that table by the columns' own names; otherwise into sqlTable (SQL
+// text) by the result's names.
 std::unique_ptr<ExportWriter> createFirebirdSqlWriter(Sink &sink, const RegionalSettings &rs,
-                                                      const std::string &sqlTable);
+                                                      const std::string &sqlTable, bool intoSourceTable);
 std::unique_ptr<ExportWriter> createCsvWriter(Sink &sink, const RegionalSettings &rs, bool header,
                                               QChar delimiter);
 // An invalid stamp means the time the page is finished.

@@ -21,7 +21,7 @@ double hodnotaCisla(const Dataset &dataset, int row, int col)
         return 0.0;
     if (isDecimalType(dataset.field(col).type))
         return double(column.intAt(row)) / std::pow(10.0, dataset.field(col).scale);
-    return column.doubleAt(row);
+    return FieldText::numberAt(column, row, dataset.field(col));
 }
 
 QString datumCasVypisu(const Dataset &dataset, int row, int col, const RegionalSettings &rs)

@@ -76,7 +76,7 @@ struct ColumnDef
     QString domain;            // the user domain the column is based on; empty for a type of its own
     QString fieldSource;       // rdb$field_source (the domain or the implicit RDB$n)
     SqlType type;              // the true type, the column's own collation applied
-    QString ownCollation;      // a COLLATE given on a domain-based column; empty when the domain's
+    QString ownCollation;      // a COLLATE given on a domain-based column, even the domain's own
     bool notNull = false;      // NOT NULL of the column itself
     QString notNullConstraint; // its constraint name when the user gave one
     bool domainNotNull = false;
@@ -187,12 +187,30 @@ struct FunctionDef
     QString description;
 };
 
+// The description of a routine of a package, or of one of its parameters; the package's sources
+// hold the rest.
+struct PackageRoutineComment
+{
+    bool function = false;
+    QString routine;
+    QString parameter; // empty: the routine itself
+    QString description;
+};
+
 struct PackageDef
 {
     QString name;
     QString headerSource; // the texts after AS
     QString bodySource;
     QString owner;
+    QString description;
+    QVector<PackageRoutineComment> routineComments;
+};
+
+// A character set or a collation of the engine's own that the user described.
+struct SystemObjectComment
+{
+    QString name;
     QString description;
 };
 
@@ -253,6 +271,8 @@ struct DatabaseMetadata
     int pageSize = 0;
     QString defaultCharSet; // NONE when the database has none
     QString description;
+    QVector<SystemObjectComment> charSetComments;
+    QVector<SystemObjectComment> systemCollationComments;
 
     QVector<CollationDef> collations;
     QVector<DomainDef> domains;

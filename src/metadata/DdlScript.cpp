@@ -182,6 +182,7 @@ private:
     QString function(const FunctionDef &f, const char *verb, bool stub) const;
     QString externalFunction(const FunctionDef &f) const;
     QString packageHeader(const PackageDef &p) const;
+    QString packageComments(const PackageDef &p) const;
     QString packageBody(const PackageDef &p) const;
     QString trigger(const TriggerDef &t) const;
     QString grants(const std::function<bool(const GrantDef &)> &wanted) const;
@@ -760,6 +761,20 @@ QString DdlWriter::procedureComments(const ProcedureDef &p) const
     return s;
 }
 
+QString DdlWriter::packageComments(const PackageDef &p) const
+{
+    QString s = comment("PACKAGE", sqlName(p.name), p.description);
+    for (const PackageRoutineComment &c : p.routineComments) {
+        const QString routine = sqlName(p.name) + QLatin1Char('.') + sqlName(c.routine);
+        if (c.parameter.isEmpty())
+            s += comment(c.function ? "FUNCTION" : "PROCEDURE", routine, c.description);
+        else
+            s += comment(c.function ? "FUNCTION PARAMETER" : "PROCEDURE PARAMETER",
+                         routine + QLatin1Char('.') + sqlName(c.parameter), c.description);
+    }
+    return s;
+}
+
 QString DdlWriter::functionComments(const FunctionDef &f) const
 {
     QString s = comment(f.legacy ? "EXTERNAL FUNCTION" : "FUNCTION", sqlName(f.name), f.description);
@@ -1014,6 +1029,10 @@ QString DdlWriter::script()
     section("Role a práva", body);
 
     body = comment("DATABASE", QString(), m_meta.description);
+    for (const SystemObjectComment &c : m_meta.charSetComments)
+        body += comment("CHARACTER SET", sqlName(c.name), c.description);
+    for (const SystemObjectComment &c : m_meta.systemCollationComments)
+        body += comment("COLLATION", sqlName(c.name), c.description);
     for (const CollationDef &c : m_meta.collations)
         body += comment("COLLATION", sqlName(c.name), c.description);
     for (const DomainDef &d : m_meta.domains)
@@ -1033,7 +1052,7 @@ QString DdlWriter::script()
     for (const FunctionDef &f : m_meta.functions)
         body += functionComments(f);
     for (const PackageDef &p : m_meta.packages)
-        body += comment("PACKAGE", sqlName(p.name), p.description);
+        body += packageComments(p);
     for (const TriggerDef &t : m_meta.triggers)
         body += comment("TRIGGER", sqlName(t.name), t.description);
     for (const RoleDef &r : m_meta.roles)

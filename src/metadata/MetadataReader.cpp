@@ -176,6 +176,15 @@ void Reader::readCharSets()
         c.bytesPerChar = qMax(1, cs.integer(i, 3));
         m_charSets.insert(cs.integer(i, 0), c);
     }
+    // The engine's own character sets and collations come with no description; the user's are kept.
+    Rows described(m_connection,
+                   "select 0, rdb$character_set_name, rdb$description from rdb$character_sets "
+                   "where rdb$description is not null "
+                   "union all select 1, rdb$collation_name, rdb$description from rdb$collations "
+                   "where rdb$system_flag = 1 and rdb$description is not null order by 1, 2");
+    for (int i = 0; i < described.count(); ++i)
+        (described.integer(i, 0) == 0 ? m_meta.charSetComments : m_meta.systemCollationComments)
+            .append({described.name(i, 1), described.text(i, 2)});
     Rows co(m_connection,
             "select rdb$character_set_id, rdb$collation_id, rdb$collation_name from rdb$collations");
     for (int i = 0; i < co.count(); ++i)
@@ -396,8 +405,9 @@ void Reader::readRelations()
             col.domain = col.fieldSource;
         const int collationId = c.isNull(i, 5) ? -1 : c.integer(i, 5);
         col.type = fieldType(col.fieldSource, collationId);
-        // Named in full even when it is the character set's default: the domain has another one.
-        if (!col.domain.isEmpty() && collationId >= 0 && collationId != field.collationId)
+        // Whatever COLLATE the column was given is kept, even one that names the domain's own or the
+        // character set's default: the catalogue keeps it, and so does isql's script.
+        if (!col.domain.isEmpty() && collationId >= 0)
             col.ownCollation = m_collations.value(qint64(qMax(0, field.charSetId)) << 16 | collationId);
         col.notNull = c.integer(i, 3) == 1;
         col.defaultSource = c.text(i, 4);
@@ -634,8 +644,32 @@ void Reader::readPackages()
     Rows p(m_connection, "select rdb$package_name, rdb$package_header_source, rdb$package_body_source, "
                          "rdb$owner_name, rdb$description from rdb$packages "
                          "where coalesce(rdb$system_flag, 0) = 0 order by rdb$package_name");
-    for (int i = 0; i < p.count(); ++i)
-        m_meta.packages.append({p.name(i, 0), p.text(i, 1), p.text(i, 2), p.name(i, 3), p.text(i, 4)});
+    QHash<QString, int> index;
+    for (int i = 0; i < p.count(); ++i) {
+        index.insert(p.name(i, 0), m_meta.packages.size());
+        m_meta.packages.append({p.name(i, 0), p.text(i, 1), p.text(i, 2), p.name(i, 3), p.text(i, 4), {}});
+    }
+    // The routines and parameters of packages that have a description of their own.
+    Rows c(
+        m_connection,
+        "select rdb$package_name, 0, rdb$procedure_name, cast(null as char(63)), rdb$description, 0, 0 "
+        "from rdb$procedures where rdb$package_name is not null and rdb$description is not null "
+        "union all select rdb$package_name, 0, rdb$procedure_name, rdb$parameter_name, rdb$description, "
+        "1 + rdb$parameter_type, rdb$parameter_number from rdb$procedure_parameters "
+        "where rdb$package_name is not null and rdb$description is not null "
+        "union all select rdb$package_name, 1, rdb$function_name, cast(null as char(63)), rdb$description, "
+        "0, 0 from rdb$functions where rdb$package_name is not null and rdb$description is not null "
+        "union all select rdb$package_name, 1, rdb$function_name, rdb$argument_name, rdb$description, 1, "
+        "rdb$argument_position from rdb$function_arguments "
+        "where rdb$package_name is not null and rdb$description is not null and rdb$argument_name is not "
+        "null "
+        "order by 1, 2, 3, 6, 7");
+    for (int i = 0; i < c.count(); ++i) {
+        const auto package = index.constFind(c.name(i, 0));
+        if (package != index.constEnd())
+            m_meta.packages[*package].routineComments.append(
+                {c.integer(i, 1) == 1, c.name(i, 2), c.name(i, 3), c.text(i, 4)});
+    }
 }
 
 void Reader::readTriggers()

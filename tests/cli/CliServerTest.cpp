@@ -1,6 +1,7 @@
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
+#include "support/ConcurrentTransfers.h"
 #include "support/FirebirdServer.h"
 #include "support/ServerSuite.h"
 #include "support/TestSupport.h"
@@ -142,6 +143,50 @@ TEST_F(CliServer, StructureExportAndImportWithThePasswordFromTheEnvironment)
     EXPECT_EQ(filesHolding(server().folder(), password), QStringList());
     EXPECT_EQ(filesHolding(QFileInfo(QStringLiteral(VELURION_CLI_PATH)).absolutePath(), password),
               QStringList());
+}
+
+// An export is one picture of the database while another program commits transfers between the
+// rows of an account table: the exported balances add up to the same sum every time.
+TEST_F(CliServer, ExportIsOnePictureWhileAnotherProgramCommits)
+{
+    static constexpr int kAccounts = 100000;
+    Connection c;
+    const ServerLogin login = openOwnDatabase(c);
+    c.close();
+    TestSupport::ConcurrentTransfers::createAccounts(login, kAccounts, 4);
+    TestSupport::ConcurrentTransfers writer(login, kAccounts);
+    const QString csv = m_dir.filePath(QStringLiteral("ucty.csv"));
+    int overlapping = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(writer.waitFor(writer.committed() + 20)) << writer.error().toStdString();
+        const long long before = writer.committed();
+        const CliRun r =
+            runCli(QStringList{QStringLiteral("export"), login.address.toString(),
+                               QStringLiteral("SELECT ID, ZUSTATEK FROM UCET ORDER BY ID"), csv,
+                               QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--force")} +
+                       userArgs(),
+                   server().password());
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        overlapping += writer.committed() > before ? 1 : 0;
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        long long sum = 0, records = 0;
+        for (int i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines[i].trimmed().split('|');
+            if (fields.size() == 2) {
+                sum += fields[1].toLongLong();
+                ++records;
+            }
+        }
+        EXPECT_EQ(records, kAccounts);
+        EXPECT_EQ(sum, 4LL * kAccounts);
+    }
+    EXPECT_TRUE(writer.error().isEmpty()) << writer.error().toStdString();
+    if (overlapping == 0)
+        GTEST_SKIP() << "the other program committed nothing while an export ran (a busy machine): "
+                        "the sums prove nothing";
 }
 
 TEST_F(CliServer, NeverTakesThePasswordFromTheCommandLineNorWaitsWithoutATerminal)

@@ -194,9 +194,9 @@ TEST_F(VelurionCli, RealProgramWritesExactValuesInTheCAndCzechLocales)
         {"en_US.UTF-8", "1|3/4/1991|2:07:09.8 PM|3/4/1991|123456789012.345678|0.1\r\n"},
     };
     const QByteArray sqlRow = "(1, '1991-03-04', '14:07:09.8000', '1991-03-04 00:00:00.0000', "
-                              "123456789012.345678, 1.0000000000000001E-01);\r\n";
+                              "123456789012.345678, 0.1);\r\n";
     const QByteArray firebirdSql =
-        "INSERT INTO dny (K, D, T, S, N, F) VALUES (1, '1991-03-04', '14:07:09.8000', "
+        "INSERT INTO DNY (K, D, T, S, N, F) VALUES (1, '1991-03-04', '14:07:09.8000', "
         "'1991-03-04 00:00:00.0000', 123456789012.345678, 0.1);\r\n"
         "COMMIT;\r\n";
     for (const auto &c : cases) {
@@ -237,13 +237,82 @@ TEST_F(VelurionCli, EmptyResultWritesScriptsWithoutInsert)
         ASSERT_EQ(v.code, 0) << v.err.toStdString();
         EXPECT_EQ(readFile(out), QByteArray(c.expected)) << c.format;
     }
-    // A file named only ".sql" still names a table.
+    // A file named only ".sql" still names a table (the column comes from no table).
     const QString dotSql = path(QStringLiteral(".sql"));
-    ASSERT_EQ(
-        run({"export", m_db.path(), "SELECT ID FROM KNIHY WHERE ID = 3", dotSql, "--format", "firebird-sql"})
-            .code,
-        0);
+    ASSERT_EQ(run({"export", m_db.path(), "SELECT ID + 0 AS ID FROM KNIHY WHERE ID = 3", dotSql, "--format",
+                   "firebird-sql"})
+                  .code,
+              0);
     EXPECT_EQ(readFile(dotSql), QByteArray("INSERT INTO \"_sql\" (ID) VALUES (3);\r\nCOMMIT;\r\n"));
+}
+
+// The Firebird script inserts into the table every column comes from, by the columns' own names;
+// otherwise into the table named after the file, and --table names the table for both scripts.
+// isql-fb runs each Firebird script into a copy that holds the tables.
+TEST_F(VelurionCli, ScriptsInsertIntoTheTableTheColumnsComeFrom)
+{
+    const QStringList tables = {"CREATE TABLE VAL (ID INTEGER, NAZEV VARCHAR(20))",
+                                "CREATE TABLE W (X INTEGER)",
+                                "CREATE TABLE V (ID INTEGER, X INTEGER)",
+                                "CREATE TABLE KOPIE (ID INTEGER, N VARCHAR(20))",
+                                "CREATE TABLE \"Cíl\" (K INTEGER, N VARCHAR(20))",
+                                "CREATE TABLE CIL (ID INTEGER, NAZEV VARCHAR(20))"};
+    m_db.exec(tables + QStringList{"INSERT INTO VAL VALUES (1, 'jedna')", "INSERT INTO VAL VALUES (2, 'dvě')",
+                                   "INSERT INTO W VALUES (7)"});
+    const struct
+    {
+        const char *format, *sql, *file, *table, *head, *target;
+    } cases[] = {
+        {"firebird-sql", "SELECT * FROM VAL ORDER BY ID", "v.sql", nullptr,
+         "INSERT INTO VAL (ID, NAZEV) VALUES (1, 'jedna');", "VAL"},
+        {"firebird-sql", "SELECT ID AS K, NAZEV AS N FROM VAL ORDER BY ID", "v.sql", nullptr,
+         "INSERT INTO VAL (ID, NAZEV) VALUES (1, 'jedna');", "VAL"},
+        {"firebird-sql", "SELECT V.ID, W.X FROM VAL V CROSS JOIN W ORDER BY 1", "v.sql", nullptr,
+         "INSERT INTO v (ID, X) VALUES (1, 7);", "V"},
+        {"firebird-sql", "SELECT ID, UPPER(NAZEV) AS N FROM VAL ORDER BY ID", "kopie.sql", nullptr,
+         "INSERT INTO kopie (ID, N) VALUES (1, 'JEDNA');", "KOPIE"},
+        {"firebird-sql", "SELECT ID, ID AS N FROM VAL ORDER BY ID", "kopie.sql", nullptr,
+         "INSERT INTO kopie (ID, N) VALUES (1, 1);", "KOPIE"},
+        {"firebird-sql", "SELECT ID AS K, NAZEV AS N FROM VAL ORDER BY ID", "v.sql", "\"Cíl\"",
+         "INSERT INTO \"Cíl\" (K, N) VALUES (1, 'jedna');", "Cíl"},
+        {"firebird-sql", "SELECT * FROM VAL ORDER BY ID", "v.sql", "cil",
+         "INSERT INTO CIL (ID, NAZEV) VALUES (1, 'jedna');", "CIL"},
+        {"sql", "SELECT * FROM VAL ORDER BY ID", "v.sql", "cil",
+         "BEGIN TRANSACTION;\r\n\r\n-- Table: tabulka\r\nINSERT INTO CIL (ID, NAZEV) VALUES \r\n(1, "
+         "'jedna'),",
+         nullptr},
+        {"sql", "SELECT * FROM VAL ORDER BY ID", "v.sql", nullptr,
+         "BEGIN TRANSACTION;\r\n\r\n-- Table: tabulka\r\nINSERT INTO v (ID, NAZEV) VALUES \r\n(1, 'jedna'),",
+         nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.sql + " " + (c.table ? c.table : "-"));
+        const QString out = path(QString::fromUtf8(c.file));
+        QStringList args = {"export", m_db.path(), QString::fromUtf8(c.sql), out, "--format",
+                            c.format, "--force"};
+        if (c.table)
+            args << "--table" << QString::fromUtf8(c.table);
+        const Result v = run(args);
+        ASSERT_EQ(v.code, 0) << v.err.toStdString();
+        const QByteArray script = readFile(out);
+        EXPECT_TRUE(script.startsWith(QByteArray(c.head))) << script.toStdString();
+        if (!c.target)
+            continue;
+        TestSupport::TempDatabase copy(tables, QStringLiteral("kopie.fdb"));
+        copy.connection().close();
+        QProcess isql;
+        isql.start(QStringLiteral("isql-fb"), {"-user", "SYSDBA", "-q", "-b", "-i", out, copy.path()});
+        ASSERT_TRUE(isql.waitForFinished(60000));
+        EXPECT_EQ(isql.exitCode(), 0) << isql.readAll().toStdString();
+        copy.connection().open();
+        EXPECT_EQ(TestSupport::tableRows(copy.connection(), QString::fromUtf8(c.target)).size(), 2);
+    }
+    // Only the scripts insert into a table.
+    const Result csv =
+        run({"export", m_db.path(), kSelect, path("a.csv"), "--format", "csv", "--table", "VAL"});
+    EXPECT_EQ(csv.code, 2);
+    EXPECT_TRUE(csv.err.contains("--table")) << csv.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("a.csv")));
 }
 
 TEST_F(VelurionCli, FormatNameIgnoresCaseAndTakesTheEqualsForm)

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <optional>
 
 using TestSupport::TempDatabase;
 
@@ -64,6 +65,48 @@ TEST(Connection, StatementErrorsCarryTheSqlState)
     } catch (const DatabaseError &e) {
         EXPECT_EQ(e.sqlState(), QStringLiteral("42S02")) << e.what();
         EXPECT_TRUE(e.message().contains(QStringLiteral("NO_SUCH_TABLE"))) << e.what();
+    }
+}
+
+// The isolation is a setting of the transaction, taken when it starts: a snapshot (the default, as
+// isql's) keeps the picture it started with, read committed sees what another program committed.
+TEST(Connection, IsolationDecidesWhetherAnotherProgramsCommitShows)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<Transaction::Isolation> isolation;
+        const char *secondRead;
+    } cases[] = {
+        {"default", std::nullopt, "1"},
+        {"snapshot", Transaction::Isolation::Snapshot, "1"},
+        {"read committed", Transaction::Isolation::ReadCommitted, "2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDatabase db({"CREATE TABLE T (N INTEGER)", "INSERT INTO T VALUES (1)"});
+        if (c.isolation)
+            db.connection().transaction().setIsolation(*c.isolation);
+        const auto read = [&] {
+            Query q(db.connection());
+            q.setSql(QStringLiteral("SELECT N FROM T"));
+            q.open();
+            return q.text(0, 0);
+        };
+        EXPECT_EQ(read(), QStringLiteral("1"));
+        Connection other;
+        TestSupport::configure(other, db.path());
+        other.open();
+        Query update(other);
+        update.setSql(QStringLiteral("UPDATE T SET N = 2"));
+        update.execSql();
+        other.transaction().commit();
+        // Still the same transaction: the first read started it.
+        EXPECT_TRUE(db.connection().transaction().isActive());
+        EXPECT_EQ(read(), QString::fromLatin1(c.secondRead));
+        db.connection().transaction().commit();
+        EXPECT_EQ(read(), QStringLiteral("2"));
+        db.connection().transaction().commit();
     }
 }
 

@@ -106,7 +106,7 @@ QByteArray formatBytes(const QString &cliName, Dataset &dataset, const QString &
         {"firebird-sql",
          [&] {
              return writeDatasetToMemory(dataset, [&](Sink &sink) {
-                 return createFirebirdSqlWriter(sink, dataset.settings(), scriptTableName(file));
+                 return createFirebirdSqlWriter(sink, dataset.settings(), scriptTableName(file), true);
              });
          }},
     };

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -289,17 +290,17 @@ TEST_F(ExportValues, SqlLiteralsAreTheSameInEveryLocale)
         "BEGIN TRANSACTION;\r\n\r\n-- Table: tabulka\r\n"
         "INSERT INTO s (K, D, T, TS, N, N2, F, R, B, V) VALUES \r\n"
         "(1, '1991-03-04', '00:00:00.0000', '1991-03-04 00:00:00.0000', -0.000001, 12.5, "
-        "1.0000000000000001E-01, 5.0000000000000000E-01, 'True', 'O''Brien'),\r\n"
+        "0.1, 0.5, 'True', 'O''Brien'),\r\n"
         "(2, '2024-03-05', '14:07:09.8000', '2024-03-05 14:07:09.8123', 123456789012.345678, "
-        "-327.68, 3.0000000000000004E-01, -3.7500000000000000E-01, 'False', null);\r\n"
+        "-327.68, 0.30000000000000004, -0.375, 'False', null);\r\n"
         "\r\nCOMMIT TRANSACTION;\r\n";
     // Doubles for Firebird: plain numbers of up to 15 digits, the rest exactly as integer times a
     // power of two (Firebird's own reading of a 17-digit literal is not exact).
     const QByteArray firebird =
-        "INSERT INTO s (K, D, T, TS, N, N2, F, R, B, V) VALUES (1, '1991-03-04', "
+        "INSERT INTO S (K, D, T, TS, N, N2, F, R, B, V) VALUES (1, '1991-03-04', "
         "'00:00:00.0000', '1991-03-04 00:00:00.0000', -0.000001, 12.5, 0.1, 0.5, TRUE, "
         "'O''Brien');\r\n"
-        "INSERT INTO s (K, D, T, TS, N, N2, F, R, B, V) VALUES (2, '2024-03-05', "
+        "INSERT INTO S (K, D, T, TS, N, N2, F, R, B, V) VALUES (2, '2024-03-05', "
         "'14:07:09.8000', '2024-03-05 14:07:09.8123', 123456789012.345678, -327.68, "
         "1351079888211149 * POWER(2, -52), -0.375, FALSE, NULL);\r\n"
         "COMMIT;\r\n";
@@ -315,6 +316,152 @@ TEST_F(ExportValues, SqlLiteralsAreTheSameInEveryLocale)
         runIntoCopy(copy, script);
         expectSameValues(m_db.connection(), copy.connection(), "S", "S");
     }
+}
+
+// A scaled decimal keeps its own digits in JSON, in the layout of the format's numbers: a reader
+// that keeps decimals gets the stored value, one that takes doubles the nearest double as before.
+TEST_F(ExportValues, JsonWritesScaledDecimalsFromTheirOwnDigits)
+{
+    const struct
+    {
+        const char *column, *literal, *json, *plain;
+    } cases[] = {
+        {"N2", "86292.94", "8.6292940000000000E+004", "86292.94"},
+        {"N2", "1234567890123456.78", "1.23456789012345678E+015", "1234567890123456.78"},
+        {"N4", "99999999999.9999", "9.9999999999999900E+010", "99999999999.9999"},
+        {"N2", "-0.01", "-1.0000000000000000E-002", "-0.01"},
+        {"N2", "0", "0.0000000000000000E+000", "0"},
+        {"N2", "92233720368547758.07", "9.223372036854775807E+016", "92233720368547758.07"},
+        {"N2", "-92233720368547758.08", "-9.223372036854775808E+016", "-92233720368547758.08"},
+        {"D92", "100.00", "1.0000000000000000E+002", "100"},
+        {"N41", "-123.4", "-1.2340000000000000E+002", "-123.4"},
+        {"N18", "0.000000000000000001", "1.0000000000000000E-018", "0.000000000000000001"},
+        {"N4", "12345678901234.5", "1.2345678901234500E+013", "12345678901234.5"},
+    };
+    m_db.exec({"CREATE TABLE D (K INTEGER, N2 NUMERIC(18,2), N4 NUMERIC(18,4), D92 DECIMAL(9,2), "
+               "N41 NUMERIC(4,1), N18 NUMERIC(18,18))"});
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        m_db.exec({QStringLiteral("INSERT INTO D (K, %1) VALUES (%2, %3)")
+                       .arg(QString::fromLatin1(cases[i].column))
+                       .arg(i)
+                       .arg(QString::fromLatin1(cases[i].literal))});
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.literal);
+        const QString file = save(
+            "json",
+            QStringLiteral("SELECT %1 AS V FROM D WHERE K = %2").arg(QString::fromLatin1(c.column)).arg(i),
+            QStringLiteral("d%1.json").arg(i));
+        EXPECT_EQ(readFile(file), QByteArray("\xEF\xBB\xBF[{ \"V\" : ") + c.json + " }]");
+        const IndependentReaders::Rows rows = IndependentReaders::python("json-decimal", file);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].value(0), (Cell{"decimal", QString::fromLatin1(c.plain)}));
+    }
+}
+
+// A FLOAT is single precision: its text is the shortest that reads back as the same value, in the
+// grid and in every format, and the Firebird script brings it back equal. Doubles keep their rule;
+// "Výpis SQL" writes them with the field text's rule and a point.
+TEST_F(ExportValues, FloatColumnsGiveTheirShortestTextEverywhere)
+{
+    const struct
+    {
+        const char *literal, *text, *czech;
+    } cases[] = {
+        {"0.1", "0.1", "0,1"},
+        {"1.1", "1.1", "1,1"},
+        {"-2.5", "-2.5", "-2,5"},
+        {"0.3", "0.3", "0,3"},
+        {"123456.79", "123456.79", "123456,79"},
+        {"16777217", "16777216", "16777216"},
+        {"1e10", "10000000000", "10000000000"},
+        {"3.4028234e38", "3.4028235E+38", "3,4028235E+38"},
+        {"1e-45", "1E-45", "1E-45"},
+        {"-1.17549435e-38", "-1.1754944E-38", "-1,1754944E-38"},
+        // The one float whose shortest text's double lies on the midpoint of two floats: written
+        // as a parameter, as Firebird's own reading of the literal gives the other float.
+        {nullptr, "7.038531E-26", "7,038531E-26"},
+    };
+    m_db.exec({"CREATE TABLE F (K INTEGER, R FLOAT, D DOUBLE PRECISION)"});
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        if (cases[i].literal) {
+            m_db.exec({QStringLiteral("INSERT INTO F VALUES (%1, %2, %2)")
+                           .arg(i)
+                           .arg(QString::fromLatin1(cases[i].literal))});
+            continue;
+        }
+        float single = 0;
+        std::from_chars(cases[i].text, cases[i].text + std::strlen(cases[i].text), single);
+        Query q(m_db.connection());
+        q.setSql(QStringLiteral("SELECT * FROM F"));
+        q.open();
+        const int row = q.append();
+        q.setValue(row, 0, Value::fromInt(i));
+        q.setValue(row, 1, Value::fromDouble(double(single)));
+        q.setValue(row, 2, Value::fromDouble(double(single)));
+        q.applyUpdates();
+        q.close();
+        m_db.connection().transaction().commit();
+    }
+    const RegionalSettings c = RegionalSettings::fromLocale(QLocale::c());
+    const QString select = QStringLiteral("SELECT K, R FROM F ORDER BY K");
+    std::vector<float> stored;
+    {
+        Query q(m_db.connection());
+        q.setSql(select);
+        q.open();
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            q.setSettings(c);
+            EXPECT_EQ(q.text(i, 1), QString::fromLatin1(cases[i].text));
+            q.setSettings(TestSupport::czech());
+            EXPECT_EQ(q.text(i, 1), QString::fromLatin1(cases[i].czech));
+            // Read back as a FLOAT, the text and the value are the FLOAT stored.
+            float back = 0;
+            std::from_chars(cases[i].text, cases[i].text + std::strlen(cases[i].text), back);
+            EXPECT_EQ(float(q.value(i, 1).d), back) << cases[i].text;
+            EXPECT_EQ(float(q.value(i, 1).d), float(q.table().column(1).doubleAt(i))) << cases[i].text;
+            stored.push_back(float(q.table().column(1).doubleAt(i)));
+        }
+        q.close();
+        m_db.connection().transaction().commit();
+    }
+    const QStringList columns = {QStringLiteral("K"), QStringLiteral("R")};
+    // Text formats and "Výpis SQL" carry the text; JSON's numbers read as doubles are the double of
+    // that text, which is the same FLOAT (for the one on a midpoint, the next double toward it).
+    for (const char *format : {"csv", "html", "json", "sql"}) {
+        SCOPED_TRACE(format);
+        const QString file = save(QString::fromLatin1(format), select, QStringLiteral("F.") + format, c);
+        const IndependentReaders::Rows rows =
+            IndependentReaders::python(QString::fromLatin1(format), file, QStringLiteral("F"), columns);
+        ASSERT_EQ(rows.size(), int(std::size(cases)));
+        for (int i = 0; i < rows.size(); ++i) {
+            const Cell cell = rows[i].value(1);
+            const double number = QString::fromLatin1(cases[i].text).toDouble();
+            if (cell.type == QLatin1String("str")) {
+                EXPECT_EQ(cell.text, QString::fromLatin1(cases[i].text));
+            } else if (cases[i].literal || qstrcmp(format, "sql") == 0) {
+                EXPECT_EQ(cell.text.toDouble(), number) << cell.text.toStdString();
+            } else {
+                EXPECT_EQ(float(cell.text.toDouble()), stored[size_t(i)]) << cell.text.toStdString();
+                EXPECT_NE(float(number), stored[size_t(i)]);
+            }
+        }
+    }
+    QString error;
+    const QList<QStringList> records =
+        IndependentReaders::xmlValues(readFile(save("xml", select, "F.xml", c)), &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(records.size(), int(std::size(cases)));
+    for (int i = 0; i < records.size(); ++i)
+        EXPECT_EQ(records[i].value(1), QString::fromLatin1(cases[i].text));
+
+    TestSupport::TempDatabase copy({"CREATE TABLE F (K INTEGER, R FLOAT, D DOUBLE PRECISION)"});
+    runIntoCopy(copy, save("firebird-sql", "SELECT * FROM F ORDER BY K", "F.sql", c));
+    expectSameValues(m_db.connection(), copy.connection(), "F", "F");
+
+    // The double column: 0.1 is 0.1 in "Výpis SQL" too, not 1.0000000000000001E-01.
+    const QByteArray sql = readFile(save("sql", "SELECT K, D FROM F WHERE K = 0", "D.sql", c));
+    EXPECT_TRUE(sql.contains("\r\n(0, 0.1);\r\n")) << sql.toStdString();
 }
 
 TEST_F(ExportValues, SqlNamesAreQuotedUnlessPlainUpperCase)

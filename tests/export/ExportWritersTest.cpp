@@ -221,17 +221,16 @@ TEST(ExportCSV, QuotesOnlyWhatWouldBreakTheLine)
 TEST(ExportSQL, WritesTheScript)
 {
     auto ds = basicDataset(TestSupport::czech());
-    EXPECT_EQ(
-        s(VytvoritSQL(*ds, QStringLiteral("/tmp/export/moje data.2024.sql"))),
-        "BEGIN TRANSACTION;\r\n"
-        "\r\n"
-        "-- Table: tabulka\r\n"
-        "INSERT INTO moje_data_2024 (ID, NAZEV, CENA, DATUM, CAS, ZMENA, AKTIVNI) VALUES \r\n"
-        "(7, 'Praha', 1.2500000000000000E+01, '2024-03-05', '14:07:09.8000', '2024-03-05 14:07:09.8000', "
-        "'True'),\r\n"
-        "(null, null, null, null, null, null, null);\r\n"
-        "\r\n"
-        "COMMIT TRANSACTION;\r\n");
+    EXPECT_EQ(s(VytvoritSQL(*ds, QStringLiteral("/tmp/export/moje data.2024.sql"))),
+              "BEGIN TRANSACTION;\r\n"
+              "\r\n"
+              "-- Table: tabulka\r\n"
+              "INSERT INTO moje_data_2024 (ID, NAZEV, CENA, DATUM, CAS, ZMENA, AKTIVNI) VALUES \r\n"
+              "(7, 'Praha', 12.5, '2024-03-05', '14:07:09.8000', '2024-03-05 14:07:09.8000', "
+              "'True'),\r\n"
+              "(null, null, null, null, null, null, null);\r\n"
+              "\r\n"
+              "COMMIT TRANSACTION;\r\n");
 }
 
 TEST(ExportSQL, AutoIncrementIsNullAndOneRecordEndsTheStatement)

@@ -38,6 +38,12 @@ if fmt == "json":
     with open(path, encoding="utf-8-sig", newline="") as f:
         data = json.load(f)
     rows = [[cell(v) for v in record.values()] for record in data]
+elif fmt == "json-decimal":
+    from decimal import Decimal
+    with open(path, encoding="utf-8-sig", newline="") as f:
+        data = json.load(f, parse_float=Decimal)
+    rows = [[["decimal", format(v.normalize(), "f")] if isinstance(v, Decimal) else cell(v)
+             for v in record.values()] for record in data]
 elif fmt == "csv":
     import csv
     with open(path, encoding="utf-8-sig", newline="") as f:

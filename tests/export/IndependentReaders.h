@@ -34,7 +34,9 @@ struct Cell
     bool operator==(const Cell &o) const { return type == o.type && text == o.text; }
 };
 using Rows = QList<QList<Cell>>;
-// The records of a file: "json" (json.load), "csv" (csv.reader, delimiter "|", the header line
+// The records of a file: "json" (json.load), "json-decimal" (json.load with parse_float=Decimal:
+// a number with a point or an exponent is type decimal, its text plain digits without the zeros
+// that change nothing), "csv" (csv.reader, delimiter "|", the header line
 // left out), "html" (html5lib in strict mode, the cells of the body) or "sql" (the script run by
 // sqlite3 into a table of the given name and columns, created without types first) or "zlib" (the
 // file inflated, as one record of one bytes value). Fails the

@@ -252,17 +252,18 @@ TEST_P(RoundTrip, SqlScriptThroughSqlite)
 
 TEST_P(RoundTrip, FirebirdScriptThroughIsql)
 {
+    // Every column comes from RT: the script inserts into RT, whatever the file's name.
     const QString script = save("firebird-sql", "RT2.sql", kSelectCopyable);
     // Whatever character set isql's connection has: its own default (NONE), UTF8, a legacy one.
     for (const QString &charSet : {QString(), QStringLiteral("UTF8"), QStringLiteral("WIN1250")}) {
         SCOPED_TRACE(charSet.toStdString());
-        TestSupport::TempDatabase copy({QStringLiteral("CREATE TABLE RT2 (%1)").arg(kColumns)});
+        TestSupport::TempDatabase copy({QStringLiteral("CREATE TABLE RT (%1)").arg(kColumns)});
         copy.connection().close();
         const IndependentReaders::Run r = IndependentReaders::isql(script, copy.path(), charSet);
         copy.connection().open();
         EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
         EXPECT_TRUE(r.output.trimmed().isEmpty()) << r.output.toStdString();
-        expectSameValues(copy.connection(), "RT2");
+        expectSameValues(copy.connection(), "RT");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "metadata/DdlScript.h"
 #include "metadata/MetadataReader.h"
 #include "database/Connection.h"
+#include "database/Query.h"
 #include "database/Transaction.h"
 #include "support/TestSupport.h"
 #include "IsqlTool.h"
@@ -121,6 +122,137 @@ TEST(DdlScript, RichDatabaseRoundTripsThroughIsql)
     QString again = databaseDdl(readMetadata(copy));
     again.replace(QStringLiteral("kopie.fdb"), QStringLiteral("test.fdb"));
     EXPECT_EQ(again.toStdString(), rt.script.toStdString());
+}
+
+// Every kind of comment Firebird 3 keeps, those on routines of packages and their parameters too,
+// and a column's own collation on a domain: the script run into an empty database gives the same
+// isql-fb -x as isql-fb -x's own script run into another. The database is in WIN1251, as the
+// published schemas with such columns are.
+TEST(DdlScript, EveryCommentAndOwnCollationAsIsqlsOwnRoundTrip)
+{
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("puvodni.fdb"));
+    ASSERT_EQ(IsqlTool::createDatabase(original, 8192, QStringLiteral("WIN1251")).exitCode, 0);
+    {
+        Connection c;
+        TestSupport::configure(c, original);
+        c.open();
+        for (const char *sql :
+             {"CREATE DOMAIN DNAME AS VARCHAR(40)",
+              "CREATE DOMAIN DTEXT AS VARCHAR(40) CHARACTER SET WIN1251 COLLATE WIN1251_UA",
+              "CREATE DOMAIN DCYRL AS VARCHAR(40) COLLATE PXW_CYRL",
+              "CREATE TABLE T (ID INTEGER NOT NULL, NAME DNAME NOT NULL COLLATE PXW_CYRL, N2 DTEXT COLLATE "
+              "PXW_CYRL, "
+              "N3 DNAME DEFAULT 'x' COLLATE PXW_CYRL, N4 DTEXT, N5 DCYRL NOT NULL COLLATE PXW_CYRL, "
+              "N6 DNAME COLLATE WIN1251, CONSTRAINT PK_T PRIMARY KEY (ID))",
+              "CREATE INDEX IX_T ON T (N4)", "CREATE SEQUENCE S", "CREATE EXCEPTION E 'chyba'",
+              "CREATE ROLE R", "CREATE VIEW V AS SELECT ID FROM T",
+              "CREATE PROCEDURE P (A INTEGER) RETURNS (B INTEGER) AS BEGIN B = A; SUSPEND; END",
+              "CREATE FUNCTION F (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X; END",
+              "CREATE PACKAGE PK AS BEGIN PROCEDURE SP (A INTEGER) RETURNS (B INTEGER); "
+              "FUNCTION SF (X INTEGER, Y INTEGER) RETURNS INTEGER; PROCEDURE BEZ; END",
+              "CREATE PACKAGE BODY PK AS BEGIN PROCEDURE SP (A INTEGER) RETURNS (B INTEGER) AS BEGIN B = A; "
+              "SUSPEND; END FUNCTION SF (X INTEGER, Y INTEGER) RETURNS INTEGER AS BEGIN RETURN X + Y; END "
+              "PROCEDURE BEZ AS BEGIN END END",
+              "CREATE TRIGGER TR FOR T BEFORE INSERT AS BEGIN END",
+              "CREATE TRIGGER TRC ON CONNECT AS BEGIN END",
+              "DECLARE EXTERNAL FUNCTION U_ABS DOUBLE PRECISION RETURNS DOUBLE PRECISION BY VALUE "
+              "ENTRY_POINT 'IB_UDF_abs' MODULE_NAME 'ib_udf'"}) {
+            Query q(c);
+            q.setSql(QString::fromUtf8(sql));
+            q.execSql();
+            c.transaction().commit();
+        }
+    }
+    // Each comment, and how isql-fb -x lists it (nothing where it lists none of that kind).
+    const struct
+    {
+        const char *comment, *listed;
+    } cases[] = {
+        {"COMMENT ON PROCEDURE PK.SP IS 'procedura balíku'", "COMMENT ON PROCEDURE    PK.SP IS"},
+        {"COMMENT ON PROCEDURE PARAMETER PK.SP.A IS 'vstup'", "PROCEDURE PARAMETER PK.SP.A IS"},
+        {"COMMENT ON PROCEDURE PARAMETER PK.SP.B IS 'výstup'", "PROCEDURE PARAMETER PK.SP.B IS"},
+        {"COMMENT ON FUNCTION PK.SF IS 'funkce balíku'", "COMMENT ON FUNCTION     PK.SF IS"},
+        {"COMMENT ON FUNCTION PARAMETER PK.SF.Y IS 'druhý'", "FUNCTION PARAMETER PK.SF.Y IS"},
+        {"COMMENT ON PACKAGE PK IS 'balík'", "COMMENT ON PACKAGE      PK IS"},
+        {"COMMENT ON PROCEDURE P IS 'procedura'", "COMMENT ON PROCEDURE    P IS"},
+        {"COMMENT ON PROCEDURE PARAMETER P.B IS 'výsledek'", "PROCEDURE PARAMETER P.B IS"},
+        {"COMMENT ON FUNCTION F IS 'funkce'", "COMMENT ON FUNCTION     F IS"},
+        {"COMMENT ON FUNCTION PARAMETER F.X IS 'x'", "FUNCTION PARAMETER F.X IS"},
+        {"COMMENT ON EXTERNAL FUNCTION U_ABS IS 'udf'", "COMMENT ON FUNCTION     U_ABS IS"},
+        {"COMMENT ON ROLE R IS 'role'", "COMMENT ON ROLE         R IS"},
+        {"COMMENT ON SEQUENCE S IS 'řada'", "COMMENT ON GENERATOR    S IS"},
+        {"COMMENT ON EXCEPTION E IS 'výjimka'", "COMMENT ON EXCEPTION    E IS"},
+        {"COMMENT ON DOMAIN DNAME IS 'jméno'", "COMMENT ON DOMAIN       DNAME IS"},
+        {"COMMENT ON INDEX IX_T IS 'index'", "COMMENT ON INDEX        IX_T IS"},
+        {"COMMENT ON INDEX PK_T IS 'klíč'", "COMMENT ON INDEX        PK_T IS"},
+        {"COMMENT ON TRIGGER TR IS 'trigger'", "COMMENT ON TRIGGER      TR IS"},
+        {"COMMENT ON TRIGGER TRC IS 'připojení'", "COMMENT ON TRIGGER      TRC IS"},
+        {"COMMENT ON TABLE T IS 'tabulka'", "COMMENT ON TABLE        T IS"},
+        {"COMMENT ON COLUMN T.NAME IS 'sloupec'", "COLUMN    T.NAME IS"},
+        {"COMMENT ON VIEW V IS 'pohled'", "COMMENT ON VIEW         V IS"},
+        {"COMMENT ON COLUMN V.ID IS 'sloupec pohledu'", "COLUMN    V.ID IS"},
+        {"COMMENT ON DATABASE IS 'databáze'", "COMMENT ON DATABASE     IS"},
+        {"COMMENT ON CHARACTER SET WIN1251 IS 'znaková sada'", nullptr},
+        {"COMMENT ON COLLATION PXW_CYRL IS 'řazení'", nullptr},
+    };
+    {
+        Connection c;
+        TestSupport::configure(c, original);
+        c.open();
+        for (const auto &k : cases) {
+            Query q(c);
+            q.setSql(QString::fromUtf8(k.comment));
+            q.execSql();
+            c.transaction().commit();
+        }
+    }
+    Connection c;
+    TestSupport::configure(c, original);
+    c.open();
+    const DatabaseMetadata meta = readMetadata(c);
+    const QString ours = dir.filePath(QStringLiteral("nas.sql"));
+    writeFile(ours, databaseDdl(meta).toUtf8());
+    c.close();
+    const QString theirs = dir.filePath(QStringLiteral("isql.sql"));
+    writeFile(theirs, IsqlTool::extract(original).toUtf8());
+
+    // Both scripts into empty databases of the same kind.
+    QStringList listings;
+    for (const QString &script : {ours, theirs}) {
+        const QString copy = script + QStringLiteral(".fdb");
+        ASSERT_EQ(IsqlTool::createDatabase(copy, meta.pageSize, QStringLiteral("WIN1251")).exitCode, 0);
+        const IsqlTool::Result run = IsqlTool::runScript(script, copy);
+        EXPECT_EQ(run.exitCode, 0) << script.toStdString() << "\n" << run.output.toStdString();
+        listings << IsqlTool::extract(copy);
+    }
+    const QString listing = IsqlTool::extract(original);
+    for (const auto &k : cases) {
+        if (k.listed) {
+            EXPECT_TRUE(listing.contains(QString::fromUtf8(k.listed))) << k.listed;
+        }
+    }
+    for (const char *column : {"NAME DNAME NOT NULL COLLATE PXW_CYRL", "N2 DTEXT COLLATE PXW_CYRL",
+                               "N3 DNAME DEFAULT 'x' COLLATE PXW_CYRL", "N5 DCYRL NOT NULL COLLATE PXW_CYRL"})
+        EXPECT_TRUE(listing.contains(QString::fromLatin1(column))) << column;
+    EXPECT_EQ(listings[0].toStdString(), listings[1].toStdString());
+    EXPECT_EQ(listings[0].toStdString(), listing.toStdString());
+
+    // What isql does not list: the comments of the engine's own character sets and collations.
+    Connection copy;
+    TestSupport::configure(copy, ours + QStringLiteral(".fdb"));
+    copy.open();
+    Query q(copy);
+    q.setSql(QStringLiteral("SELECT TRIM(RDB$CHARACTER_SET_NAME), CAST(RDB$DESCRIPTION AS VARCHAR(40)) FROM "
+                            "RDB$CHARACTER_SETS WHERE RDB$DESCRIPTION IS NOT NULL UNION ALL "
+                            "SELECT TRIM(RDB$COLLATION_NAME), CAST(RDB$DESCRIPTION AS VARCHAR(40)) FROM "
+                            "RDB$COLLATIONS WHERE RDB$DESCRIPTION IS NOT NULL"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.text(0, 0) + q.text(0, 1), QStringLiteral("WIN1251znaková sada"));
+    EXPECT_EQ(q.text(1, 0) + q.text(1, 1), QStringLiteral("PXW_CYRLřazení"));
+    q.close();
+    copy.transaction().commit();
 }
 
 TEST(DdlScript, EmployeeExampleRoundTripsThroughIsql)

@@ -6,6 +6,9 @@
 #include "database/Transaction.h"
 #include "export/ExportCSV.h"
 #include "import/ZapisImportu.h"
+#include "workbench/RunStatement.h"
+#include "workbench/StatementWorker.h"
+#include "support/ConcurrentTransfers.h"
 #include "support/FirebirdServer.h"
 #include "support/ServerSuite.h"
 #include "support/TestSupport.h"
@@ -18,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <functional>
 #include <memory>
 
 #include <arpa/inet.h>
@@ -116,6 +120,86 @@ TEST_F(ServerConnection, ConnectsOverTcpRunsSqlAndListsTables)
     c.transaction().rollback();
     EXPECT_EQ(single(c, QStringLiteral("SELECT COUNT(*) || '/' || COUNT(VYDANO) FROM KNIHY")),
               QStringLiteral("1/0"));
+}
+
+// The worker's side of F9 and Ctrl+Enter: keeps the fetched records' sum of the second column,
+// and after the first chunk lets the reading wait until the other program has committed more.
+class SummingChannel : public WorkerChannel
+{
+public:
+    explicit SummingChannel(const std::function<void()> &afterFirstChunk) : m_afterFirstChunk(afterFirstChunk)
+    {
+    }
+    void resultStarted(const QVector<FieldDef> &) override {}
+    void rows(ColumnTable &&rows) override
+    {
+        for (int r = 0; r < rows.rowCount(); ++r)
+            sum += rows.column(1).intAt(r);
+        if (count == 0)
+            m_afterFirstChunk();
+        count += rows.rowCount();
+    }
+    void log(const QStringList &) override {}
+    bool stopRequested() const override { return false; }
+
+    long long sum = 0;
+    long long count = 0;
+
+private:
+    std::function<void()> m_afterFirstChunk;
+};
+
+// While another program commits transfers between the rows of an account table, every result
+// fetched is one picture of the database: its sum is the same each time. Read committed, a reading
+// sees some transfers half. Each reading waits after its first chunk until the other program has
+// committed more, so the two surely overlap.
+TEST_F(ServerConnection, FetchedResultsAreOnePictureWhileAnotherProgramCommits)
+{
+    static constexpr int kAccounts = 100000;
+    static const QString kSelect = QStringLiteral("SELECT ID, ZUSTATEK FROM UCET ORDER BY ID");
+    Connection c;
+    const ServerLogin login = openOwnDatabase(c);
+    TestSupport::ConcurrentTransfers::createAccounts(login, kAccounts, 4);
+    TestSupport::ConcurrentTransfers writer(login, kAccounts);
+    const auto meanwhile = [&writer] {
+        EXPECT_TRUE(writer.waitFor(writer.committed() + 20)) << writer.error().toStdString();
+    };
+    const struct
+    {
+        const char *name;
+        std::function<long long()> sum;
+    } readers[] = {
+        {"F9 and Ctrl+Enter (runStatement)",
+         [&] {
+             SummingChannel channel(meanwhile);
+             runStatement(c, kSelect, channel, false);
+             EXPECT_EQ(channel.count, kAccounts);
+             return channel.sum;
+         }},
+        {"a query streamed in chunks, as the exports of velurion-cli read",
+         [&] {
+             Query q(c);
+             q.setSql(kSelect);
+             long long sum = 0;
+             int count = 0;
+             q.stream(ColumnTable::kChunkRows, [&](ColumnTable &&chunk) {
+                 for (int r = 0; r < chunk.rowCount(); ++r)
+                     sum += chunk.column(1).intAt(r);
+                 if (count == 0)
+                     meanwhile();
+                 count += chunk.rowCount();
+             });
+             c.transaction().commit();
+             EXPECT_EQ(count, kAccounts);
+             return sum;
+         }},
+    };
+    for (const auto &reader : readers) {
+        SCOPED_TRACE(reader.name);
+        for (int round = 0; round < 3; ++round)
+            EXPECT_EQ(reader.sum(), 4LL * kAccounts);
+    }
+    EXPECT_TRUE(writer.error().isEmpty()) << writer.error().toStdString();
 }
 
 TEST_F(ServerConnection, RoleCharacterSetAndCompressionReachTheServer)
