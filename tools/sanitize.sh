@@ -14,7 +14,7 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELURION_BUILD_BENCH=OFF 
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$build" -j"$(nproc)"
-export QT_QPA_PLATFORM=offscreen
+velurion_test_environment
 # The child processes the tests start (velurion-cli, isql-fb) inherit these.
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -131,8 +131,7 @@ void AtomicFile::openTarget()
     }
     const QFileInfo info(m_path);
     if (info.isDir())
-        throw FileError(QStringLiteral("\"%1\" je složka, ne soubor.").arg(QDir::toNativeSeparators(m_path)),
-                        m_path);
+        failWith(0, QStringLiteral("je to složka, ne soubor."));
     m_existed = info.exists();
     auto save = std::make_unique<QSaveFile>(m_path);
     if (!save->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -175,8 +174,7 @@ void AtomicFile::openTarget()
     struct stat st;
     if (::stat(native.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
-            throw FileError(
-                QStringLiteral("\"%1\" je složka, ne soubor.").arg(QDir::toNativeSeparators(m_path)), m_path);
+            failWith(0, QStringLiteral("je to složka, ne soubor."));
         if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
             // Opened as it is, without truncating: a pipe or a device has nothing to replace.
             const int fd = ::open(native.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
@@ -186,10 +184,7 @@ void AtomicFile::openTarget()
             return;
         }
         if (!S_ISREG(st.st_mode))
-            throw FileError(QStringLiteral("\"%1\" není soubor, roura ani znakové zařízení; program do něj "
-                                           "nezapisuje.")
-                                .arg(QDir::toNativeSeparators(m_path)),
-                            m_path);
+            failWith(0, QStringLiteral("není to soubor, roura ani znakové zařízení."));
         m_existed = true;
         m_oldMode = unsigned(st.st_mode & 07777);
         m_oldOwner = unsigned(st.st_uid);

@@ -308,7 +308,8 @@ TEST(AtomicFile, RefusesFoldersAndBlockDevices)
         AtomicFile file(dir.path());
         ADD_FAILURE() << "a folder was opened";
     } catch (const FileError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("je složka"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("nelze uložit: je to složka")))
+            << e.message().toStdString();
     }
     // A node of a loop device that is not set up: even a wrong open would reach no disk.
     const QString node = dir.filePath(QStringLiteral("blokove"));
@@ -318,7 +319,8 @@ TEST(AtomicFile, RefusesFoldersAndBlockDevices)
         AtomicFile file(node);
         ADD_FAILURE() << "a block device was opened";
     } catch (const FileError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("není soubor, roura ani znakové zařízení")))
+        EXPECT_TRUE(
+            e.message().contains(QStringLiteral("nelze uložit: není to soubor, roura ani znakové zařízení")))
             << e.message().toStdString();
     }
     EXPECT_TRUE(S_ISBLK(statOf(node).st_mode));
