@@ -8,6 +8,6 @@ velurion_build "$top"
 # The benchmarks are not part of the program, but they must keep building with it.
 cmake --build "$top/build" -j"$(nproc)" \
     --target velurion_bench velurion_bench_bare velurion_bench_gui velurion_bench_server
-export QT_QPA_PLATFORM=offscreen
+velurion_test_environment
 cd "$top/build"
 ctest --output-on-failure -j"$(nproc)" "$@"

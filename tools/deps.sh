@@ -35,3 +35,14 @@ velurion_build() {
     cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null || return 1
     cmake --build "$top/build" -j"$(nproc)"
 }
+
+# The environment every test run needs: headless Qt, and for a user outside the firebird group
+# (the embedded engine's lock folder /tmp/firebird is theirs) a lock folder of the user's own,
+# which the tests and the programs they start share.
+velurion_test_environment() {
+    export QT_QPA_PLATFORM=offscreen
+    if [ -z "${FIREBIRD_LOCK:-}" ] && [ -e /tmp/firebird ] && ! { [ -w /tmp/firebird ] && [ -x /tmp/firebird ]; }; then
+        export FIREBIRD_LOCK="${TMPDIR:-/tmp}/velurion-firebird-lock-$(id -u)"
+        mkdir -p -m 700 "$FIREBIRD_LOCK"
+    fi
+}

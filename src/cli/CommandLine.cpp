@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "cli/CommandSupport.h"
 #include "cli/ConnectOptions.h"
 #include "cli/DdlCommand.h"
 #include "cli/Interruption.h"
@@ -25,18 +26,6 @@
 namespace {
 
 const QStringList kImportFormats = {QStringLiteral("xml"), QStringLiteral("tsv")};
-
-// Thrown for a command line that cannot be carried out; nothing has been touched yet.
-struct UsageError
-{
-    QString message;
-};
-
-// Thrown when the attachment itself fails, so the message gets the window's connection prefix.
-struct ConnectionError
-{
-    QString message;
-};
 
 struct Arguments
 {
@@ -111,17 +100,6 @@ QString requireFormat(const Arguments &p, const QStringList &allowed)
     return format;
 }
 
-// A file with the window's account, or a database on a server (see ConnectOptions).
-void connect(Connection &connection, const QString &database, const ConnectOptions &options)
-{
-    const Settings::Account account = Settings(QCoreApplication::applicationDirPath()).account();
-    try {
-        options.open(connection, database, account);
-    } catch (const DatabaseError &e) {
-        throw ConnectionError{e.message()};
-    }
-}
-
 // The table named as in SQL: unquoted in upper case, "quoted" exactly (a doubled quote is one).
 QString tableName(const QString &identifier)
 {
@@ -152,7 +130,9 @@ int exportQuery(const Arguments &p)
     // Never over the database being read, and over an existing file only when asked to.
     checkOutputFile(p.positional.at(1), p.positional.at(3), p.force);
     Connection connection;
-    connect(connection, p.positional.at(1), p.connect);
+    connectWithSettings(connection, p.positional.at(1), p.connect);
+    // The name the database was given may not be the file the engine opened (an alias).
+    checkOutputAgainstDatabase(connection, p.positional.at(1), p.positional.at(3));
     const Interruption::CancelScope cancelOnInterrupt(connection);
     Query query(connection);
     query.setSql(p.positional.at(2));
@@ -190,7 +170,7 @@ int printStructure(const Arguments &p, QTextStream &out)
         throw UsageError{QStringLiteral("Příkaz structure nemá přepínač --format.")};
     const QString database = p.positional.at(1);
     Connection connection;
-    connect(connection, database, p.connect);
+    connectWithSettings(connection, database, p.connect);
     const Interruption::CancelScope cancelOnInterrupt(connection);
     const QStringList lines = TextTabulek(connection, database, tableNames(connection));
     Interruption::throwIfRequested();
@@ -213,7 +193,7 @@ int importFile(const Arguments &p)
     const QString format = requireFormat(p, kImportFormats);
     const QString table = tableName(p.positional.at(2));
     Connection connection;
-    connect(connection, p.positional.at(1), p.connect);
+    connectWithSettings(connection, p.positional.at(1), p.connect);
     const Interruption::CancelScope cancelOnInterrupt(connection);
     // The steps of ImportovatSoubor, so that loading, which writes nothing, ends at once.
     Query target(connection);
@@ -230,33 +210,6 @@ int importFile(const Arguments &p)
     return kExitSuccess;
 }
 
-int fail(QTextStream &err, const QString &message, int code)
-{
-    err << message << '\n';
-    err.flush();
-    return code;
-}
-
-// The message and exit code of the exception being handled; call inside a catch block.
-int reportFailure(QTextStream &err)
-{
-    // Whatever the engine or a step said, an interruption is what happened.
-    if (Interruption::requested())
-        return fail(err, QStringLiteral("Přerušeno."), kExitInterrupted);
-    const QString hint = QStringLiteral("\nNápověda: velurion-cli --help");
-    try {
-        throw;
-    } catch (const UsageError &e) {
-        return fail(err, e.message + hint, kExitUsage);
-    } catch (const ConnectOptions::UsageError &e) {
-        return fail(err, e.message() + hint, kExitUsage);
-    } catch (const ConnectionError &e) {
-        return fail(err, QStringLiteral("Chyba připojení k databázi.\n") + e.message, kExitError);
-    } catch (...) {
-        return fail(err, QStringLiteral("Chyba: ") + currentErrorMessage(), kExitError);
-    }
-}
-
 } // namespace
 
 QString helpText()
@@ -267,9 +220,11 @@ QString helpText()
                "Příkazy:\n"
                "  export DATABÁZE \"SQL\" SOUBOR --format FORMÁT [--table TABULKA] [--force]\n"
                "      Uloží výsledek dotazu do souboru (%1);\n"
-               "      existující soubor přepíše jen s přepínačem --force. Skript firebird-sql vkládá\n"
-               "      do tabulky, z níž pocházejí všechny sloupce, jinak (a skript sql vždy) do tabulky\n"
-               "      pojmenované podle souboru; --table TABULKA určí tabulku (název jako v SQL).\n"
+               "      existující soubor přepíše jen s přepínačem --force. SOUBOR - je standardní\n"
+               "      výstup; do roury nebo zařízení se píše rovnou, bez --force. Skript firebird-sql\n"
+               "      vkládá do tabulky, z níž pocházejí všechny sloupce, jinak (a skript sql vždy)\n"
+               "      do tabulky pojmenované podle souboru; --table TABULKA určí tabulku (název jako\n"
+               "      v SQL).\n"
                "      Příklad: velurion-cli export data.fdb \"SELECT * FROM ZAKAZNICI\" zakaznici.csv "
                "--format csv\n"
                "  structure DATABÁZE\n"
@@ -279,6 +234,11 @@ QString helpText()
                "      Načte záznamy ze souboru (%2) a zapíše je do tabulky. TABULKA je název jako\n"
                "      v SQL: bez uvozovek platí velkými písmeny (zakaznici je ZAKAZNICI), v uvozovkách\n"
                "      přesně, jak je napsán (\"Zakaznici\"; v shellu '\"Zakaznici\"').\n"
+               "      tsv: první řádek je hlavička, další řádky nesou hodnoty sloupců od druhého dál,\n"
+               "      oddělené tabulátorem (sloupec ID čísluje program 1, 2, ...). Pojmenuje-li hlavička\n"
+               "      všechny sloupce tabulky a řádky nesou pole pro každý z nich (výstup příkazu run),\n"
+               "      přiřadí se pole podle názvů. Řádek s více poli, než kolik sloupců plní, import\n"
+               "      odmítne dřív, než cokoli zapíše.\n"
                "      Příklad: velurion-cli import data.fdb ZAKAZNICI zakaznici.xml --format xml\n"
                "%3"
                "  run DATABÁZE SOUBOR\n"

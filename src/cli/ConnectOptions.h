@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "database/Error.h"
+#include "cli/CommandSupport.h"
 #include "history/Settings.h"
 
 class Connection;
@@ -16,10 +16,10 @@ class ConnectOptions
 {
 public:
     // A command line that cannot be carried out (exit code 2).
-    class UsageError : public Error
+    class UsageError : public ::UsageError
     {
     public:
-        using Error::Error;
+        using ::UsageError::UsageError;
     };
 
     // When args[i] is one of these options, takes it with its value (moving i past the value) and

@@ -22,6 +22,7 @@
 
 namespace {
 std::atomic<bool> g_requested{false};
+std::atomic<bool> g_reported{false};
 std::mutex g_mutex;
 Connection *g_connection = nullptr;                // guarded by g_mutex
 std::vector<std::function<void()>> g_exitRestores; // guarded by g_mutex; one per live ExitScope
@@ -33,8 +34,10 @@ constexpr auto kLastResort = std::chrono::seconds(3);
 
 [[noreturn]] void exitNow()
 {
-    std::fputs("\nPřerušeno.\n", stderr);
-    std::fflush(stderr);
+    if (!g_reported.exchange(true)) {
+        std::fputs("\nPřerušeno.\n", stderr);
+        std::fflush(stderr);
+    }
     std::_Exit(kExitInterrupted);
 }
 
@@ -116,6 +119,11 @@ void Interruption::install()
 bool Interruption::requested()
 {
     return g_requested.load();
+}
+
+bool Interruption::claimReport()
+{
+    return !g_reported.exchange(true);
 }
 
 Interruption::CancelScope::CancelScope(Connection &connection)

@@ -30,6 +30,9 @@ public:
         if (requested())
             throw Interrupted();
     }
+    // Whoever says "Přerušeno." first, the command or the last resort that ends the process when
+    // the command takes too long: true once, so the user reads it once.
+    static bool claimReport();
 
     // While it lives, an interruption cancels the engine operation running on the connection, again
     // and again, since one asked for between two engine calls finds nothing to cancel.

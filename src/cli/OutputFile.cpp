@@ -1,14 +1,24 @@
 #include "cli/OutputFile.h"
 
 #include <QFileInfo>
+#include <QSysInfo>
 
+#include "database/AtomicFile.h"
+#include "database/Connection.h"
 #include "database/DatabaseAddress.h"
 #include "database/Error.h"
+#include "database/Query.h"
 
 #if defined(Q_OS_WIN)
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 #else
+#include <netdb.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -24,7 +34,46 @@ bool fileIdentity(const QString &path, BY_HANDLE_FILE_INFORMATION &info)
     CloseHandle(h);
     return ok;
 }
+using Socket = SOCKET;
+constexpr Socket kNoSocket = INVALID_SOCKET;
+void closeSocket(Socket s)
+{
+    closesocket(s);
+}
+#else
+using Socket = int;
+constexpr Socket kNoSocket = -1;
+void closeSocket(Socket s)
+{
+    ::close(s);
+}
 #endif
+
+[[noreturn]] void refuseDatabase(const QString &output)
+{
+    throw FileError(
+        QStringLiteral("Soubor \"%1\" je sama databáze, ze které se čte; výstup do něj nelze zapsat.")
+            .arg(output),
+        output);
+}
+
+// A file that exists and is no regular file: written as it is, never replaced (see AtomicFile).
+bool isStream(const QString &output)
+{
+    const QFileInfo info(output);
+    return AtomicFile::isStandardOutput(output) || (info.exists() && !info.isFile() && !info.isDir());
+}
+
+// Whether the address is one of this machine's: only those can be bound to.
+bool canBind(const sockaddr *address, int length)
+{
+    const Socket s = ::socket(address->sa_family, SOCK_DGRAM, 0);
+    if (s == kNoSocket)
+        return false;
+    const bool bound = ::bind(s, address, length) == 0;
+    closeSocket(s);
+    return bound;
+}
 } // namespace
 
 bool isSameFile(const QString &a, const QString &b)
@@ -47,20 +96,59 @@ bool isSameFile(const QString &a, const QString &b)
 #endif
 }
 
+bool isThisMachine(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+        host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0)
+        return true;
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo *found = nullptr;
+    // A zone ("fe80::1%eth0") is the resolver's business.
+    if (::getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found) != 0)
+        return false;
+    bool here = false;
+    for (const addrinfo *a = found; a && !here; a = a->ai_next)
+        here = canBind(a->ai_addr, int(a->ai_addrlen));
+    ::freeaddrinfo(found);
+    return here;
+}
+
 void checkOutputFile(const QString &database, const QString &output, bool force)
 {
-    if (output.isEmpty() || !QFileInfo::exists(output))
+    if (output.isEmpty() || isStream(output) || !QFileInfo::exists(output))
         return;
-    // A database on a server is not a file here; a local one is never replaced by an output.
-    if (!DatabaseAddress::parse(database).isServer() && isSameFile(database, output))
-        throw FileError(
-            QStringLiteral("Soubor \"%1\" je sama databáze, ze které se čte; výstup do něj nelze zapsat.")
-                .arg(output),
-            output);
+    // A database on a server is not a file here; a local one is never replaced by an output. (A
+    // name that is no address at all is refused when connecting.)
+    bool server = true;
+    try {
+        server = DatabaseAddress::parse(database).isServer();
+    } catch (const Error &) {
+    }
+    if (!server && isSameFile(database, output))
+        refuseDatabase(output);
     if (QFileInfo(output).isDir())
         throw FileError(QStringLiteral("\"%1\" je složka, ne soubor.").arg(output), output);
     if (!force)
         throw FileError(
             QStringLiteral("Soubor \"%1\" už existuje; přepíše ho jen přepínač --force.").arg(output),
             output);
+}
+
+void checkOutputAgainstDatabase(Connection &connection, const QString &database, const QString &output)
+{
+    if (output.isEmpty() || isStream(output) || !QFileInfo::exists(output))
+        return;
+    const DatabaseAddress address = DatabaseAddress::parse(database);
+    // A server elsewhere opens a file of its own machine: no file here can be it.
+    if (address.isServer() && !isThisMachine(address.host()))
+        return;
+    // The engine says which file it opened, after aliases and whatever the name held.
+    Query query(connection);
+    query.setSql(QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'DB_NAME') FROM RDB$DATABASE"));
+    query.open();
+    const QString opened = query.recordCount() > 0 ? query.text(0, 0) : QString();
+    query.close();
+    if (isSameFile(opened, output))
+        refuseDatabase(output);
 }

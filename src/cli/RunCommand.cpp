@@ -1,16 +1,15 @@
 #include "cli/RunCommand.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include "cli/CommandLine.h"
+#include "cli/CommandSupport.h"
 #include "cli/ConnectOptions.h"
 #include "cli/Interruption.h"
 #include "database/Connection.h"
 #include "database/FieldText.h"
 #include "database/LegacyText.h"
 #include "database/RegionalSettings.h"
-#include "history/Settings.h"
 #include "workbench/ScriptError.h"
 #include "workbench/ScriptFile.h"
 #include "workbench/ScriptRunner.h"
@@ -18,12 +17,6 @@
 #include "workbench/StatementWorker.h"
 
 namespace {
-
-// Same account and character set as the window's connection and the other commands.
-void openConnection(Connection &connection, const QString &database, const ConnectOptions &options)
-{
-    options.open(connection, database, Settings(QCoreApplication::applicationDirPath()).account());
-}
 
 // Writes each result as it is fetched: a header of field names, then tab-separated records, one
 // empty line between two results. Ctrl+C or SIGTERM asks the script to stop.
@@ -123,14 +116,14 @@ int runScriptCommand(const QStringList &args, const QString &format, const Conne
     QString script;
     try {
         script = ScriptFile::read(args.at(1));
-    } catch (const Error &e) {
-        return finish(err, QStringLiteral("Chyba: ") + e.message(), kExitError);
+    } catch (...) {
+        return reportFailure(err);
     }
     Connection connection;
     try {
-        openConnection(connection, args.at(0), options);
-    } catch (const Error &e) {
-        return finish(err, QStringLiteral("Chyba připojení k databázi.\n") + e.message(), kExitError);
+        connectWithSettings(connection, args.at(0), options);
+    } catch (...) {
+        return reportFailure(err);
     }
     const Interruption::CancelScope cancelOnInterrupt(connection);
 
@@ -157,12 +150,8 @@ int runScriptCommand(const QStringList &args, const QString &format, const Conne
     try {
         TabSeparatedChannel channel(out);
         runner.run(statements, channel);
-    } catch (const ScriptError &e) {
-        if (Interruption::requested())
-            return finish(err, QStringLiteral("Přerušeno. Změny od posledního potvrzení byly vráceny zpět."),
-                          kExitInterrupted);
-        return finish(err, e.message() + QStringLiteral("\nZměny od posledního potvrzení byly vráceny zpět."),
-                      kExitError);
+    } catch (const ScriptError &) {
+        return reportFailure(err, QStringLiteral("Změny od posledního potvrzení byly vráceny zpět."));
     }
     return finish(err,
                   QStringLiteral("Skript proběhl bez chyby (příkazů: %1, celkem %2 ms).")

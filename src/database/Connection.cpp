@@ -1,9 +1,72 @@
 #include "database/Connection.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <pthread.h>
+#endif
+
 #include "database/CharacterSet.h"
+#include "database/DatabaseAddress.h"
 #include "database/DatabaseError.h"
 #include "database/FbStatus.h"
 #include "database/Transaction.h"
+
+namespace {
+// An attachment being made on a thread of its own (see Connection::attach).
+struct PendingAttach
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;  // guarded by mutex
+    bool abandoned = false; // guarded by mutex: the caller gave up waiting
+    Firebird::IAttachment *attachment = nullptr;
+    std::exception_ptr error;
+};
+
+#ifdef Q_OS_UNIX
+// A signal whose handler does nothing: it only makes a blocking call of the thread it is sent to
+// (the system's connect) return, so the client gives up on a server that never answered. Without
+// it the thread would hold the client library, and with it the process's exit, for minutes.
+const int kWakeSignal = SIGRTMIN + 5;
+
+void ignoreWake(int) {}
+
+void interruptWait(pthread_t thread)
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action
+        {
+        };
+        action.sa_handler = ignoreWake;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0; // no SA_RESTART: the call fails with EINTR instead of going on
+        sigaction(kWakeSignal, &action, nullptr);
+    });
+    pthread_kill(thread, kWakeSignal);
+}
+#else
+template <typename Handle> void interruptWait(Handle)
+{
+    // Windows has no such signal; the thread ends when the system gives up on the server.
+}
+#endif
+
+bool isServerName(const QString &name)
+{
+    try {
+        return DatabaseAddress::parse(name).isServer();
+    } catch (const Error &) {
+        return false;
+    }
+}
+} // namespace
 
 Connection::Connection() : m_transaction(std::make_unique<Transaction>(*this)) {}
 
@@ -83,14 +146,61 @@ Firebird::IAttachment *Connection::attach(bool create) const
                                 .arg(set->name()));
     const QByteArray dpb = buildDpb(create);
     const QByteArray name = m_databaseName.toUtf8();
-    const auto *items = reinterpret_cast<const unsigned char *>(dpb.constData());
-    Firebird::IProvider *provider = FbClient::provider();
-    FbStatus st;
-    Firebird::IAttachment *att =
-        create ? provider->createDatabase(&st, name.constData(), unsigned(dpb.size()), items)
-               : provider->attachDatabase(&st, name.constData(), unsigned(dpb.size()), items);
-    st.check();
-    return att;
+    const auto attachNow = [create, dpb, name]() -> Firebird::IAttachment * {
+        const auto *items = reinterpret_cast<const unsigned char *>(dpb.constData());
+        Firebird::IProvider *provider = FbClient::provider();
+        FbStatus st;
+        Firebird::IAttachment *att =
+            create ? provider->createDatabase(&st, name.constData(), unsigned(dpb.size()), items)
+                   : provider->attachDatabase(&st, name.constData(), unsigned(dpb.size()), items);
+        st.check();
+        return att;
+    };
+    if (m_connectTimeout <= 0 || !isServerName(m_databaseName))
+        return attachNow();
+
+    // The client keeps to the time limit only once the server answers; a server that drops
+    // connection attempts (a full backlog, a firewall) holds the system's connect for minutes.
+    // The attachment is made beside the caller, who stops waiting when the time is up.
+    auto pending = std::make_shared<PendingAttach>();
+    std::thread attaching([pending, attachNow] {
+        Firebird::IAttachment *att = nullptr;
+        std::exception_ptr error;
+        try {
+            att = attachNow();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(pending->mutex);
+        if (pending->abandoned) {
+            // Nobody waits for it any more.
+            if (att) {
+                FbStatus st;
+                att->detach(&st);
+                if (st.failed())
+                    att->release();
+            }
+            return;
+        }
+        pending->attachment = att;
+        pending->error = error;
+        pending->finished = true;
+        pending->done.notify_all();
+    });
+    const std::thread::native_handle_type handle = attaching.native_handle();
+    attaching.detach();
+    std::unique_lock<std::mutex> lock(pending->mutex);
+    if (!pending->done.wait_for(lock, std::chrono::seconds(m_connectTimeout),
+                                [&] { return pending->finished; })) {
+        pending->abandoned = true;
+        // Still inside the client (it cannot end before it takes the lock held here).
+        interruptWait(handle);
+        throw DatabaseError(QStringLiteral("Spojení se serverem nevzniklo do %1 s.").arg(m_connectTimeout),
+                            isc_network_error);
+    }
+    if (pending->error)
+        std::rethrow_exception(pending->error);
+    return pending->attachment;
 }
 
 void Connection::copySettingsFrom(const Connection &other)

@@ -17,6 +17,12 @@ bool isIpv6(const QString &host)
     return v6.match(host).hasMatch();
 }
 
+bool isIpv4(const QString &host)
+{
+    static const QRegularExpression v4(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"));
+    return v4.match(host).hasMatch();
+}
+
 int portNumber(const QString &text)
 {
     bool ok = false;
@@ -24,6 +30,30 @@ int portNumber(const QString &text)
     if (!ok || port < 1 || port > 65535)
         throw Error(QStringLiteral("Neplatné číslo portu „%1“; povolené je 1 až 65535.").arg(text));
     return port;
+}
+
+// "host/port:path" whose port is no number the parse above took: the engine would still take it
+// for a server (a port of its own reading, or a service name), so it is refused as a port out of
+// range is. A text after "/" that is neither a number nor begins like one, behind a plain name,
+// stays a local path ("data/sub:x.fdb").
+void refuseUnreadablePort(const QString &text)
+{
+    static const QRegularExpression withPort(QStringLiteral("^(\\[[^\\]]*\\]|[A-Za-z0-9._-]+)/([^:]*):"));
+    const QRegularExpressionMatch m = withPort.match(text);
+    if (!m.hasMatch())
+        return;
+    QString host = m.captured(1);
+    const bool bracketed = host.startsWith(QLatin1Char('['));
+    if (bracketed)
+        host = host.mid(1, host.size() - 2);
+    const QString port = m.captured(2);
+    const bool numberLike = port.isEmpty() || port.at(0).isDigit() || port.at(0) == QLatin1Char('-') ||
+                            port.at(0) == QLatin1Char('+');
+    const bool plainlyHost = (bracketed && isIpv6(host)) || isIpv4(host) ||
+                             host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+    // The parse above took every port of digits alone: this one is none.
+    if (numberLike || plainlyHost)
+        throw Error(QStringLiteral("Neplatné číslo portu „%1“; povolené je 1 až 65535.").arg(port));
 }
 } // namespace
 
@@ -67,8 +97,10 @@ DatabaseAddress DatabaseAddress::parse(const QString &text)
             return localFile(text);
     } else {
         m = named.match(text);
-        if (!m.hasMatch())
+        if (!m.hasMatch()) {
+            refuseUnreadablePort(text);
             return localFile(text);
+        }
         // A single letter without a port is a drive: "C:\data\x.fdb", "d:x.fdb".
         if (m.captured(1).size() == 1 && !m.hasCaptured(2))
             return localFile(text);

@@ -412,7 +412,9 @@ bool RegionalSettings::isLiteralWord(const std::vector<Token> &tokens, const QSt
     for (const Token &t : tokens) {
         if (t.kind != Token::Literal)
             continue;
-        for (const Piece &p : piecesOf(QString::fromStdString(t.text))) {
+        // The pieces are views into the text: it must outlive them.
+        const QString text = QString::fromStdString(t.text);
+        for (const Piece &p : piecesOf(text)) {
             if (p.kind == Piece::Word && word(p.text.toString()) == w)
                 return true;
         }

@@ -1,5 +1,7 @@
 #include "database/Struktura.h"
 
+#include <firebird/Interface.h>
+
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
 #include "database/TextTrim.h"
@@ -132,6 +134,9 @@ QStringList TextTabulek(Connection &connection, const QString &databaseName, con
                 parts.removeLast();
             lines << names << QString() << parts << QString();
         } catch (const DatabaseError &e) {
+            // A cancelled listing stops whole; it is no fault of this table.
+            if (e.code() == isc_cancelled)
+                throw;
             lines << QStringLiteral("-- Tabulku nelze vypsat: ") +
                          e.message().split(QLatin1Char('\n')).join(QStringLiteral(" / ")).simplified()
                   << QString();

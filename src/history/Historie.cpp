@@ -9,6 +9,13 @@ QByteArray klicHistorie(int i)
 {
     return "Hist" + QByteArray::number(i + 1);
 }
+
+// A path with a line break or another control character is never kept: written to the file it
+// would end its line and turn the rest into keys of its own.
+bool LzeUlozit(const QString &text)
+{
+    return !trimControlChars(text).isEmpty() && IniFile::canHold(text);
+}
 } // namespace
 
 void NacistHistorii(const QString &iniPath, QStringList &seznam, int high)
@@ -18,7 +25,7 @@ void NacistHistorii(const QString &iniPath, QStringList &seznam, int high)
     nacteny.reserve(high + 1);
     for (int i = 0; i <= high; ++i) {
         const QString text = ini.value(kSekceHistorie, klicHistorie(i).constData()).value_or(kVolnaPolozka);
-        nacteny.append(trimControlChars(text).isEmpty() ? kVolnaPolozka : text);
+        nacteny.append(LzeUlozit(text) ? text : kVolnaPolozka);
     }
     seznam = nacteny;
 }
@@ -28,7 +35,7 @@ void UlozitHistorii(const QString &iniPath, const QStringList &seznam, int high)
     IniFile ini(iniPath);
     for (int i = 0; i <= high; ++i)
         ini.setValue(kSekceHistorie, klicHistorie(i).constData(),
-                     i < seznam.size() ? seznam.at(i) : kVolnaPolozka);
+                     i < seznam.size() && LzeUlozit(seznam.at(i)) ? seznam.at(i) : kVolnaPolozka);
     ini.save();
 }
 
@@ -36,6 +43,8 @@ bool PridatDoHistorie(const QString &file, QStringList &seznam, int high)
 {
     while (seznam.size() <= high)
         seznam.append(kVolnaPolozka);
+    if (!IniFile::canHold(file))
+        return false;
     const QString hledany = file.toLower();
     int k = -1;
     for (int i = 0; i <= high; ++i) {
@@ -59,6 +68,6 @@ void PrevzitHistoriiZeSeznamu(const QStringList &radky, QStringList &seznam, int
         seznam.append(kVolnaPolozka);
     for (int i = 0; i <= high; ++i) {
         const QString text = i < radky.size() ? radky.at(i) : QString();
-        seznam[i] = trimControlChars(text).isEmpty() ? kVolnaPolozka : text;
+        seznam[i] = LzeUlozit(text) ? text : kVolnaPolozka;
     }
 }

@@ -128,8 +128,22 @@ std::optional<QString> IniFile::value(const char *section, const char *key) cons
     return QString::fromUtf8(v);
 }
 
+bool IniFile::canHold(const QString &value)
+{
+    for (const QChar c : value) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            return false;
+    }
+    return true;
+}
+
 void IniFile::setValue(const char *section, const char *key, const QString &value)
 {
+    if (!canHold(value))
+        saveFailed(m_path, QStringLiteral("hodnota klíče %1 obsahuje konec řádku nebo jiný řídicí znak")
+                               .arg(QString::fromLatin1(key)));
     if (m_data->ini.SetValue(section, key, value.toUtf8().constData()) < 0)
         saveFailed(m_path, QStringLiteral("nedostatek paměti"));
 }
@@ -155,8 +169,10 @@ void IniFile::save()
         break;
     }
     }
-    // A crash or a full disk must never leave a truncated file behind.
-    AtomicFile file(m_path, QStringLiteral("Soubor nastavení"), AtomicFile::Fallback::WriteInPlace);
+    // A crash or a full disk must never leave a truncated file behind. The file may hold the
+    // database password and the files and servers the user works with: the user's alone.
+    AtomicFile file(m_path, QStringLiteral("Soubor nastavení"), AtomicFile::Fallback::WriteInPlace,
+                    AtomicFile::Access::Private);
     file.write(data);
     file.commit();
 }

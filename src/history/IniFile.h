@@ -21,7 +21,11 @@ public:
 
     QString path() const { return m_path; }
     std::optional<QString> value(const char *section, const char *key) const;
+    // Throws FileError for a value canHold() refuses: nothing of it reaches the file.
     void setValue(const char *section, const char *key, const QString &value);
+    // Whether the value can be written as it is: no line break nor any other control character,
+    // which would end the line early and let the rest be read as keys and sections of its own.
+    static bool canHold(const QString &value);
     // Writes every line with CR LF into a temporary file and renames it over the old one; where
     // the folder allows no new file (a read-only program folder), the file is rewritten in place.
     void save();

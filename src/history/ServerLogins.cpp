@@ -78,6 +78,9 @@ std::optional<ServerLogin> ServerLogins::find(const DatabaseAddress &address) co
 
 void ServerLogins::remember(const ServerLogin &login)
 {
+    // A line break in any part would be read back as keys of its own.
+    if (!IniFile::canHold(write(login)))
+        return;
     IniFile ini(m_path);
     QList<ServerLogin> logins = readAll(ini);
     logins.removeIf([&](const ServerLogin &l) { return sameDatabase(l.address, login.address); });

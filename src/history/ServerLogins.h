@@ -16,7 +16,8 @@ public:
     // The last login to the server database at the address; nullopt when there is none.
     // Throws FileError for an unreadable file.
     std::optional<ServerLogin> find(const DatabaseAddress &address) const;
-    // Puts the login first, replacing an older one of the same address. Throws FileError.
+    // Puts the login first, replacing an older one of the same address; a login with a control
+    // character in any part is not kept. Throws FileError.
     void remember(const ServerLogin &login);
 
 private:

@@ -1,5 +1,6 @@
 #include "import/NacitaniSouboru.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -357,6 +358,16 @@ public:
 
     qint64 cisloRadku() const { return m_radek; }
 
+    // Back to the first line.
+    void znovu()
+    {
+        m_soubor.seek(0);
+        m_buf.clear();
+        m_pozice = 0;
+        m_radek = 0;
+        m_poCR = false;
+    }
+
     // Returns false at the end of the file. With keep false the line is skipped unread.
     bool dalsi(QByteArray &radek, bool keep = true)
     {
@@ -430,6 +441,93 @@ bool JePrazdny(const QByteArray &radek)
     return true;
 }
 
+// "1 pole", "3 pole", "5 polí".
+QString PocetPoli(qint64 n)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(n >= 1 && n <= 4 ? QStringLiteral("pole")
+                                                               : QStringLiteral("polí"));
+}
+
+// The layout the header line gives (see TsvLayout).
+// firstFields: how many fields the first record line has (-1 when there is none).
+TsvLayout RozlozeniSouboru(const QVector<FieldDef> &sloupce, QByteArray hlavicka, qint64 firstFields)
+{
+    const int pocet = int(sloupce.size());
+    TsvLayout r;
+    r.fieldOfColumn.fill(TsvLayout::kNothing, pocet);
+    if (hlavicka.startsWith("\xEF\xBB\xBF"))
+        hlavicka.remove(0, 3);
+    QStringDecoder dekoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QStringList nazvy = QString(dekoder.decode(hlavicka)).split(QLatin1Char('\t'));
+    // Named, and the records carry the first column too: a header naming the columns over lines
+    // of the layout (every column but the first) stays the layout.
+    if (!dekoder.hasError() && nazvy.size() == pocet && firstFields == pocet) {
+        // A name as written first, else the one column it names in any letter case of A to Z.
+        QVector<int> polePodleNazvu(pocet, -1);
+        bool vsechny = true;
+        for (int f = 0; f < pocet && vsechny; ++f) {
+            const QString nazev = nazvy.at(f).trimmed();
+            int sloupec = -1;
+            for (int c = 0; c < pocet && sloupec < 0; ++c)
+                if (sloupce.at(c).name == nazev)
+                    sloupec = c;
+            if (sloupec < 0) {
+                int nalezeno = 0;
+                for (int c = 0; c < pocet; ++c)
+                    if (VelkaPismenaAZ(sloupce.at(c).name) == VelkaPismenaAZ(nazev)) {
+                        sloupec = c;
+                        ++nalezeno;
+                    }
+                if (nalezeno > 1)
+                    sloupec = -1;
+            }
+            if (sloupec < 0 || polePodleNazvu[sloupec] >= 0)
+                vsechny = false;
+            else
+                polePodleNazvu[sloupec] = f;
+        }
+        if (vsechny) {
+            r.byName = true;
+            r.fieldCount = pocet;
+            for (int c = 0; c < pocet; ++c)
+                r.fieldOfColumn[c] =
+                    JeSloupecId(sloupce.at(c).name) ? TsvLayout::kRecordNumber : polePodleNazvu.at(c);
+            return r;
+        }
+    }
+    r.fieldCount = std::max(0, pocet - 1);
+    for (int c = 0; c < pocet; ++c)
+        r.fieldOfColumn[c] = JeSloupecId(sloupce.at(c).name) ? TsvLayout::kRecordNumber
+                             : c >= 1                        ? c - 1
+                                                             : TsvLayout::kNothing;
+    return r;
+}
+
+QString ChybaKodovani(qint64 radek)
+{
+    return QStringLiteral("Soubor není text v kódování UTF-8 (řádek %1).").arg(radek);
+}
+
+QString ChybaPoctuPoli(qint64 radek, qint64 poli, const TsvLayout &r, const QVector<FieldDef> &sloupce)
+{
+    if (r.byName)
+        return QStringLiteral("Řádek %1 má %2, ale první řádek souboru pojmenovává jen %3 (%4).")
+            .arg(radek)
+            .arg(PocetPoli(poli), PocetPoli(r.fieldCount), r.describe(sloupce));
+    QStringList nazvy;
+    for (const FieldDef &d : sloupce)
+        nazvy << d.name;
+    return QStringLiteral(
+               "Řádek %1 má %2, ale soubor jich smí mít nejvýše %3: první pole patří do druhého "
+               "sloupce tabulky (%4). Vynechte v souboru pole navíc, nebo do prvního řádku napište "
+               "názvy všech sloupců tabulky (%5) oddělené tabulátorem; pole se pak přiřadí podle "
+               "názvů.")
+        .arg(radek)
+        .arg(PocetPoli(poli))
+        .arg(r.fieldCount)
+        .arg(r.describe(sloupce), nazvy.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 bool JeSloupecId(const QString &nazev)
@@ -480,46 +578,108 @@ void NacistXML(MemoryDataset &tabulka, const QString &path)
     }
 }
 
-void NacistCSV(MemoryDataset &tabulka, const QString &path)
+void NacistCSV(MemoryDataset &tabulka, const QString &path, TsvLayout *layout)
 {
     OveritSoubor(path);
     QFile soubor(path);
     OtevritSoubor(soubor);
     CteniRadku cteni(soubor);
-    QByteArray radek;
-    if (!cteni.dalsi(radek, false))
+    QByteArray hlavicka;
+    if (!cteni.dalsi(hlavicka))
         return;
-
-    const int pocet = tabulka.fieldCount();
-    std::vector<bool> jeId(size_t(pocet), false);
-    for (int c = 0; c < pocet; ++c)
-        jeId[size_t(c)] = JeSloupecId(tabulka.field(c).name);
+    // The first record line says whether the file names its fields (see RozlozeniSouboru); from a
+    // pipe it is kept to be loaded first.
+    QByteArray prvni;
+    qint64 prvniRadek = 0;
+    while (cteni.dalsi(prvni)) {
+        if (!JePrazdny(prvni)) {
+            prvniRadek = cteni.cisloRadku();
+            break;
+        }
+    }
+    const QVector<FieldDef> sloupce = tabulka.fieldDefs();
+    const TsvLayout rozlozeni =
+        RozlozeniSouboru(sloupce, hlavicka, prvniRadek > 0 ? prvni.count('\t') + 1 : -1);
+    if (layout)
+        *layout = rozlozeni;
+    QByteArray radek;
+    // A line the layout cannot hold whole is refused before any record is added: its values
+    // would land in the wrong columns or be lost.
+    if (!soubor.isSequential()) {
+        cteni.znovu();
+        cteni.dalsi(radek, false);
+        int zaznam = 0;
+        while (cteni.dalsi(radek)) {
+            if (JePrazdny(radek))
+                continue;
+            ++zaznam;
+            if (!radek.isValidUtf8())
+                throw LoadError(ChybaKodovani(cteni.cisloRadku()), cteni.cisloRadku(), 0, zaznam);
+            const qint64 poli = radek.count('\t') + 1;
+            if (poli > rozlozeni.fieldCount)
+                throw LoadError(ChybaPoctuPoli(cteni.cisloRadku(), poli, rozlozeni, sloupce),
+                                cteni.cisloRadku(), 0, zaznam);
+        }
+        cteni.znovu();
+        cteni.dalsi(radek, false);
+        prvniRadek = 0;
+    }
+    qint64 cislo = 0;
+    const auto dalsi = [&] {
+        if (prvniRadek > 0) {
+            radek = prvni;
+            cislo = prvniRadek;
+            prvniRadek = 0;
+            return true;
+        }
+        if (!cteni.dalsi(radek))
+            return false;
+        cislo = cteni.cisloRadku();
+        return true;
+    };
 
     ControlsSuspension pozastaveni(tabulka);
     PripravaZaznamu priprava(tabulka);
     int n = 0;
-    while (cteni.dalsi(radek)) {
+    while (dalsi()) {
         if (JePrazdny(radek))
             continue;
         QStringDecoder dekoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = dekoder.decode(radek);
         if (dekoder.hasError())
-            throw LoadError(
-                QStringLiteral("Soubor není text v kódování UTF-8 (řádek %1).").arg(cteni.cisloRadku()),
-                cteni.cisloRadku(), 0, n + 1);
+            throw LoadError(ChybaKodovani(cislo), cislo, 0, n + 1);
         const QList<QStringView> hodnoty = QStringView(text).split(QLatin1Char('\t'));
+        if (hodnoty.size() > rozlozeni.fieldCount)
+            throw LoadError(ChybaPoctuPoli(cislo, hodnoty.size(), rozlozeni, sloupce), cislo, 0, n + 1);
         try {
             priprava.zacit();
-            for (int c = 0; c < pocet; ++c) {
-                if (jeId[size_t(c)])
+            for (int c = 0; c < sloupce.size(); ++c) {
+                const int pole = rozlozeni.fieldOfColumn.at(c);
+                if (pole == TsvLayout::kRecordNumber)
                     priprava.cislo(c, n + 1);
-                else if (c >= 1 && c - 1 < hodnoty.size())
-                    priprava.text(c, hodnoty[c - 1].toString());
+                else if (pole >= 0 && pole < hodnoty.size())
+                    priprava.text(c, hodnoty[pole].toString());
             }
             priprava.ulozit();
         } catch (const DatabaseError &e) {
-            throw LoadError(ChybaZaznamu(n + 1, cteni.cisloRadku(), e), cteni.cisloRadku(), 0, n + 1);
+            throw LoadError(ChybaZaznamu(n + 1, cislo, e), cislo, 0, n + 1);
         }
         ++n;
     }
+}
+
+QString TsvLayout::describe(const QVector<FieldDef> &columns) const
+{
+    QStringList parts;
+    for (int c = 0; c < fieldOfColumn.size(); ++c) {
+        const QString name = c < columns.size() ? columns.at(c).name : QString::number(c + 1);
+        const int field = fieldOfColumn.at(c);
+        if (field == kRecordNumber)
+            parts << QStringLiteral("%1 ← číslo záznamu").arg(name);
+        else if (field == kNothing)
+            parts << QStringLiteral("%1 zůstane prázdný").arg(name);
+        else
+            parts << QStringLiteral("%1 ← pole %2").arg(name).arg(field + 1);
+    }
+    return parts.join(QStringLiteral(", "));
 }

@@ -1,4 +1,6 @@
+#include "database/ConnectError.h"
 #include "database/Connection.h"
+#include "database/DatabaseError.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
 #include "support/ConcurrentTransfers.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -15,6 +18,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -360,3 +369,167 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliServerFailure,
                          [](const ::testing::TestParamInfo<CliFailure> &info) {
                              return std::string(info.param.name);
                          });
+
+// A database on a server of this machine is a file here too: however it is addressed (the server's
+// own address, "localhost", an alias of the server), an export or a DDL script never writes over
+// the file the server opened, with --force or without. Another file is written as asked.
+TEST_F(CliServer, ForceNeverWritesOverTheDatabaseThroughAnyAddress)
+{
+    const DatabaseAddress address = DatabaseAddress::parse(ownDatabase());
+    const QString file = address.path();
+    const QString alias = QStringLiteral("cli_alias_") + QString::number(server().port());
+    ASSERT_TRUE(server().addAlias(alias, file));
+    const QString port = QString::number(server().port());
+    const QStringList addresses{
+        address.toString(),
+        QStringLiteral("localhost/") + port + QLatin1Char(':') + file,
+        QStringLiteral("127.0.0.1/") + port + QLatin1Char(':') + alias,
+        QStringLiteral("127.0.0.1/") + port + QStringLiteral(": ") + file,
+    };
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    for (const QString &db : addresses) {
+        SCOPED_TRACE(db.toStdString());
+        const QList<QStringList> commands{
+            {QStringLiteral("export"), db, QStringLiteral("SELECT * FROM KNIHY"), file,
+             QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--force")},
+            {QStringLiteral("ddl"), db, file, QStringLiteral("--force")},
+        };
+        for (const QStringList &command : commands) {
+            const CliRun r = runCli(command + userArgs(), server().password());
+            EXPECT_EQ(r.code, 1) << command.first().toStdString() << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("je sama databáze, ze které se čte")))
+                << r.err.toStdString();
+        }
+        const QString csv = m_dir.filePath(QStringLiteral("knihy.csv"));
+        const CliRun r =
+            runCli(QStringList{QStringLiteral("export"), db, QStringLiteral("SELECT * FROM KNIHY"), csv,
+                               QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--force")} +
+                       userArgs(),
+                   server().password());
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(QFile::exists(csv));
+    }
+    // Still the database (the server itself may have changed a counter in its header page).
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray after = f.readAll();
+    f.close();
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.left(4), before.left(4));
+    Connection c;
+    ServerLogin login = server().login();
+    login.address = address;
+    login.applyTo(c);
+    c.open();
+    EXPECT_EQ(TestSupport::tableRows(c, QStringLiteral("KNIHY")).size(), 1);
+}
+
+namespace {
+// A listener whose queue of connections is full: the system drops every further attempt to
+// connect without an answer, as a server behind a dropping firewall does.
+class FullBacklogListener
+{
+public:
+    FullBacklogListener()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+            ::listen(m_listener, 0) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+            m_reason = QStringLiteral("cannot listen on 127.0.0.1");
+            return;
+        }
+        m_port = ntohs(a.sin_port);
+        // Connections nobody accepts fill the queue; the one that no longer gets through shows it is full.
+        for (int i = 0; i < 8; ++i) {
+            if (!connectWithin(300)) {
+                m_full = true;
+                return;
+            }
+        }
+        m_reason = QStringLiteral("the listener's queue never filled up");
+    }
+    ~FullBacklogListener()
+    {
+        for (const int fd : m_clients)
+            ::close(fd);
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    bool full() const { return m_full; }
+    QString reason() const { return m_reason; }
+    int port() const { return m_port; }
+
+private:
+    bool connectWithin(int milliseconds)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        m_clients << fd;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(quint16(m_port));
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+            return true;
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, milliseconds) != 1)
+            return false;
+        int error = 0;
+        socklen_t len = sizeof error;
+        return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+    }
+
+    int m_listener = -1;
+    int m_port = 0;
+    bool m_full = false;
+    QString m_reason;
+    QList<int> m_clients;
+};
+} // namespace
+
+// The time limit to reach a server holds when the server drops the attempts to connect (once the
+// system's own connect waited over two minutes): the attachment fails within it, the window and
+// the batch tool say the server is unreachable.
+TEST_F(CliServer, ConnectTimeoutHoldsAgainstAServerThatDropsConnections)
+{
+    FullBacklogListener listener;
+    if (!listener.full())
+        GTEST_SKIP() << listener.reason().toStdString();
+    const DatabaseAddress address =
+        DatabaseAddress::server(QStringLiteral("127.0.0.1"), listener.port(), QStringLiteral("/data/x.fdb"));
+    for (const int seconds : {1, 3}) {
+        Connection c;
+        ServerLogin login = server().login();
+        login.address = address;
+        login.applyTo(c);
+        c.setConnectTimeout(seconds);
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            c.open();
+            ADD_FAILURE() << "attached";
+        } catch (const DatabaseError &e) {
+            EXPECT_EQ(connectFailure(e), ConnectFailure::Unreachable) << e.message().toStdString();
+        }
+        EXPECT_LT(timer.elapsed(), seconds * 1000 + 1500) << seconds << " s";
+        EXPECT_GE(timer.elapsed(), seconds * 1000 - 100) << seconds << " s";
+    }
+
+    // The batch tool with the program's own limit, and nothing keeps it from ending.
+    QElapsedTimer timer;
+    timer.start();
+    const CliRun r = runCli(QStringList{QStringLiteral("structure"), address.toString()} + userArgs(),
+                            server().password());
+    EXPECT_LT(timer.elapsed(), (ServerLogin::kConnectTimeout + 3) * 1000);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(
+        r.err.startsWith(QStringLiteral("Chyba připojení k databázi.\nServer 127.0.0.1/%1 není dostupný")
+                             .arg(listener.port())))
+        << r.err.toStdString();
+}

@@ -72,7 +72,7 @@ TEST_P(Interrupt, EndsWithinASecondWith130AndLeavesNothing)
     EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(cli.exitCode(), kExitInterrupted) << err.toStdString();
     EXPECT_LE(elapsed, 1000);
-    EXPECT_TRUE(err.contains(QStringLiteral("Přerušeno."))) << err.toStdString();
+    EXPECT_EQ(err.count(QStringLiteral("Přerušeno.")), 1) << err.toStdString();
     EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 
     // Work the engine had done but not committed is gone.
@@ -96,6 +96,52 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"RunSigint", SIGINT, {"run", "%DB%", "%DIR%/long.sql"}},
                       Case{"RunSigterm", SIGTERM, {"run", "%DB%", "%DIR%/long.sql"}}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+// The structure listing stops at Ctrl+C as the other commands do, once its current query is
+// cancelled, instead of listing every other table first; it says "Přerušeno." once and writes no
+// partial listing.
+TEST(Interrupt, StructureStopsAtCtrlC)
+{
+    TestSupport::TempDatabase db;
+    db.connection().close();
+    // Many tables, made in one transaction by isql (one by one they would take minutes).
+    QByteArray script = "SET AUTODDL OFF;\n";
+    for (int i = 0; i < 800; ++i)
+        script += "CREATE TABLE T" + QByteArray::number(i) +
+                  " (A INTEGER, B VARCHAR(10), C DATE, D NUMERIC(10,2));\n";
+    script += "COMMIT;\n";
+    QProcess isql;
+    isql.start(QStringLiteral("isql-fb"),
+               {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), db.path()});
+    isql.write(script);
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(300000));
+    ASSERT_EQ(isql.exitCode(), 0) << isql.readAllStandardError().toStdString();
+
+    // How long the whole listing takes here, as the measure of the interrupted one.
+    QElapsedTimer timer;
+    timer.start();
+    QProcess whole;
+    whole.start(QStringLiteral(VELURION_CLI_PATH), {QStringLiteral("structure"), db.path()});
+    ASSERT_TRUE(whole.waitForFinished(120000));
+    ASSERT_EQ(whole.exitCode(), 0) << whole.readAllStandardError().toStdString();
+    const qint64 listing = timer.elapsed();
+
+    QProcess cli;
+    cli.start(QStringLiteral(VELURION_CLI_PATH), {QStringLiteral("structure"), db.path()});
+    ASSERT_TRUE(cli.waitForStarted());
+    QThread::msleep(unsigned(listing / 3));
+    ASSERT_EQ(cli.state(), QProcess::Running) << "the listing ended before the signal";
+    timer.restart();
+    ASSERT_EQ(::kill(pid_t(cli.processId()), SIGINT), 0);
+    ASSERT_TRUE(cli.waitForFinished(10000));
+    const qint64 elapsed = timer.elapsed();
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    EXPECT_EQ(cli.exitCode(), kExitInterrupted) << err.toStdString();
+    EXPECT_LT(elapsed, listing / 3) << "the whole listing takes " << listing << " ms";
+    EXPECT_EQ(err, QStringLiteral("Přerušeno.\n"));
+    EXPECT_TRUE(cli.readAllStandardOutput().isEmpty());
+}
 
 int main(int argc, char **argv)
 {

@@ -5,11 +5,13 @@
 #include "database/Transaction.h"
 #include "export/ExportFormats.h"
 #include "export/ExportHTML.h"
+#include "support/FirebirdServer.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -592,6 +594,9 @@ TEST_F(VelurionCli, WrongUsageIsRefusedBeforeConnecting)
         {"structure", missing, "--format", "xml"},
         {"import", missing, "KNIHY", out, "--format", "csv"},
         {"import", missing, "KNIHY", "--format", "xml"},
+        {"structure", "127.0.0.1/-1:/data/x.fdb"},
+        {"structure", "127.0.0.1/abc:/data/x.fdb"},
+        {"export", "localhost/99999:x.fdb", kSelect, out, "--format", "csv"},
     };
     for (const QStringList &args : cases) {
         const Result v = run(args);
@@ -635,4 +640,137 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// However the database is named (an alias, blanks around the name, a path relative to the
+// current folder), the output is compared with the file the engine opened: --force never writes
+// an export or a DDL script over it.
+TEST_F(VelurionCli, ForceNeverWritesOverTheDatabaseUnderAnotherName)
+{
+    m_db.connection().close();
+    const QByteArray database = readFile(m_db.path());
+    const QString root = path(QStringLiteral("root"));
+    ASSERT_TRUE(TestSupport::FirebirdServer::makeEngineRoot(root, "mojedb = " + m_db.path().toUtf8() + "\n"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD"), root);
+    const QString name = QFileInfo(m_db.path()).fileName();
+    const struct
+    {
+        const char *how;
+        QString database;
+        QString output;
+    } cases[] = {
+        {"an alias", QStringLiteral("mojedb"), m_db.path()},
+        {"a leading blank", QLatin1Char(' ') + m_db.path(), m_db.path()},
+        {"a trailing blank", m_db.path() + QLatin1Char(' '), m_db.path()},
+        {"relative to the current folder", name, m_db.path()},
+        {"an alias, the output relative", QStringLiteral("mojedb"), name},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        const QList<QStringList> commands{
+            {"export", c.database, kSelect, c.output, "--format", "csv", "--force"},
+            {"ddl", c.database, c.output, "--force"},
+        };
+        for (const QStringList &args : commands) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.setWorkingDirectory(m_db.folder());
+            p.start(QStringLiteral(VELURION_CLI_PATH), args);
+            ASSERT_TRUE(p.waitForFinished(120000));
+            const QString err = QString::fromUtf8(p.readAllStandardError());
+            EXPECT_EQ(p.exitCode(), 1) << args.first().toStdString() << ": " << err.toStdString();
+            EXPECT_TRUE(err.contains(QStringLiteral("je sama databáze, ze které se čte")))
+                << err.toStdString();
+        }
+    }
+    // Still the database (the engine itself may have changed a counter in its header page).
+    EXPECT_EQ(readFile(m_db.path()).size(), database.size());
+    EXPECT_EQ(readFile(m_db.path()).left(4), database.left(4));
+    m_db.connection().open();
+    EXPECT_EQ(rows("KNIHY").size(), 3);
+}
+
+// Standard output, a pipe and a device are written as the bytes come, without --force and never
+// replaced; a read-only file replaced with --force keeps its mode.
+TEST_F(VelurionCli, ExportsToStandardOutputPipesAndDevices)
+{
+    const QString file = path(QStringLiteral("vysledek.csv"));
+    ASSERT_EQ(runProgram({"export", m_db.path(), kSelect, file, "--format", "csv"}).code, 0);
+    const QByteArray csv = readFile(file);
+    ASSERT_FALSE(csv.isEmpty());
+    for (const char *target : {"-", "/dev/stdout"}) {
+        SCOPED_TRACE(target);
+        const Result v =
+            runProgram({"export", m_db.path(), kSelect, QString::fromLatin1(target), "--format", "csv"});
+        EXPECT_EQ(v.code, 0) << v.err.toStdString();
+        EXPECT_EQ(v.out, csv);
+    }
+    const Result ddl = runProgram({"ddl", m_db.path(), "-"});
+    EXPECT_EQ(ddl.code, 0) << ddl.err.toStdString();
+    EXPECT_TRUE(ddl.out.contains("CREATE TABLE KNIHY")) << ddl.out.toStdString();
+
+    Result v = runProgram({"export", m_db.path(), kSelect, "/dev/null", "--format", "csv"});
+    EXPECT_EQ(v.code, 0) << v.err.toStdString();
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/null")).exists());
+#ifdef Q_OS_UNIX
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    const QString fifo = path(QStringLiteral("roura"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Started while the database is closed here: a child would keep the engine's lock on it.
+    m_db.connection().close();
+    QProcess reader;
+    reader.start(QStringLiteral("cat"), {fifo});
+    ASSERT_TRUE(reader.waitForStarted());
+    v = runProgram({"export", m_db.path(), kSelect, fifo, "--format", "csv"});
+    EXPECT_EQ(v.code, 0) << v.err.toStdString();
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    EXPECT_EQ(reader.readAllStandardOutput(), csv);
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    const QString readOnly = path(QStringLiteral("jen-pro-cteni.csv"));
+    writeFile(readOnly, "stary obsah");
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+    v = runProgram({"export", m_db.path(), kSelect, readOnly, "--format", "csv", "--force"});
+    EXPECT_EQ(v.code, 0) << v.err.toStdString();
+    EXPECT_EQ(readFile(readOnly), csv);
+    ASSERT_EQ(::stat(QFile::encodeName(readOnly).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+#endif
+}
+
+// A TSV with a field for every column, its first line naming them (the program's own "run"
+// output), imports into the columns it names; a file whose lines have more fields than the columns
+// they fill is refused with nothing written, naming the line and the count.
+TEST_F(VelurionCli, TsvImportFillsTheRightColumnsOrWritesNothing)
+{
+    m_db.exec({"CREATE TABLE LIDE (ID INTEGER NOT NULL, JMENO VARCHAR(20), MESTO VARCHAR(20))",
+               "INSERT INTO LIDE VALUES (1, 'Jana', 'Praha')", "INSERT INTO LIDE VALUES (2, 'Petr', 'Brno')",
+               "CREATE TABLE KOPIE (ID INTEGER NOT NULL, JMENO VARCHAR(20), MESTO VARCHAR(20))"});
+    const QString script = path(QStringLiteral("vyber.sql"));
+    writeFile(script, "SELECT * FROM LIDE ORDER BY ID;\n");
+    const Result selected = runProgram({"run", m_db.path(), script});
+    ASSERT_EQ(selected.code, 0) << selected.err.toStdString();
+    const QString tsv = path(QStringLiteral("lide.tsv"));
+    writeFile(tsv, selected.out);
+    Result v = run({"import", m_db.path(), "KOPIE", tsv, "--format", "tsv"});
+    ASSERT_EQ(v.code, 0) << v.err.toStdString();
+    EXPECT_EQ(rows("KOPIE"), (QList<QStringList>{{"1", "Jana", "Praha"}, {"2", "Petr", "Brno"}}));
+
+    m_db.exec({"DELETE FROM KOPIE"});
+    writeFile(tsv, "cislo\tjmeno\tobec\n1\tJana\tPraha\n");
+    v = run({"import", m_db.path(), "KOPIE", tsv, "--format", "tsv"});
+    EXPECT_EQ(v.code, 1);
+    EXPECT_TRUE(QString::fromUtf8(v.err).contains(
+        QStringLiteral("Řádek 2 má 3 pole, ale soubor jich smí mít nejvýše 2")))
+        << v.err.toStdString();
+    EXPECT_TRUE(rows("KOPIE").isEmpty());
+    EXPECT_TRUE(helpText().contains(QStringLiteral("tsv: první řádek je hlavička")))
+        << helpText().toStdString();
 }

@@ -70,6 +70,32 @@ TEST(DatabaseAddress, RefusesBadPortsAndMissingParts)
     for (const char *text : {"server/0:x.fdb", "server/65536:x.fdb", "server:", "server/3050:  "}) {
         EXPECT_THROW(DatabaseAddress::parse(QString::fromUtf8(text)), Error) << text;
     }
+    // A port the engine would read its own way (a sign, letters after digits, a service name
+    // behind an address) is refused as one out of range is.
+    const struct
+    {
+        const char *text;
+        const char *port;
+    } ports[] = {
+        {"127.0.0.1/-1:/data/x.fdb", "-1"},
+        {"127.0.0.1/abc:/data/x.fdb", "abc"},
+        {"localhost/gds_db:x.fdb", "gds_db"},
+        {"[::1]/abc:x.fdb", "abc"},
+        {"server/-1:x.fdb", "-1"},
+        {"server/+3050:x.fdb", "+3050"},
+        {"server/3050x:x.fdb", "3050x"},
+        {"server/:x.fdb", ""},
+    };
+    for (const auto &p : ports) {
+        try {
+            DatabaseAddress::parse(QString::fromUtf8(p.text));
+            ADD_FAILURE() << p.text << ": accepted";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Neplatné číslo portu „%1“; povolené je 1 až 65535.")
+                                       .arg(QString::fromUtf8(p.port)))
+                << p.text;
+        }
+    }
     EXPECT_THROW(DatabaseAddress::server(QStringLiteral(""), 0, QStringLiteral("x")), Error);
     EXPECT_THROW(DatabaseAddress::server(QStringLiteral("my host"), 0, QStringLiteral("x")), Error);
     EXPECT_THROW(DatabaseAddress::server(QStringLiteral("h"), 70000, QStringLiteral("x")), Error);

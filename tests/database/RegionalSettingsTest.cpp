@@ -314,3 +314,46 @@ TEST(FieldText, DecimalsOutOfRangeAreRefusedNotWrapped)
 }
 
 } // namespace
+
+// Patterns that carry a word of their own ("г." in Bulgarian dates, "ч." in its times, "시" in
+// Korean times) read the locale's own texts back; the word is matched against the pattern's text,
+// which must outlive the match (an AddressSanitizer build caught a use after free here).
+TEST(RegionalSettings, PatternWordsReadBack)
+{
+    const struct
+    {
+        const char *locale;
+        const char *date;
+        QDate expected;
+    } dates[] = {
+        {"bg_BG", "1.01.1925 г.", QDate(1925, 1, 1)},
+        {"bg_BG", "31.12.99 г.",
+         QDate(RegionalSettings::expandTwoDigitYear(99, QDate::currentDate().year()), 12, 31)},
+        {"hu_HU", "1925. 01. 01.", QDate(1925, 1, 1)},
+        {"sr_RS", "1.1.1925.", QDate(1925, 1, 1)},
+    };
+    for (const auto &c : dates) {
+        SCOPED_TRACE(c.locale);
+        const RegionalSettings rs = RegionalSettings::fromLocale(QLocale(QString::fromLatin1(c.locale)));
+        int y = 0, m = 0, d = 0;
+        ASSERT_TRUE(rs.parseDate(QString::fromUtf8(c.date), y, m, d)) << c.date;
+        EXPECT_EQ(QDate(y, m, d), c.expected) << c.date;
+    }
+    const struct
+    {
+        const char *locale;
+        const char *time;
+        QTime expected;
+    } times[] = {
+        {"bg_BG", "14:07:09 ч.", QTime(14, 7, 9)},
+        {"ko_KR", "오후 2시 7분 9초", QTime(14, 7, 9)},
+        {"ja_JP", "14時07分09秒", QTime(14, 7, 9)},
+    };
+    for (const auto &c : times) {
+        SCOPED_TRACE(c.locale);
+        const RegionalSettings rs = RegionalSettings::fromLocale(QLocale(QString::fromLatin1(c.locale)));
+        int h = 0, m = 0, s = 0, f = 0;
+        ASSERT_TRUE(rs.parseTime(QString::fromUtf8(c.time), h, m, s, f)) << c.time;
+        EXPECT_EQ(QTime(h, m, s), c.expected) << c.time;
+    }
+}

@@ -1,7 +1,10 @@
 #include "history/Historie.h"
+#include "history/IniFile.h"
 #include "history/RozdelitText.h"
 
 #include <stdexcept>
+
+#include "database/Error.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -338,4 +341,59 @@ TEST_F(HistorieTest, OptionsKeepTheirDefaultsUntilSetAndLeaveTheRestOfTheFile)
     // A value that is neither 1 nor 0 is not an answer.
     writeFile(m_ini, "[Volby]\r\nPlanAStatistiky=ano\r\n");
     EXPECT_TRUE(settings.option("PlanAStatistiky", true));
+}
+
+// A file name with a line break or another control character never reaches the settings file:
+// written raw it would end its line, and what follows would be read as keys of its own (an
+// injected account the batch tool then connects with). Such an entry is not kept; what the file
+// held stays, and it reads back the same.
+TEST_F(HistorieTest, ControlCharactersNeverReachTheFile)
+{
+    const struct
+    {
+        const char *name;
+        QString path;
+    } cases[] = {
+        {"CR LF", QStringLiteral("/data/a.fdb\r\n[Pripojeni]\r\nUzivatel=EVIL\r\nHeslo=x")},
+        {"LF", QStringLiteral("/data/a.fdb\n[Pripojeni]\nUzivatel=EVIL")},
+        {"CR", QStringLiteral("/data/a.fdb\r[Pripojeni]\rUzivatel=EVIL")},
+        {"TAB", QStringLiteral("/data/a\tb.fdb")},
+        {"SOH", QStringLiteral("/data/a\x01"
+                               "b.fdb")},
+        {"DEL", QStringLiteral("/data/a\x7f"
+                               "b.fdb")},
+        {"NEL", QStringLiteral("/data/a") + QChar(0x85) + QStringLiteral("b.fdb")},
+        {"line separator", QStringLiteral("/data/a") + QChar(0x2028) + QStringLiteral("b.fdb")},
+        {"paragraph separator", QStringLiteral("/data/a") + QChar(0x2029) + QStringLiteral("b.fdb")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_ini);
+        QStringList list = emptyHistory();
+        ASSERT_TRUE(rememberConnection(m_ini, QStringLiteral("/data/ucto.fdb"), list));
+        const QByteArray before = readFile(m_ini);
+
+        EXPECT_FALSE(rememberConnection(m_ini, c.path, list));
+        EXPECT_EQ(list.at(0), QStringLiteral("/data/ucto.fdb"));
+        EXPECT_EQ(readFile(m_ini), before);
+
+        // However the entry came into the list, saving writes a free slot instead.
+        QStringList edited = list;
+        PrevzitHistoriiZeSeznamu(QStringList{c.path, QStringLiteral("/data/ucto.fdb")}, edited, kHigh);
+        EXPECT_EQ(edited.at(0), kVolnaPolozka);
+        QStringList forced = list;
+        forced[1] = c.path;
+        UlozitHistorii(m_ini, forced, kHigh);
+        QStringList read;
+        NacistHistorii(m_ini, read, kHigh);
+        EXPECT_EQ(read.at(0), QStringLiteral("/data/ucto.fdb"));
+        EXPECT_EQ(read.at(1), kVolnaPolozka);
+        EXPECT_EQ(Settings(m_dir.path()).account().user, QStringLiteral("SYSDBA"));
+        EXPECT_FALSE(readFile(m_ini).contains("EVIL"));
+        EXPECT_FALSE(readFile(m_ini).contains("Pripojeni"));
+
+        // The last gate: the settings file itself takes no such value.
+        IniFile ini(m_ini);
+        EXPECT_THROW(ini.setValue("Historie", "Hist1", c.path), FileError);
+    }
 }

@@ -83,3 +83,33 @@ TEST(ServerLogins, KeepsAsManyAsTheHistoryNewestFirst)
     EXPECT_FALSE(logins.find(DatabaseAddress::parse(QStringLiteral("srv2:/db.fdb"))).has_value());
     EXPECT_TRUE(logins.find(DatabaseAddress::parse(QStringLiteral("srv3:/db.fdb"))).has_value());
 }
+
+// A login with a line break in its path, user or role is not kept: the settings file would read
+// it back as keys of its own.
+TEST(ServerLogins, KeepsNoLoginWithALineBreak)
+{
+    const struct
+    {
+        const char *name;
+        QString path, user, role;
+    } cases[] = {
+        {"path", QStringLiteral("/srv/a.fdb\r\n[Pripojeni]\r\nUzivatel=EVIL"), QStringLiteral("JANA"), {}},
+        {"user", QStringLiteral("/srv/a.fdb"), QStringLiteral("JANA\n[Pripojeni]\nUzivatel=EVIL"), {}},
+        {"role", QStringLiteral("/srv/a.fdb"), QStringLiteral("JANA"), QStringLiteral("R\rUzivatel=EVIL")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("brizolan.ini"));
+        ServerLogins(ini).remember(login(QStringLiteral("db/3050:/srv/b.fdb"), QStringLiteral("PETR")));
+        ServerLogin l = login(QStringLiteral("db/3050:") + c.path, c.user);
+        l.role = c.role;
+        ServerLogins(ini).remember(l);
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        EXPECT_FALSE(text.contains("EVIL")) << text.toStdString();
+        EXPECT_EQ(Settings(dir.path()).account().user, QStringLiteral("SYSDBA"));
+        EXPECT_TRUE(ServerLogins(ini).find(DatabaseAddress::parse(QStringLiteral("db/3050:/srv/b.fdb"))));
+    }
+}

@@ -2,6 +2,7 @@
 // read-only program folder. Nothing the user had in the file is ever lost.
 #include "database/Error.h"
 #include "history/Historie.h"
+#include "support/BoundByPermissions.h"
 #include "support/SmallDisk.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <functional>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -148,52 +150,117 @@ TEST(SettingsFile, FullDiskKeepsTheWholeFile)
 }
 
 #ifdef Q_OS_UNIX
-// Run only as the child of ReadOnlyFolderStillSaves, as a user who may not create files there.
-TEST(SettingsFileChild, DISABLED_SavesTheHistory)
+namespace {
+// Whether a new file can be made in the folder, tried for real: root's access() judges by its
+// permitted capabilities, not by the ones this thread has left.
+bool folderTakesNewFiles(const QString &folder)
 {
-    const QString ini = qEnvironmentVariable("VELURION_TEST_READONLY_INI");
-    if (ini.isEmpty())
-        GTEST_SKIP() << "runs only as the child of SettingsFile.ReadOnlyFolderStillSaves";
-    ASSERT_NE(::access(QFile::encodeName(QFileInfo(ini).path()).constData(), W_OK), 0)
-        << "the folder must refuse new files";
-    UlozitHistorii(ini, historyWith(QStringLiteral("/nova.fdb")), kHigh);
+    QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
+    if (!probe.open(QIODevice::WriteOnly))
+        return false;
+    probe.remove();
+    return true;
 }
 
-// A writable settings file in a folder that allows no new file (the program folder under
-// Program Files) is written in place.
+// A settings file in a folder that allows no new file (the program folder under Program Files);
+// the file itself writable. Runs fn bound by permissions, even as root (see
+// runBoundByPermissions), and puts the folder back; returns why it could not, for the test to
+// skip with.
+QString inReadOnlyFolder(const QString &folder, const std::function<void()> &fn)
+{
+    if (::chmod(QFile::encodeName(folder).constData(), 0555) != 0)
+        return QStringLiteral("cannot make %1 read-only").arg(folder);
+    QString reason;
+    try {
+        reason = TestSupport::runBoundByPermissions([&] {
+            if (folderTakesNewFiles(folder)) {
+                reason =
+                    QStringLiteral("the folder still takes new files (a file system without permissions?)");
+                return;
+            }
+            fn();
+        });
+    } catch (...) {
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        throw;
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    return reason;
+}
+} // namespace
+
+// A writable settings file in a folder that allows no new file is written in place, wherever the
+// test runs (root in a mode-700 home folder, an ordinary user).
 TEST(SettingsFile, ReadOnlyFolderStillSaves)
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("brizolan.ini"));
     writeFile(ini, kText.toUtf8());
-    // Root may write anywhere: the child runs as "nobody", who owns the file but not the folder.
-    const bool root = ::geteuid() == 0;
-    if (root) {
-        ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), 65534, 65534), 0);
-    }
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
-
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELURION_TEST_READONLY_INI"), ini);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setChildProcessModifier([root] {
-        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(99);
-    });
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=SettingsFileChild.DISABLED_SavesTheHistory"),
-                 QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray output = child.readAll();
-    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
-    EXPECT_EQ(child.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("[       OK ] SettingsFileChild.DISABLED_SavesTheHistory"))
-        << output.constData();
+    const QString reason = inReadOnlyFolder(
+        dir.path(), [&] { UlozitHistorii(ini, historyWith(QStringLiteral("/nova.fdb")), kHigh); });
+    if (!reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
     const QByteArray saved = readFile(ini);
     EXPECT_TRUE(saved.contains("Hist1=/nova.fdb\r\n")) << saved.constData();
     EXPECT_TRUE(saved.startsWith("[Pripojeni]\r\nUzivatel=spravce\r\n")) << saved.constData();
     EXPECT_TRUE(saved.contains("[Jine]\r\nklic=hodnota\r\n")) << saved.constData();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("brizolan.ini")});
+}
+
+// In a read-only folder on a full disk, a rewrite in place takes its room before it touches a
+// byte: a longer text is refused with the old file whole (once it was cut to 4,096 bytes), a text
+// that fits where the old one was is written.
+TEST(SettingsFile, ReadOnlyFolderOnAFullDiskKeepsTheWholeFile)
+{
+    QString longHistory = kText;
+    for (int i = 0; i < 60; ++i)
+        longHistory +=
+            QStringLiteral("klic%1=/data/archiv/ucetnictvi-%1/databaze-s-dlouhym-nazvem.fdb\r\n").arg(i);
+    const struct
+    {
+        const char *name;
+        QString entry; // the new first history entry
+        bool fits;
+    } cases[] = {
+        {"a longer file", QStringLiteral("/") + QString(12000, QLatin1Char('x')) + QStringLiteral(".fdb"),
+         false},
+        {"a shorter file", QStringLiteral("/a.fdb"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk(64);
+        if (!disk.available())
+            GTEST_SKIP() << disk.reason().toStdString();
+        const QString ini = disk.filePath(QStringLiteral("brizolan.ini"));
+        QString hist = longHistory + QStringLiteral("[Historie]\r\n");
+        for (int i = 1; i <= kHigh + 1; ++i)
+            hist +=
+                QStringLiteral("Hist%1=/stara/cesta/k/databazi/s/dlouhym/nazvem/soubor-%1.fdb\r\n").arg(i);
+        writeFile(ini, hist.toUtf8());
+        disk.fill();
+        QString message;
+        const QString reason = inReadOnlyFolder(disk.path(), [&] {
+            try {
+                UlozitHistorii(ini, historyWith(c.entry), kHigh);
+            } catch (const FileError &e) {
+                message = e.message();
+            }
+        });
+        if (!reason.isEmpty())
+            GTEST_SKIP() << reason.toStdString();
+        const QByteArray saved = readFile(ini);
+        if (c.fits) {
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+            EXPECT_TRUE(saved.contains("Hist1=/a.fdb\r\n")) << saved.constData();
+            EXPECT_TRUE(saved.contains("klic59=")) << saved.constData();
+        } else {
+            EXPECT_TRUE(message.contains(QStringLiteral("Na disku není dost místa")))
+                << message.toStdString();
+            EXPECT_EQ(saved, hist.toUtf8());
+        }
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({QStringLiteral("brizolan.ini"), QStringLiteral("filler")}));
+    }
 }
 #endif

@@ -186,7 +186,7 @@ TEST_F(Nacitani, TextLinesBlankShortLongAndTabOnly)
                                 "  \n"
                                 "kratky\n"
                                 "\t\t\n"
-                                "p\tq\t7\tnavic\n"
+                                "p\tq\t7\n"
                                 "cr\tonly\r"
                                 "posledni\tbez\t9"));
     ASSERT_EQ(m_tab.recordCount(), 5);
@@ -207,7 +207,7 @@ TEST_F(Nacitani, TextEmptyValuesAndTableWithoutId)
     EXPECT_FALSE(m_tab.isNull(0, 1));
 
     openTable({field("KOD", FieldType::ftString, 10), field("A", FieldType::ftString, 10)});
-    NacistCSV(m_tab, writeInput("h\na\tb\n"));
+    NacistCSV(m_tab, writeInput("h\na\n"));
     ASSERT_EQ(m_tab.recordCount(), 1);
     EXPECT_EQ(rowTexts(0), QStringList({"<null>", "a"}));
 }
@@ -385,6 +385,136 @@ TEST_F(Nacitani, XmlEncodingErrorNamesTheLineOfTheByte)
                 << c.name << ": " << e.what();
         }
     }
+}
+
+// A line with more fields than the columns it fills would land its values in the wrong columns
+// or lose them: it is refused, naming the line and the count, before any record is added. A
+// header line that names every column over records that carry every column (the program's own
+// "run" output) maps the fields by name, in any order and letter case; the id column is numbered
+// all the same.
+TEST_F(Nacitani, TextFieldsLandInTheirColumnsOrTheFileIsRefused)
+{
+    const QVector<FieldDef> cities = {field("ID", FieldType::ftInteger, 0, true),
+                                      field("NAZEV", FieldType::ftString, 20),
+                                      field("MESTO", FieldType::ftString, 20)};
+    const QVector<FieldDef> codes = {field("KOD", FieldType::ftString, 5, true),
+                                     field("NAZEV", FieldType::ftString, 20)};
+    const struct
+    {
+        const char *name;
+        QVector<FieldDef> table;
+        QByteArray content;
+        QList<QStringList> rows; // when loaded
+        const char *refusal;     // the message begins so; nothing is loaded
+        bool byName;
+    } cases[] = {
+        {"the layout: every column after the first",
+         cities,
+         "hlavicka\nBabicka\tPraha\nMaj\tBrno\n",
+         {{"1", "Babicka", "Praha"}, {"2", "Maj", "Brno"}},
+         nullptr,
+         false},
+        {"a header naming every column",
+         cities,
+         "ID\tNAZEV\tMESTO\n7\tBabicka\tPraha\n8\tMaj\tBrno\n",
+         {{"1", "Babicka", "Praha"}, {"2", "Maj", "Brno"}},
+         nullptr,
+         true},
+        {"named in another order and case, with a mark",
+         cities,
+         "\xEF\xBB\xBFmesto\tId\tnazev\r\nPraha\t7\tBabicka\r\nBrno\t\tMaj\r\n",
+         {{"1", "Babicka", "Praha"}, {"2", "Maj", "Brno"}},
+         nullptr,
+         true},
+        {"a header naming every column over lines of the layout",
+         cities,
+         "ID\tNAZEV\tMESTO\nBabicka\tPraha\n",
+         {{"1", "Babicka", "Praha"}},
+         nullptr,
+         false},
+        {"named, a short line after a full one",
+         cities,
+         "ID\tNAZEV\tMESTO\n1\tBabicka\tPraha\n2\tMaj\n",
+         {{"1", "Babicka", "Praha"}, {"2", "Maj", "<null>"}},
+         nullptr,
+         true},
+        {"first column no id, a field for it too",
+         codes,
+         "h\nA1\tBabicka\n",
+         {},
+         "Řádek 2 má 2 pole, ale soubor jich smí mít nejvýše 1",
+         false},
+        {"named, first column no id", codes, "KOD\tNAZEV\nA1\tBabicka\n", {{"A1", "Babicka"}}, nullptr, true},
+        {"as many fields as columns, header not naming them",
+         cities,
+         "cislo\tjmeno\tobec\n1\tBabicka\tPraha\n",
+         {},
+         "Řádek 2 má 3 pole, ale soubor jich smí mít nejvýše 2",
+         false},
+        {"one line too long among good ones",
+         cities,
+         "h\nBabicka\tPraha\n\nMaj\tBrno\tnavic\n",
+         {},
+         "Řádek 4 má 3 pole, ale soubor jich smí mít nejvýše 2",
+         false},
+        {"an empty extra field", cities, "h\nBabicka\tPraha\t\n", {}, "Řádek 2 má 3 pole", false},
+        {"five fields", cities, "h\na\tb\tc\td\te\n", {}, "Řádek 2 má 5 polí", false},
+        {"named, a line longer than the header",
+         cities,
+         "ID\tNAZEV\tMESTO\n1\ta\tb\n2\ta\tb\tc\n",
+         {},
+         "Řádek 3 má 4 pole, ale první řádek souboru pojmenovává jen 3 pole",
+         true},
+        {"a column named twice is no naming header",
+         cities,
+         "NAZEV\tNAZEV\tMESTO\n1\tBabicka\tPraha\n",
+         {},
+         "Řádek 2 má 3 pole",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        openTable(c.table);
+        TsvLayout layout;
+        try {
+            NacistCSV(m_tab, writeInput(c.content), &layout);
+            EXPECT_EQ(c.refusal, nullptr) << "loaded";
+        } catch (const LoadError &e) {
+            ASSERT_NE(c.refusal, nullptr) << e.what();
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.refusal))) << e.what();
+            EXPECT_GT(e.line(), 1);
+        }
+        EXPECT_EQ(layout.byName, c.byName);
+        ASSERT_EQ(m_tab.recordCount(), c.rows.size());
+        for (int r = 0; r < c.rows.size(); ++r)
+            EXPECT_EQ(rowTexts(r), c.rows.at(r));
+    }
+}
+
+// The message says where each field goes and how to make the file fit.
+TEST_F(Nacitani, TextRefusalSaysTheLayout)
+{
+    openTable({field("ID", FieldType::ftInteger, 0, true), field("NAZEV", FieldType::ftString, 20),
+               field("MESTO", FieldType::ftString, 20)});
+    TsvLayout layout;
+    try {
+        NacistCSV(m_tab, writeInput("ID\tJMENO\tMESTO\n1\tBabicka\tPraha\n"), &layout);
+        FAIL() << "loaded";
+    } catch (const LoadError &e) {
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("Řádek 2 má 3 pole, ale soubor jich smí mít nejvýše 2: první pole patří do "
+                           "druhého sloupce tabulky (ID ← číslo záznamu, NAZEV ← pole 1, MESTO ← pole 2). "
+                           "Vynechte v souboru pole navíc, nebo do prvního řádku napište názvy všech "
+                           "sloupců tabulky (ID, NAZEV, MESTO) oddělené tabulátorem; pole se pak přiřadí "
+                           "podle názvů."));
+        EXPECT_EQ(e.line(), 2);
+    }
+    EXPECT_EQ(layout.describe(m_tab.fieldDefs()),
+              QStringLiteral("ID ← číslo záznamu, NAZEV ← pole 1, MESTO ← pole 2"));
+    openTable({field("KOD", FieldType::ftString, 5), field("NAZEV", FieldType::ftString, 20)});
+    NacistCSV(m_tab, writeInput("h\nBabicka\n"), &layout);
+    EXPECT_EQ(layout.describe(m_tab.fieldDefs()), QStringLiteral("KOD zůstane prázdný, NAZEV ← pole 1"));
 }
 
 #ifdef Q_OS_UNIX

@@ -170,9 +170,15 @@ TEST_F(OknoImportu, OpenAsksForATableThenLoadsByTheChosenFilter)
     EXPECT_EQ(m_window.MDataset1().recordCount(), 3);
     EXPECT_EQ(counter(), "3 z 3");
 
-    // Another table: its columns replace the first table's.
+    // The window says which field of the file went to which column.
+    EXPECT_EQ(
+        child<QLabel>("La_Rozlozeni")->text(),
+        "Pole souboru v pořadí (první řádek se přeskakuje): ID ← číslo záznamu, A ← pole 1, B ← pole 2");
+    EXPECT_FALSE(child<QLabel>("La_Rozlozeni")->isHidden());
+
+    // Another table: its columns replace the first table's. Its first column takes no field.
     selectTable("T2");
-    m_prompts.chooseFile(tsv, 2);
+    m_prompts.chooseFile(writeInput("c.csv", "KOD\tX\nq\nr\ns\n"), 2);
     m_window.Tl_OtevritSouborClick();
     ASSERT_EQ(m_window.MDataset1().fieldCount(), 2);
     EXPECT_EQ(m_window.MDataset1().field(0).name, "KOD");
@@ -288,6 +294,38 @@ TEST_F(OknoImportu, EscAsksBeforeDroppingRecordsNotImported)
     esc();
     EXPECT_EQ(m_prompts.messages.size(), poImportu);
     EXPECT_FALSE(m_window.MDataset1().isActive());
+}
+
+// Which field of a tab-separated file goes to which column shows above the grid, by name when the
+// first line names every column, and also when the file is refused for a line the table cannot
+// hold; an XML file hides it.
+TEST_F(OknoImportu, ShowsWhichFieldGoesToWhichColumn)
+{
+    QLabel *rozlozeni = child<QLabel>("La_Rozlozeni");
+    EXPECT_TRUE(rozlozeni->isHidden());
+    selectTable("T1");
+    m_prompts.chooseFile(writeInput("n.csv", "B\tID\tA\n5\t9\tx\n"), 2);
+    m_window.Tl_OtevritSouborClick();
+    EXPECT_EQ(rozlozeni->text(),
+              "Pole souboru podle názvů v prvním řádku: ID ← číslo záznamu, A ← pole 3, B ← pole 1");
+    EXPECT_FALSE(rozlozeni->isHidden());
+    ASSERT_EQ(m_window.MDataset1().recordCount(), 1);
+    EXPECT_EQ(m_window.MDataset1().text(0, 0), "1");
+    EXPECT_EQ(m_window.MDataset1().text(0, 1), "x");
+    EXPECT_EQ(m_window.MDataset1().text(0, 2), "5");
+
+    m_prompts.chooseFile(writeInput("s.csv", "cislo\tnazev\thodnota\n9\tx\t5\n"), 2);
+    m_window.Tl_OtevritSouborClick();
+    EXPECT_TRUE(lastMessage().startsWith("  | Chyba | Řádek 2 má 3 pole, ale soubor jich smí mít nejvýše 2"))
+        << lastMessage().toStdString();
+    EXPECT_EQ(
+        rozlozeni->text(),
+        "Pole souboru v pořadí (první řádek se přeskakuje): ID ← číslo záznamu, A ← pole 1, B ← pole 2");
+    EXPECT_EQ(m_window.MDataset1().recordCount(), 0);
+
+    m_prompts.chooseFile(writeInput("a.xml", "<data><z><A>x</A></z></data>"), 1);
+    m_window.Tl_OtevritSouborClick();
+    EXPECT_TRUE(rozlozeni->isHidden());
 }
 
 } // namespace

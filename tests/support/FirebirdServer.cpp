@@ -332,6 +332,20 @@ QString FirebirdServer::clientRoot(const QString &wireCrypt)
     return root;
 }
 
+bool FirebirdServer::addAlias(const QString &name, const QString &path)
+{
+    QFile f(m_root + QStringLiteral("/databases.conf"));
+    return f.open(QIODevice::Append) && f.write(name.toUtf8() + " = " + path.toUtf8() + "\n") > 0 &&
+           f.flush();
+}
+
+bool FirebirdServer::makeEngineRoot(const QString &root, const QByteArray &databasesConf)
+{
+    const QString engine = engineFolder();
+    return !engine.isEmpty() && QDir().mkpath(root) && mirrorEngine(engine, root) &&
+           writeFile(root + QStringLiteral("/databases.conf"), databasesConf);
+}
+
 void FirebirdServer::stop()
 {
     if (!m_process)

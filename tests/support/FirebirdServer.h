@@ -49,6 +49,14 @@ public:
     // through FIREBIRD in a child process, with WireCrypt set as given.
     QString clientRoot(const QString &wireCrypt);
 
+    // Makes the server know path under the alias name (its databases.conf, read again at the next
+    // attachment); false when the file cannot be written.
+    bool addAlias(const QString &name, const QString &path);
+
+    // Mirrors the installed engine into root, for a process run with FIREBIRD=root; databasesConf
+    // becomes root's databases.conf. False when a file cannot be made.
+    static bool makeEngineRoot(const QString &root, const QByteArray &databasesConf = {});
+
     // A TCP port on 127.0.0.1 that nothing listens on at the moment of the call.
     static int freePort();
 

@@ -39,6 +39,7 @@ Timport::Timport(Connection &conn, Query &dotaz, const QStringList &tabulky, Pro
     setWindowTitle(QStringLiteral("Import záznamů"));
     m_ui->La_Pocitadlo->clear();
     m_ui->La_Soubor->clear();
+    m_ui->La_Rozlozeni->hide();
     m_ui->CB_Tabulky->clear();
     m_ui->CB_Tabulky->addItems(tabulky);
     m_ui->CB_Tabulky->setCurrentIndex(-1);
@@ -91,6 +92,18 @@ void Timport::DataSource1DataChange()
     m_ui->DBNavigator1_Posledni->setEnabled(k < n);
 }
 
+void Timport::ZobrazitRozlozeni(const TsvLayout &rozlozeni)
+{
+    // Nothing was read from the file: no header line, or the file could not be opened.
+    if (rozlozeni.fieldOfColumn.isEmpty())
+        return;
+    m_ui->La_Rozlozeni->setText(
+        (rozlozeni.byName ? QStringLiteral("Pole souboru podle názvů v prvním řádku: ")
+                          : QStringLiteral("Pole souboru v pořadí (první řádek se přeskakuje): ")) +
+        rozlozeni.describe(m_tabulka.fieldDefs()));
+    m_ui->La_Rozlozeni->show();
+}
+
 void Timport::ZobrazitChybu(const QString &zprava)
 {
     ZobrazitVarovani(m_prompts, QStringLiteral(" "), QStringLiteral("Chyba"), zprava, QString(), this);
@@ -126,6 +139,8 @@ void Timport::Tl_OtevritSouborClick()
         return;
     }
     m_ui->La_Soubor->clear();
+    m_ui->La_Rozlozeni->clear();
+    m_ui->La_Rozlozeni->hide();
 
     Prompts::FileDialog dialog;
     dialog.title = QStringLiteral("Vyberte soubor ...");
@@ -146,7 +161,14 @@ void Timport::Tl_OtevritSouborClick()
             ZobrazitInformaci(m_prompts, QStringLiteral("Import"),
                               QStringLiteral("Dokument XMl je zpracován."), this);
         } else if (volba.filterIndex == 2) {
-            NacistCSV(m_tabulka, volba.fileName);
+            TsvLayout rozlozeni;
+            try {
+                NacistCSV(m_tabulka, volba.fileName, &rozlozeni);
+            } catch (...) {
+                ZobrazitRozlozeni(rozlozeni);
+                throw;
+            }
+            ZobrazitRozlozeni(rozlozeni);
         }
     } catch (const std::exception &) {
         ZobrazitChybu(currentErrorMessage());

@@ -10,6 +10,7 @@ class Connection;
 class ColumnBackgroundDelegate;
 class Prompts;
 class Query;
+struct TsvLayout;
 
 namespace Ui {
 class Timport;
@@ -40,6 +41,8 @@ public:
 private:
     void DataSource1DataChange();
     void ZobrazitChybu(const QString &zprava);
+    // Which field of the tab-separated file went to which column.
+    void ZobrazitRozlozeni(const TsvLayout &rozlozeni);
 
     std::unique_ptr<Ui::Timport> m_ui;
     Connection &m_spojeni;
