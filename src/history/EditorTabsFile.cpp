@@ -81,7 +81,7 @@ void EditorTabsFile::write(const State &state) const
     root.insert(QLatin1String("version"), 1);
     root.insert(QLatin1String("current"), state.current);
     root.insert(QLatin1String("tabs"), tabs);
-    AtomicFile file(m_path, QStringLiteral("Soubor textu záložek"));
+    AtomicFile file(m_path, QStringLiteral("Soubor textu záložek"), AtomicFile::Access::Private);
     file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
     file.commit();
 }

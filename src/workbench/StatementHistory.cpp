@@ -181,8 +181,8 @@ void StatementHistory::appendLine(const QByteArray &line)
 {
     QFile file(m_path);
     if (!file.exists()) {
-        // A new file is made as every file of the program is, with its rights.
-        AtomicFile created(m_path, QStringLiteral("Historii příkazů"));
+        // A new file is made as every file of the program is; statements are for its owner only.
+        AtomicFile created(m_path, QStringLiteral("Historii příkazů"), AtomicFile::Access::Private);
         created.write(line);
         created.commit();
         return;
@@ -227,7 +227,7 @@ void StatementHistory::trimLocked()
     QByteArray bytes;
     for (const Entry &e : reduced(readOldestFirst()))
         bytes += lineOf(e);
-    AtomicFile file(m_path, QStringLiteral("Historii příkazů"));
+    AtomicFile file(m_path, QStringLiteral("Historii příkazů"), AtomicFile::Access::Private);
     file.write(bytes);
     file.commit();
 }

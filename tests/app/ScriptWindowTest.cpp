@@ -633,6 +633,10 @@ TEST_F(ScriptWindow, TabsTextKeptOnQuitAndBackAtTheNextStart)
     EXPECT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(readFile(a), QByteArray("select 1 from rdb$database;\n"));
     ASSERT_TRUE(QFileInfo::exists(kept));
+    // The kept text may hold statements with logins: for its owner only.
+    EXPECT_EQ(QFile::permissions(kept) &
+                  ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFileDevice::Permissions());
 
     // The next start: every tab as it was left, the caret too.
     window = std::make_unique<THlavni>(prompts, programFolder.path());

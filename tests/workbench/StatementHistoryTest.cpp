@@ -260,4 +260,19 @@ TEST_F(StatementHistoryTest, FullDiskLosesNothingThatWasThere)
     EXPECT_EQ(StatementHistory(file).entries().size(), 20);
 }
 
+TEST_F(StatementHistoryTest, IsReadableByItsOwnerOnly)
+{
+    const auto others = ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    StatementHistory history(path());
+    ASSERT_TRUE(history.append(kKnihovna, QStringLiteral("select 1 from rdb$database"), at(0)));
+    EXPECT_EQ(QFile::permissions(path()) & others, QFileDevice::Permissions());
+
+    // A file an older version left readable by everyone becomes private at the next trim.
+    ASSERT_TRUE(
+        QFile::setPermissions(path(), QFile::permissions(path()) | QFile::ReadOther | QFile::ReadGroup));
+    history.trim();
+    EXPECT_EQ(QFile::permissions(path()) & others, QFileDevice::Permissions());
+    EXPECT_EQ(history.entries().size(), 1);
+}
+
 } // namespace
