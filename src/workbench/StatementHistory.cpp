@@ -12,6 +12,7 @@
 
 #include "database/AtomicFile.h"
 #include "database/Error.h"
+#include "workbench/PasswordFilter.h"
 
 namespace {
 
@@ -20,13 +21,6 @@ FileError readFailed(const QString &path, const QString &why)
     return FileError(
         QStringLiteral("Historii příkazů \"%1\" nelze přečíst: %2").arg(QDir::toNativeSeparators(path), why),
         path);
-}
-
-bool givesPassword(const QString &sql)
-{
-    static const QRegularExpression password(QStringLiteral("\\bPASSWORD\\s*'"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    return password.match(sql).hasMatch();
 }
 
 } // namespace
@@ -71,7 +65,7 @@ QList<StatementHistory::Entry> StatementHistory::readOldestFirst() const
 
 bool StatementHistory::append(const QString &database, const QString &sql, const QDateTime &time)
 {
-    if (sql.trimmed().isEmpty() || sql.size() > kMaxLength || givesPassword(sql))
+    if (sql.trimmed().isEmpty() || sql.size() > kMaxLength || mentionsPassword(sql))
         return false;
     QList<Entry> list = readOldestFirst();
     list.removeIf([&](const Entry &e) { return e.database == database && e.sql == sql; });
