@@ -15,6 +15,7 @@
 #include <Qsci/qscicommandset.h>
 
 #include "app/ScriptTabs.h"
+#include "app/TextEndCheck.h"
 #include "app/SqlCompleter.h"
 #include "app/StatementHistoryDialog.h"
 #include "app/THlavni.h"
@@ -318,6 +319,9 @@ void ScriptActions::runScript()
             int(editor->SendScintilla(SqlEditor::SCI_LINEFROMPOSITION, static_cast<unsigned long>(from))) + 1;
         origin.terminator = ScriptSplitter::terminatorAt(whole, origin.offset);
     }
+    if (refuseTextEndingEarly(m_prompts, &m_window, script,
+                              to > from ? editorPosition(editor, from) : SqlText::Position{}))
+        return;
     auto run = std::make_shared<Run>();
     run->tab = tab;
     run->statements = ScriptSplitter::split(script, origin);
@@ -439,6 +443,9 @@ void ScriptActions::runStatementAtCaret()
             &m_window);
         return;
     }
+    if (refuseTextEndingEarly(m_prompts, &m_window, s->text,
+                              SqlText::advance({}, QStringView(text).left(s->start))))
+        return;
     m_window.spustitPrikaz(toCrLf(s->text));
 }
 

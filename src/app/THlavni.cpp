@@ -23,6 +23,7 @@
 #include "about/OProgramu.h"
 #include "app/AccessibleNames.h"
 #include "app/ScriptActions.h"
+#include "app/TextEndCheck.h"
 #include "app/ServerConnections.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseFileState.h"
@@ -557,11 +558,16 @@ void THlavni::Akce_SpustitSQLExecute()
     if (prikazBezi())
         return;
     QString sql;
+    SqlText::Position od;
     if (SqlEditor *editor = aktivniEditor()) {
         sql = editor->selectedTextCrLf();
-        if (sql.isEmpty())
+        if (!sql.isEmpty())
+            od = editorPosition(editor, editor->SendScintilla(SqlEditor::SCI_GETSELECTIONSTART));
+        else
             sql = editor->textCrLf();
     }
+    if (refuseTextEndingEarly(m_prompts, this, sql, od))
+        return;
     spustitPrikaz(sql);
 }
 

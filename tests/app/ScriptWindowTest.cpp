@@ -370,6 +370,50 @@ TEST_F(ScriptWindow, CtrlEnterRunsOnlyTheStatementUnderTheCaret)
                                  "select count(*) from T", "insert into T values (2)"}));
 }
 
+TEST_F(ScriptWindow, ANulInTheEditorIsRefusedBeforeAnythingRuns)
+{
+    // The engine ends the text at a NUL: "DELETE FROM T<NUL> WHERE ID = 12345" would empty T.
+    TempDatabase db(
+        {QStringLiteral("create table T (ID integer)"), QStringLiteral("insert into T values (1)")});
+    connectNew(db);
+    const QByteArray bytes("insert into T values (2);\r\nDELETE FROM T\0 WHERE ID = 12345;\r\n", 61);
+    const struct
+    {
+        const char *name;
+        std::function<void()> start;
+    } cases[] = {
+        {"F9", [&] { action("Akce_SpustitSQL")->trigger(); }},
+        {"F9 on a selection",
+         [&] {
+             sql()->setSelection(1, 0, 1, 20);
+             action("Akce_SpustitSQL")->trigger();
+         }},
+        {"Ctrl+Enter",
+         [&] {
+             sql()->setCursorPosition(1, 3);
+             action("Akce_SpustitPrikazPodKurzorem")->trigger();
+         }},
+        {"Ctrl+F9", [&] { action("Akce_SpustitSkript")->trigger(); }},
+    };
+    for (const auto &c : cases) {
+        tabs()->setCurrentIndex(0);
+        // Pasted text can hold one; Scintilla keeps it.
+        sql()->clear();
+        sql()->SendScintilla(SqlEditor::SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()),
+                             bytes.constData());
+        ASSERT_EQ(sql()->length(), bytes.size()) << c.name;
+        prompts.messages.clear();
+        const QString before = log();
+        c.start();
+        window->pockatNaPrikaz();
+        ASSERT_EQ(prompts.messages.size(), 1u) << c.name;
+        EXPECT_TRUE(lastMessage().contains(QStringLiteral("znak NUL na řádku 2, ve sloupci 14")))
+            << c.name << ": " << lastMessage().toStdString();
+        EXPECT_EQ(committedIds(db.path()), QStringList{QStringLiteral("1")}) << c.name;
+        EXPECT_EQ(log(), before) << c.name;
+    }
+}
+
 TEST_F(ScriptWindow, OpenAndSaveKeepTheBytesOfTheFile)
 {
     TempDatabase db;
