@@ -1,20 +1,24 @@
 #include "cli/RunCommand.h"
 
+#include <string>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include "cli/CommandLine.h"
 #include "cli/ConnectOptions.h"
 #include "cli/Interruption.h"
+#include "cli/TerminalPassword.h"
 #include "database/Connection.h"
 #include "database/FieldText.h"
-#include "database/LegacyText.h"
+#include "database/FieldType.h"
 #include "database/RegionalSettings.h"
+#include "database/ServerLogin.h"
 #include "history/Settings.h"
 #include "workbench/ScriptError.h"
-#include "workbench/ScriptFile.h"
 #include "workbench/ScriptRunner.h"
-#include "workbench/ScriptSplitter.h"
+#include "workbench/ScriptSource.h"
 #include "workbench/StatementWorker.h"
 
 namespace {
@@ -30,7 +34,9 @@ void openConnection(Connection &connection, const QString &database, const Conne
 class TabSeparatedChannel : public WorkerChannel
 {
 public:
-    explicit TabSeparatedChannel(QTextStream &out) : m_out(out) {}
+    // log: the statement lines, written out before any records so that both keep their order
+    // in one file.
+    TabSeparatedChannel(QTextStream &out, QTextStream &log) : m_out(out), m_log(log) {}
 
     void resultStarted(const QVector<FieldDef> &fields) override
     {
@@ -48,12 +54,24 @@ public:
     void rows(ColumnTable &&rows) override
     {
         const RegionalSettings &rs = RegionalSettings::current();
+        std::vector<bool> binary;
+        for (int col = 0; col < rows.columnCount(); ++col)
+            binary.push_back(isBinaryType(rows.def(col).type));
         QString text;
+        std::string hex;
         for (int row = 0; row < rows.rowCount(); ++row) {
             for (int col = 0; col < rows.columnCount(); ++col) {
                 if (col > 0)
                     text += QLatin1Char('\t');
-                text += escapeField(FieldText::text(rows, row, col, rs));
+                if (binary[size_t(col)]) {
+                    // Bytes as the exports write them: no byte is lost or taken for text.
+                    hex.clear();
+                    if (!rows.column(col).isNull(row))
+                        FieldText::appendHex(hex, rows.column(col).bytesAt(row));
+                    text += QLatin1String(hex.data(), qsizetype(hex.size()));
+                } else {
+                    text += escapeField(FieldText::text(rows, row, col, rs));
+                }
             }
             text += QLatin1Char('\n');
         }
@@ -66,6 +84,7 @@ public:
 private:
     void write(const QString &text)
     {
+        m_log.flush();
         m_out << text;
         m_out.flush();
         if (m_out.status() != QTextStream::Ok)
@@ -73,6 +92,7 @@ private:
     }
 
     QTextStream &m_out;
+    QTextStream &m_log;
     int m_results = 0;
 };
 
@@ -120,27 +140,54 @@ int runScriptCommand(const QStringList &args, const QString &format, const Conne
     if (!format.isEmpty())
         return finish(err, QStringLiteral("Příkaz run nemá přepínač --format.") + help, kExitUsage);
 
-    QString script;
+    // The whole script is read once before anything runs: a NUL, text that is not in its set, a
+    // statement too long or a file INPUT names that cannot be read stop it here.
+    ScriptSource::Options reading;
+    if (options.charSetGiven())
+        reading.charSet = options.charSet();
+    ScriptSource source(args.at(1), reading);
     try {
-        script = ScriptFile::read(args.at(1));
+        source.check();
     } catch (const Error &e) {
-        return finish(err, QStringLiteral("Chyba: ") + e.message(), kExitError);
+        return finish(err, QStringLiteral("Chyba: ") + e.message() + QStringLiteral("\nNic se nespustilo."),
+                      kExitError);
     }
+    // As isql -ch: the connection has the set the script is read in.
+    ConnectOptions connecting = options;
+    if (!options.charSetGiven() && !source.declaredCharSet().isEmpty()) {
+        if (!ServerLogin::characterSets().contains(source.declaredCharSet()))
+            return finish(
+                err,
+                QStringLiteral("Chyba: Znakovou sadu %1 z příkazu SET NAMES nelze použít pro spojení.\n"
+                               "Nic se nespustilo.")
+                    .arg(source.declaredCharSet()),
+                kExitError);
+        connecting.setCharSet(source.declaredCharSet());
+    }
+
     Connection connection;
     try {
-        openConnection(connection, args.at(0), options);
+        openConnection(connection, args.at(0), connecting);
     } catch (const Error &e) {
         return finish(err, QStringLiteral("Chyba připojení k databázi.\n") + e.message(), kExitError);
     }
     const Interruption::CancelScope cancelOnInterrupt(connection);
+    for (const QString &note : source.notes())
+        err << QStringLiteral("Poznámka: ") << note << '\n';
 
+    // A line a statement: on a terminal each at once, else collected in the stream's buffer, since
+    // a write a line is a tenth of the time of a script of short statements.
+    const bool eachLine = stderrIsTerminal();
     ScriptRunner runner(connection);
     int executed = 0;
     runner.setFinishedListener([&](const ScriptRunner::Report &r) {
         ++executed;
         const ScriptStatement &s = *r.statement;
-        QString line = QStringLiteral("Příkaz %1 (řádek %2): ").arg(r.number).arg(s.line);
-        if (s.kind == ScriptStatement::Kind::Ignored)
+        QString line =
+            s.file.isEmpty()
+                ? QStringLiteral("Příkaz %1 (řádek %2): ").arg(r.number).arg(s.line)
+                : QStringLiteral("Příkaz %1 (soubor %2, řádek %3): ").arg(r.number).arg(s.file).arg(s.line);
+        if (!s.note.isEmpty())
             line += s.note;
         else
             line += QStringLiteral("%1 ms").arg(r.elapsedMs);
@@ -149,14 +196,14 @@ int runScriptCommand(const QStringList &args, const QString &format, const Conne
                                            : QStringLiteral(", změněno záznamů: %1"))
                         .arg(r.result.rows);
         err << line << '\n';
-        err.flush();
+        if (eachLine)
+            err.flush();
     });
-    const QList<ScriptStatement> statements = ScriptSplitter::split(script);
     QElapsedTimer timer;
     timer.start();
     try {
-        TabSeparatedChannel channel(out);
-        runner.run(statements, channel);
+        TabSeparatedChannel channel(out, err);
+        runner.run(source, channel);
     } catch (const ScriptError &e) {
         if (Interruption::requested())
             return finish(err, QStringLiteral("Přerušeno. Změny od posledního potvrzení byly vráceny zpět."),
