@@ -29,6 +29,7 @@
 #include "workbench/RunStatement.h"
 #include "workbench/ScriptError.h"
 #include "workbench/ScriptRunner.h"
+#include "workbench/ScriptSource.h"
 #include "workbench/ScriptSplitter.h"
 
 namespace {
@@ -47,6 +48,13 @@ QStringList statementLog(const ScriptRunner::Report &r, const QDateTime &started
     if (!r.statement->note.isEmpty())
         lines << QStringLiteral("-- ") + r.statement->note;
     return lines + reportLines(r.result);
+}
+
+// "řádek 3", or "soubor a.sql, řádek 3" for a statement of a file INPUT read.
+QString placeOf(const ScriptError &e)
+{
+    return e.file().isEmpty() ? QStringLiteral("řádek %1").arg(e.line())
+                              : QStringLiteral("soubor %1, řádek %2").arg(e.file()).arg(e.line());
 }
 
 // Scintilla's positions are bytes of UTF-8; the splitter's offsets characters of the text.
@@ -102,6 +110,8 @@ ScriptActions::ScriptActions(THlavni &window, Prompts &prompts, Connection &conn
       m_completer(new SqlCompleter(parts.editors, this)), m_history(StatementHistory::defaultPath(folder))
 {
     QStyle *style = window.style();
+    connect(m_files, &ScriptTabs::note, this,
+            [this](const QString &text) { log({QStringLiteral("-- ") + text}); });
 
     // Soubor: the file commands before the end of the program.
     QAction *open =
@@ -338,8 +348,24 @@ void ScriptActions::runScript()
 
     Connection *connection = &m_connection;
     const bool measure = m_parts.measure && m_parts.measure->isChecked();
+    // INPUT names are taken from the folder of the tab's file.
+    ScriptSource::Options reading;
+    if (!m_files->filePath(tab).isEmpty())
+        reading.folder = QFileInfo(m_files->filePath(tab)).absolutePath();
     m_window.spustitUlohu(
-        [connection, run, measure](WorkerChannel &channel) {
+        [connection, run, measure, script, origin, reading](WorkerChannel &channel) {
+            // The files INPUT names are read through once before anything runs.
+            ScriptSource source(script, origin, reading);
+            try {
+                source.check();
+            } catch (const ScriptTextError &e) {
+                throw Error(e.message() + QStringLiteral("\r\nNic se nespustilo."));
+            }
+            QStringList notes;
+            for (const QString &note : source.notes())
+                notes << QStringLiteral("-- ") + note;
+            if (!notes.isEmpty())
+                channel.log(notes);
             CountingChannel counting(channel, run->resultsBegun);
             ScriptRunner runner(*connection);
             runner.setMeasure(measure);
@@ -355,7 +381,7 @@ void ScriptActions::runScript()
                 channel.log(statementLog(r, started));
             });
             try {
-                runner.run(run->statements, counting);
+                runner.run(source, counting);
             } catch (const ScriptError &e) {
                 run->error = e;
                 throw;
@@ -378,20 +404,20 @@ void ScriptActions::scriptFinished(const Run &run, const StatementWorker::Outcom
                  .arg(run.statementsRun)
                  .arg(outcome.elapsedMs)});
     } else if (run.error && (run.error->cancelled() || outcome.stopped)) {
-        log({QStringLiteral("-- ***  Zastaveno uživatelem u příkazu %1 (řádek %2) po %3 ms, %4  ***")
+        log({QStringLiteral("-- ***  Zastaveno uživatelem u příkazu %1 (%2) po %3 ms, %4  ***")
                  .arg(run.error->statement())
-                 .arg(run.error->line())
+                 .arg(placeOf(*run.error))
                  .arg(outcome.elapsedMs)
                  .arg(undone)});
     } else if (run.error && run.error->statement() > 0) {
         const ScriptError &e = *run.error;
-        log({QStringLiteral("-- ***  Skript ukončen chybou v příkazu %1 (řádek %2), %3  ***")
+        log({QStringLiteral("-- ***  Skript ukončen chybou v příkazu %1 (%2), %3  ***")
                  .arg(e.statement())
-                 .arg(e.line())
+                 .arg(placeOf(e))
                  .arg(undone)});
-        placeCaret(run.tab, run.statements.at(e.statement() - 1).start);
-        showError(QStringLiteral("Chyba v příkazu %1 (řádek %2):\r\n").arg(e.statement()).arg(e.line()) +
-                  e.detail());
+        if (e.file().isEmpty() && e.start() >= 0)
+            placeCaret(run.tab, e.start());
+        showError(QString(e.message()).replace(QLatin1Char('\n'), QLatin1String("\r\n")));
     } else if (run.error) {
         log({QStringLiteral("-- ***  Skript ukončen chybou při potvrzení transakce, %1  ***").arg(undone)});
         showError(QStringLiteral("Chyba při potvrzení transakce na konci skriptu:\r\n") +
