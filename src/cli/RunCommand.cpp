@@ -183,18 +183,20 @@ int runScriptCommand(const QStringList &args, const QString &format, const Conne
     runner.setFinishedListener([&](const ScriptRunner::Report &r) {
         ++executed;
         const ScriptStatement &s = *r.statement;
+        // Put together without arg(): a script of INSERTs writes a hundred thousand of them.
         QString line =
-            s.file.isEmpty()
-                ? QStringLiteral("Příkaz %1 (řádek %2): ").arg(r.number).arg(s.line)
-                : QStringLiteral("Příkaz %1 (soubor %2, řádek %3): ").arg(r.number).arg(s.file).arg(s.line);
+            QStringLiteral("Příkaz ") + QString::number(r.number) +
+            (s.file.isEmpty() ? QStringLiteral(" (řádek ")
+                              : QStringLiteral(" (soubor ") + s.file + QStringLiteral(", řádek ")) +
+            QString::number(s.line) + QStringLiteral("): ");
         if (!s.note.isEmpty())
             line += s.note;
         else
-            line += QStringLiteral("%1 ms").arg(r.elapsedMs);
+            line += QString::number(r.elapsedMs) + QStringLiteral(" ms");
         if (r.result.rows >= 0)
-            line += (r.result.returnedRows ? QStringLiteral(", načteno záznamů: %1")
-                                           : QStringLiteral(", změněno záznamů: %1"))
-                        .arg(r.result.rows);
+            line += (r.result.returnedRows ? QStringLiteral(", načteno záznamů: ")
+                                           : QStringLiteral(", změněno záznamů: ")) +
+                    QString::number(r.result.rows);
         err << line << '\n';
         if (eachLine)
             err.flush();

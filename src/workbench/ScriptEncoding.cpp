@@ -138,6 +138,13 @@ void Surveyor::add(QByteArrayView bytes)
     m_survey.bytes += bytes.size();
     for (const char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
+        // Most of a script: printable ASCII outside any sequence.
+        if (b >= 0x20 && b < 0x80 && m_need == 0) {
+            m_afterCr = false;
+            ++m_byteColumn;
+            ++m_charColumn;
+            continue;
+        }
         bool continuation = false;
         if (m_need > 0) {
             if (b >= m_low && b <= m_high) {
