@@ -1,6 +1,8 @@
 #include "cli/RunCommand.h"
 
+#include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -146,31 +148,53 @@ int runScriptCommand(const QStringList &args, const QString &format, const Conne
     if (options.charSetGiven())
         reading.charSet = options.charSet();
     ScriptSource source(args.at(1), reading);
+    const QString nothingRan = QStringLiteral("\nNic se nespustilo.");
+    QString declared;
     try {
-        source.check();
+        declared = source.topCharSet();
     } catch (const Error &e) {
-        return finish(err, QStringLiteral("Chyba: ") + e.message() + QStringLiteral("\nNic se nespustilo."),
-                      kExitError);
+        return finish(err, QStringLiteral("Chyba: ") + e.message() + nothingRan, kExitError);
     }
     // As isql -ch: the connection has the set the script is read in.
     ConnectOptions connecting = options;
-    if (!options.charSetGiven() && !source.declaredCharSet().isEmpty()) {
-        if (!ServerLogin::characterSets().contains(source.declaredCharSet()))
+    if (!options.charSetGiven() && !declared.isEmpty()) {
+        if (!ServerLogin::characterSets().contains(declared))
             return finish(
                 err,
-                QStringLiteral("Chyba: Znakovou sadu %1 z příkazu SET NAMES nelze použít pro spojení.\n"
-                               "Nic se nespustilo.")
-                    .arg(source.declaredCharSet()),
+                QStringLiteral("Chyba: Znakovou sadu %1 z příkazu SET NAMES nelze použít pro spojení.")
+                        .arg(declared) +
+                    nothingRan,
                 kExitError);
-        connecting.setCharSet(source.declaredCharSet());
+        connecting.setCharSet(declared);
     }
 
+    // Reading the script through and attaching each take a moment; they take it together, on a
+    // thread of its own for the reading, and nothing runs before both are done.
+    std::exception_ptr unreadable;
+    std::thread checking([&] {
+        try {
+            source.check();
+        } catch (...) {
+            unreadable = std::current_exception();
+        }
+    });
     Connection connection;
+    QString connectError;
     try {
         openConnection(connection, args.at(0), connecting);
-    } catch (const Error &e) {
-        return finish(err, QStringLiteral("Chyba připojení k databázi.\n") + e.message(), kExitError);
+    } catch (...) {
+        connectError = currentErrorMessage();
     }
+    checking.join();
+    if (unreadable) {
+        try {
+            std::rethrow_exception(unreadable);
+        } catch (...) {
+            return finish(err, QStringLiteral("Chyba: ") + currentErrorMessage() + nothingRan, kExitError);
+        }
+    }
+    if (!connectError.isNull())
+        return finish(err, QStringLiteral("Chyba připojení k databázi.\n") + connectError, kExitError);
     const Interruption::CancelScope cancelOnInterrupt(connection);
     for (const QString &note : source.notes())
         err << QStringLiteral("Poznámka: ") << note << '\n';

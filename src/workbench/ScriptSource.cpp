@@ -91,6 +91,14 @@ void ScriptSource::check()
     restart();
 }
 
+QString ScriptSource::topCharSet()
+{
+    if (m_fromText)
+        return m_options.charSet;
+    const Plan p = plan(m_path, QString());
+    return p.declared ? p.charSet : QString();
+}
+
 void ScriptSource::restart()
 {
     m_frames.clear();
@@ -162,8 +170,6 @@ void ScriptSource::pushFile(const QString &path, const QString &inherited, const
     frame->decoder = std::make_unique<ScriptEncoding::Decoder>(p.charSet);
     const QString terminator = m_frames.empty() ? QStringLiteral(";") : m_frames.back()->scanner.terminator();
     frame->scanner = ScriptScanner(1, 0, terminator);
-    if (m_frames.empty())
-        m_declaredCharSet = p.declared ? p.charSet : QString();
     frame->declared = p.declared ? p.charSet : QString();
     m_frames.push_back(std::move(frame));
 }

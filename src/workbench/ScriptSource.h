@@ -54,7 +54,8 @@ public:
     // current folder, a SET NAMES that --charset overrides.
     QStringList notes() const { return m_notes; }
     // The set the top file is read in, when --charset or its own SET NAMES says it; else empty.
-    QString declaredCharSet() const { return m_declaredCharSet; }
+    // Reads the top file's bytes once (check() then does not again); throws ScriptTextError.
+    QString topCharSet();
 
 private:
     struct Frame;
@@ -84,5 +85,4 @@ private:
     std::map<QString, Plan> m_plans; // by the file's canonical path and the set it inherits
     std::vector<std::unique_ptr<QTemporaryFile>> m_copies;
     QStringList m_notes;
-    QString m_declaredCharSet;
 };
