@@ -47,8 +47,9 @@ struct ScriptSource::Frame
     std::unique_ptr<QFile> file;
     std::unique_ptr<ScriptEncoding::Decoder> decoder;
     ScriptScanner scanner;
-    bool atTop = true; // no statement for the engine yet
-    qint64 line = 1;   // of the next bytes read, while checking
+    qint64 chunk = kChunk; // bytes read at a time, more while one statement goes on
+    bool atTop = true;     // no statement for the engine yet
+    qint64 line = 1;       // of the next bytes read, while checking
     bool afterCr = false;
 };
 
@@ -204,8 +205,9 @@ ScriptSource::Plan ScriptSource::survey(const QString &path, const QString &inhe
     // fills no disk: each byte counts as a character here.
     std::unique_ptr<ScriptScanner> guard = copy ? std::make_unique<ScriptScanner>() : nullptr;
     ScriptEncoding::Surveyor surveyor;
+    qint64 size = kChunk;
     for (;;) {
-        const QByteArray chunk = in.read(kChunk);
+        const QByteArray chunk = in.read(size);
         if (chunk.isEmpty())
             break;
         surveyor.add(chunk);
@@ -215,8 +217,10 @@ ScriptSource::Plan ScriptSource::survey(const QString &path, const QString &inhe
         if (guard) {
             guard->append(QString::fromLatin1(chunk.constData(), chunk.size()));
             try {
-                while (guard->next()) {
-                }
+                // As in fill(): larger pieces while one statement goes on.
+                size = qMin<qint64>(size * 2, 64 * kChunk);
+                while (guard->next())
+                    size = kChunk;
             } catch (const ScriptScanner::TooLong &e) {
                 throw ScriptTextError(tooLong(e.line, path));
             }
@@ -285,7 +289,10 @@ ScriptSource::Plan ScriptSource::survey(const QString &path, const QString &inhe
 
 void ScriptSource::fill(Frame &f)
 {
-    const QByteArray chunk = f.file->read(kChunk);
+    const QByteArray chunk = f.file->read(f.chunk);
+    // A statement that goes on is scanned again from its last token each time: larger pieces keep
+    // that to a few passes over even a long one.
+    f.chunk = qMin<qint64>(f.chunk * 2, 64 * kChunk);
     if (chunk.isEmpty()) {
         if (f.file->error() != QFileDevice::NoError)
             throw ScriptTextError(QStringLiteral("Soubor skriptu %1 nelze přečíst: %2")
@@ -335,6 +342,7 @@ std::optional<ScriptStatement> ScriptSource::next()
                 m_frames.back()->scanner.setTerminator(terminator);
             continue;
         }
+        f.chunk = kChunk;
         enter(*s, f);
         return s;
     }
