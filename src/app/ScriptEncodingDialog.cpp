@@ -41,8 +41,7 @@ ScriptEncodingDialog::ScriptEncodingDialog(const QString &fileName, const QByteA
     m_sets->addItem(QStringLiteral("Windows-1250"), ScriptEncoding::windows1250());
     for (const QString &set : ServerLogin::characterSets()) {
         if (set == ScriptEncoding::windows1250() || !ScriptEncoding::isReadable(set) ||
-            ScriptEncoding::displayName(set) == QLatin1String("UTF-8") ||
-            !CharacterSet::fromName(set)->codecName())
+            ScriptEncoding::readsAsUtf8(set) || !CharacterSet::fromName(set)->codecName())
             continue;
         m_sets->addItem(set, set);
     }

@@ -89,6 +89,11 @@ QString displayName(const QString &charSet)
     return charSet.toUpper();
 }
 
+bool readsAsUtf8(const QString &charSet)
+{
+    return isUtf8Name(charSet);
+}
+
 bool isReadable(const QString &charSet)
 {
     const std::optional<CharacterSet> set = CharacterSet::fromName(charSet);

@@ -25,6 +25,9 @@ QString windows1250();
 QString displayName(const QString &charSet);
 // Whether text of the set can be read: the engine knows it and the program can convert it.
 bool isReadable(const QString &charSet);
+// Whether the set's text is read as UTF-8: UTF8, and the sets the layer passes through as it holds
+// text (NONE, OCTETS, ASCII, UNICODE_FSS), whose bytes must be UTF-8 then.
+bool readsAsUtf8(const QString &charSet);
 
 // What one reading of all the bytes found.
 struct Survey

@@ -75,10 +75,11 @@ QString decode(const QByteArray &bytes, Format *format)
                 QStringLiteral("Znakovou sadu %1, kterou soubor uvádí příkazem SET NAMES, program neumí "
                                "číst.")
                     .arg(survey.header));
-        if (ScriptEncoding::displayName(survey.header) == QLatin1String("UTF-8") && !survey.utf8)
+        if (ScriptEncoding::readsAsUtf8(survey.header) && !survey.utf8)
             throw Error(
-                QStringLiteral("Soubor nelze číst ve znakové sadě UTF8, kterou uvádí příkazem SET NAMES: "
-                               "na řádku %1 jsou bajty, které v ní znaky nejsou.")
+                QStringLiteral("Soubor nelze číst ve znakové sadě %1, kterou uvádí příkazem SET NAMES: "
+                               "na řádku %2 jsou bajty, které v ní znaky nejsou.")
+                    .arg(survey.header)
                     .arg(survey.firstBadLine));
         return decode(bytes, survey.header, format);
     }
@@ -96,8 +97,7 @@ QString decode(const QByteArray &bytes, const QString &charSet, Format *format)
 {
     Format found;
     QByteArrayView body(bytes);
-    const bool utf8 =
-        charSet == utf8WithWindows1250() || ScriptEncoding::displayName(charSet) == QLatin1String("UTF-8");
+    const bool utf8 = charSet == utf8WithWindows1250() || ScriptEncoding::readsAsUtf8(charSet);
     if (utf8 && body.startsWith(kByteOrderMark)) {
         found.byteOrderMark = true;
         body = body.sliced(3);
@@ -150,7 +150,7 @@ QByteArray encode(const QString &text, const Format &format)
             out += c;
         }
     }
-    const bool utf8 = ScriptEncoding::displayName(format.charSet) == QLatin1String("UTF-8");
+    const bool utf8 = ScriptEncoding::readsAsUtf8(format.charSet);
     QByteArray bytes = format.byteOrderMark && utf8 ? QByteArray(kByteOrderMark) : QByteArray();
     bytes += ScriptEncoding::encode(out, format.charSet);
     return bytes;

@@ -20,12 +20,6 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-bool namesUtf8(const QString &charSet)
-{
-    return ScriptEncoding::displayName(charSet) == QLatin1String("UTF-8") ||
-           charSet.compare(QLatin1String("UNICODE_FSS"), Qt::CaseInsensitive) == 0;
-}
-
 QString tooLong(int line, const QString &path)
 {
     const QString limit = QStringLiteral("je delší než %1 MB, nejvíc, co databáze v jednom příkazu přijme.")
@@ -259,7 +253,7 @@ ScriptSource::Plan ScriptSource::survey(const QString &path, const QString &inhe
                 QStringLiteral("Znakovou sadu %1, kterou pro soubor %2 uvádí %3, program neumí "
                                "číst.")
                     .arg(p.charSet, shown(path), said));
-        if (namesUtf8(p.charSet) && !s.utf8)
+        if (ScriptEncoding::readsAsUtf8(p.charSet) && !s.utf8)
             throw ScriptTextError(
                 QStringLiteral("Soubor %1 nelze číst ve znakové sadě %2, kterou uvádí %3: na "
                                "řádku %4 jsou bajty, které v ní znaky nejsou.")
