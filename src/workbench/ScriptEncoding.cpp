@@ -112,13 +112,25 @@ void Surveyor::badByte()
     }
 }
 
-void Surveyor::findHeader(QByteArrayView bytes)
+void Surveyor::findHeader(QByteArrayView bytes, bool end)
 {
+    // A byte order mark before the header is no part of the text: the first three bytes wait
+    // until it is known whether they are one.
+    QByteArray start;
+    if (!m_markKnown) {
+        m_start.append(bytes.data(), bytes.size());
+        if (m_start.size() < 3 && !end)
+            return;
+        m_markKnown = true;
+        start = m_start.startsWith("\xEF\xBB\xBF") ? m_start.mid(3) : m_start;
+        m_start.clear();
+        bytes = start;
+    }
     // The header is plain ASCII; any byte stands for one character until then.
     try {
         if (!bytes.isEmpty())
             m_headerScanner->append(QString::fromLatin1(bytes.data(), bytes.size()));
-        else
+        if (end)
             m_headerScanner->finish();
         while (const std::optional<ScriptStatement> s = m_headerScanner->next()) {
             if (s->kind == ScriptStatement::Kind::SetNames && !s->argument.isEmpty()) {
@@ -139,7 +151,7 @@ void Surveyor::findHeader(QByteArrayView bytes)
 void Surveyor::add(QByteArrayView bytes)
 {
     if (m_headerScanner)
-        findHeader(bytes);
+        findHeader(bytes, false);
     m_survey.bytes += bytes.size();
     for (const char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
@@ -209,7 +221,7 @@ Survey Surveyor::finish()
         badByte();
     m_need = 0;
     if (m_headerScanner)
-        findHeader(QByteArrayView());
+        findHeader(QByteArrayView(), true);
     m_headerScanner.reset();
     return m_survey;
 }

@@ -57,7 +57,7 @@ public:
 
 private:
     void badByte();
-    void findHeader(QByteArrayView bytes);
+    void findHeader(QByteArrayView bytes, bool end);
 
     Survey m_survey;
     int m_need = 0; // continuation bytes still expected
@@ -69,6 +69,8 @@ private:
     qint64 m_byteColumn = 1;
     bool m_afterCr = false;
     std::unique_ptr<ScriptScanner> m_headerScanner; // null once the header is decided
+    bool m_markKnown = false;                       // whether the file starts with a byte order mark
+    QByteArray m_start;                             // its first bytes until then
 };
 
 // The set to read a file in when nothing says it: UTF-8 for UTF-8, else Windows-1250; nothing

@@ -30,6 +30,8 @@ TEST(ScriptEncoding, SurveyOfTheBytes)
         {"header after settings and comments", "/* a */ SET SQL DIALECT 3;\n-- b\nset names utf8;", true,
          false, 0, "UTF8", 0, 0},
         {"no header after a statement", "select 1;\nSET NAMES WIN1251;", true, false, 0, "", 0, 0},
+        {"header after a byte order mark", "\xEF\xBB\xBFSET NAMES UTF8;", true, true, 0, "UTF8", 0, 0},
+        {"a short file", "--", true, false, 0, "", 0, 0},
         {"NUL after UTF-8", QByteArray("x\n-- žž\0", 10), true, true, 0, "", 2, 6},
     };
     for (const auto &c : cases) {
