@@ -423,6 +423,8 @@ void ScriptActions::scriptFinished(const Run &run, const StatementWorker::Outcom
         showError(QStringLiteral("Chyba při potvrzení transakce na konci skriptu:\r\n") +
                   run.error->detail());
     } else {
+        // The script (or a file it includes) could not be read through: none of it ran.
+        log({QStringLiteral("-- ***  Skript nelze přečíst, nic se nespustilo  ***")});
         showError(QStringLiteral("Chyba: ") + outcome.error);
     }
     if (m_result.recordCount() > 0)

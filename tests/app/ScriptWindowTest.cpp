@@ -642,6 +642,8 @@ TEST_F(ScriptWindow, InputReadsFilesBesideTheScriptBeforeAnythingRuns)
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_TRUE(lastMessage().contains(QStringLiteral("(první na řádku 2)"))) << lastMessage().toStdString();
     EXPECT_TRUE(lastMessage().endsWith(QStringLiteral("Nic se nespustilo."))) << lastMessage().toStdString();
+    EXPECT_TRUE(log().endsWith(QStringLiteral("-- ***  Skript nelze přečíst, nic se nespustilo  ***")))
+        << log().toStdString();
     EXPECT_TRUE(committedIds(db.path()).isEmpty());
 }
 
