@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Runs every benchmark case alternating with its reference and prints one table.
 
-Usage: run.py BUILD_DIR FIXTURE_DIR [--reps N] [--sizes 10k,100k,1m] [--markdown FILE]
+Usage: run.py BUILD_DIR FIXTURE_DIR [--reps N] [--sizes 10k,100k,1m] [--markdown FILE] [--only run]
+
+--only run measures velurion-cli run against isql -i alone (no markdown file is written).
 """
 import argparse
 import datetime
@@ -20,12 +22,14 @@ UPDATE = "UPDATE BIG SET HODNOTA = HODNOTA + 1"
 MB = 1024 * 1024
 
 
-def run_measured(cmd, stdout=None, env=None):
-    """Runs a process; returns (wall seconds, its own peak RSS in bytes from wait4, stdout)."""
+def run_measured(cmd, stdout=None, env=None, stderr=None):
+    """Runs a process; returns (wall seconds, its own peak RSS in bytes from wait4, stdout). stderr: a file
+    for a process that writes much there (read after stdout, a pipe would fill and stop it)."""
     t0 = time.perf_counter()
-    p = subprocess.Popen(cmd, stdout=stdout if stdout else subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    p = subprocess.Popen(cmd, stdout=stdout if stdout else subprocess.PIPE, stderr=stderr or subprocess.PIPE,
+                         env=env)
     out = p.stdout.read() if p.stdout else b""
-    err = p.stderr.read()
+    err = p.stderr.read() if p.stderr else b""
     _, status, usage = os.wait4(p.pid, 0)
     wall = time.perf_counter() - t0
     p.returncode = os.waitstatus_to_exitcode(status)
@@ -196,6 +200,28 @@ class Bench:
                                       "--format", "xml"])
         self.add(("cli import xml", "100k"), wall, peak)
 
+    def run_script(self, statements):
+        """The isql script of the import's records cut to its first statements, written once."""
+        path = os.path.join(self.work, f"run{statements}.sql")
+        if not os.path.exists(path):
+            with open(os.path.join(self.fx, "imp100k.sql"), "rb") as src, open(path, "wb") as out:
+                lines = src.read().split(b"\n")
+                head = [l for l in lines if not l.startswith(b"INSERT")][:2]
+                inserts = [l for l in lines if l.startswith(b"INSERT")][:statements]
+                out.write(b"\n".join(head + inserts + [b"COMMIT;", b""]))
+        return path
+
+    def case_cli_run(self, statements):
+        # The same script isql runs, into a fresh copy of its target; its lines go to a file, as in a job.
+        target = self.fresh_import_target()
+        script = os.path.join(self.fx, "imp100k.sql") if statements == 100_000 else self.run_script(statements)
+        with open(os.path.join(self.work, "run.log"), "wb") as log:
+            wall, peak, _ = run_measured([self.cli, "run", target, script], stderr=log)
+        self.add(("cli run", f"{statements // 1000}k"), wall, peak)
+
+    def spread(self, key):
+        return f"{min(self.samples[key]):.3f}–{max(self.samples[key]):.3f}"
+
     def case_lib_structure(self):
         wall, peak, _ = run_measured([self.tool, "structure", os.path.join(self.fx, "wide.fdb")])
         self.add(("structure (library)", "wide"), wall, peak)
@@ -225,7 +251,10 @@ def main():
     ap.add_argument("--reps", type=int, default=5)
     ap.add_argument("--sizes", default="10k,100k,1m")
     ap.add_argument("--markdown")
+    ap.add_argument("--only", choices=["run"])
     args = ap.parse_args()
+    if args.only:
+        return only_run(args)
     sizes = args.sizes.split(",")
     b = Bench(args.build, args.fixtures, args.reps)
     # The export formats come from the program's own table, in its order.
@@ -267,6 +296,12 @@ def main():
             b.case_cli_import()
             b.ref_isql_insert()
             b.pair(("cli import xml", "100k"), ("isql-insert", "100k"))
+            # velurion-cli run against isql -i on the same 100,000 INSERTs; its memory against a
+            # script of a tenth the size.
+            b.case_cli_run(100_000)
+            b.ref_isql_insert()
+            b.pair(("cli run", "100k"), ("isql-insert", "100k"))
+            b.case_cli_run(10_000)
         b.case_lib_structure()
         b.ref_isql_x()
         b.pair(("structure (library)", "wide"), ("isql-x", "wide"))
@@ -366,6 +401,20 @@ def main():
         0.999)
     if b.cli:
         row("velurion-cli import xml", "100k", ("cli import xml", "100k"), ("isql-insert", "100k"), "< 1.0", 0.999)
+    if b.cli:
+        key, ref = ("cli run", "100k"), ("isql-insert", "100k")
+        pairs = b.ratios[(key, ref)]
+        q = b.ratio(key, ref)
+        rows.append(["velurion-cli run (INSERTs, one transaction)", 100_000,
+                     f"{b.median(key):.3f} s ({b.spread(key)})", f"{b.median(ref):.3f} s ({b.spread(ref)}) (isql -i)",
+                     f"{q:.2f} ({min(pairs):.2f}–{max(pairs):.2f})", f"{b.peaks[key] / MB:.0f} MB", "≤ 0.9",
+                     "PASS" if q <= 0.9 else "FAIL"])
+        small = ("cli run", "10k")
+        grown = b.peaks[key] / b.peaks[small]
+        rows.append(["velurion-cli run: peak memory, 100,000 against 10,000 statements", "100000 / 10000",
+                     f"{b.peaks[key] / MB:.0f} MB", f"{b.peaks[small] / MB:.0f} MB (10,000 statements)",
+                     f"{grown:.2f}", f"{b.peaks[key] / MB:.0f} MB", "≤ 1.10 (not growing with the script)",
+                     "PASS" if grown <= 1.10 else "FAIL"])
     row("structure (library, process)", "500 tables", ("structure (library)", "wide"), ("isql-x", "wide"), "≤ 1.0",
         1.0)
     if b.cli:
@@ -400,6 +449,26 @@ def main():
             for r in rows:
                 f.write("| " + " | ".join(str(c) for c in r) + " |\n")
     return 0 if all(r[-1] != "FAIL" for r in rows) else 1
+
+
+def only_run(args):
+    b = Bench(args.build, args.fixtures, args.reps)
+    if not b.cli:
+        sys.exit("velurion-cli is not built")
+    for rep in range(args.reps):
+        b.case_cli_run(100_000)
+        b.ref_isql_insert()
+        b.pair(("cli run", "100k"), ("isql-insert", "100k"))
+        b.case_cli_run(10_000)
+        print(f"round {rep + 1}/{args.reps}: run {b.samples[('cli run', '100k')][-1]:.3f} s, "
+              f"isql {b.samples[('isql-insert', '100k')][-1]:.3f} s", file=sys.stderr)
+    key, ref, small = ("cli run", "100k"), ("isql-insert", "100k"), ("cli run", "10k")
+    pairs = b.ratios[(key, ref)]
+    print(f"velurion-cli run {b.median(key):.3f} s ({b.spread(key)}), isql -i {b.median(ref):.3f} s "
+          f"({b.spread(ref)}), ratio {b.ratio(key, ref):.2f} ({min(pairs):.2f}–{max(pairs):.2f}), "
+          f"peak {b.peaks[key] / MB:.0f} MB (10,000 statements: {b.peaks[small] / MB:.0f} MB, "
+          f"isql {b.peaks[ref] / MB:.0f} MB)")
+    return 0 if b.ratio(key, ref) <= 0.9 else 1
 
 
 if __name__ == "__main__":

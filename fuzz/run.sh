@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the import loaders with AddressSanitizer and runs each for a
+# Builds the libFuzzer targets of the import loaders and of reading SQL with AddressSanitizer and runs each for a
 # bounded time. Usage: fuzz/run.sh [seconds per target, default 60]
 # VELURION_FUZZ_OUT sets the build folder (default build-fuzz beside the sources). New inputs that
 # the fuzzer keeps go to the build folder; fuzz/corpus holds the seeds kept in the repository.
@@ -12,9 +12,9 @@ command -v clang++ >/dev/null || { echo "clang++ not found: apt-get install clan
 
 CC=clang CXX=clang++ cmake -S "$top" -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELURION_FUZZ=ON \
     -DVELURION_BUILD_TESTS=OFF -DVELURION_BUILD_BENCH=OFF >/dev/null
-cmake --build "$out" -j"$(nproc)" --target fuzz_xml fuzz_tsv
+cmake --build "$out" -j"$(nproc)" --target fuzz_xml fuzz_tsv fuzz_sql
 
-for target in xml tsv; do
+for target in xml tsv sql; do
     corpus="$out/corpus_$target"
     mkdir -p "$corpus"
     cp -n "$here/corpus/$target"/* "$corpus"/ 2>/dev/null || true

@@ -15,6 +15,7 @@
 #include <Qsci/qscicommandset.h>
 
 #include "app/ScriptTabs.h"
+#include "app/TextEndCheck.h"
 #include "app/SqlCompleter.h"
 #include "app/StatementHistoryDialog.h"
 #include "database/Connection.h"
@@ -25,6 +26,7 @@
 #include "ui/Zpravy.h"
 #include "workbench/CompletionCatalog.h"
 #include "workbench/ScriptError.h"
+#include "workbench/ScriptSource.h"
 #include "workbench/ScriptSplitter.h"
 #include "workbench/StatementHistory.h"
 
@@ -50,6 +52,8 @@ ScriptActions::ScriptActions(QWidget &window, Prompts &prompts, Connection &conn
       m_completer(new SqlCompleter(parts.editors, this))
 {
     QStyle *style = window.style();
+    connect(m_files, &ScriptTabs::note, this,
+            [this](const QString &text) { log({QStringLiteral("-- ") + text}); });
 
     // Soubor: the file commands before the end of the program.
     QAction *open =
@@ -219,31 +223,35 @@ void ScriptActions::runScript()
             int(editor->SendScintilla(SqlEditor::SCI_LINEFROMPOSITION, static_cast<unsigned long>(from))) + 1;
         origin.terminator = ScriptSplitter::terminatorAt(whole, origin.offset);
     }
-    const QList<ScriptStatement> statements = ScriptSplitter::split(script, origin);
-    if (m_session.runScript(statements, toCrLf(script)) == StatementSession::Start::Empty) {
+    if (refuseTextEndingEarly(m_prompts, &m_window, script,
+                              to > from ? editorPosition(editor, from) : SqlText::Position{}))
+        return;
+    // INPUT names are taken from the folder of the tab's file.
+    ScriptSource::Options reading;
+    if (!m_files->filePath(tab).isEmpty())
+        reading.folder = QFileInfo(m_files->filePath(tab)).absolutePath();
+    if (m_session.runScript(script, origin, reading, toCrLf(script)) == StatementSession::Start::Empty) {
         ZobrazitZpravu(m_prompts, QStringLiteral("Není zadán SQL dotaz."), &m_window);
         return;
     }
     m_scriptTab = tab;
-    m_scriptStatements = statements;
 }
 
 void ScriptActions::scriptFinished(const StatementSession::Result &result)
 {
     const int tab = std::exchange(m_scriptTab, -1);
-    const QList<ScriptStatement> statements = std::exchange(m_scriptStatements, {});
     if (result.ok || result.stopped)
         return;
     if (!result.scriptError) {
+        // The script (or a file it includes) could not be read through: none of it ran.
         showError(QStringLiteral("Chyba: ") + result.error);
         return;
     }
     const ScriptError &e = *result.scriptError;
     if (e.statement() > 0) {
-        if (tab >= 0 && e.statement() <= statements.size())
-            placeCaret(tab, statements.at(e.statement() - 1).start);
-        showError(QStringLiteral("Chyba v příkazu %1 (řádek %2):\r\n").arg(e.statement()).arg(e.line()) +
-                  e.detail());
+        if (tab >= 0 && e.file().isEmpty() && e.start() >= 0)
+            placeCaret(tab, e.start());
+        showError(QString(e.message()).replace(QLatin1Char('\n'), QLatin1String("\r\n")));
     } else {
         showError(QStringLiteral("Chyba při potvrzení transakce na konci skriptu:\r\n") + e.detail());
     }
@@ -284,6 +292,9 @@ void ScriptActions::runStatementAtCaret()
             &m_window);
         return;
     }
+    if (refuseTextEndingEarly(m_prompts, &m_window, s->text,
+                              SqlText::advance({}, QStringView(text).left(s->start))))
+        return;
     if (m_session.runStatement(toCrLf(s->text)) == StatementSession::Start::Empty)
         ZobrazitZpravu(m_prompts, QStringLiteral("Není zadán SQL dotaz."), &m_window);
 }

@@ -87,5 +87,4 @@ private:
     QList<QAction *> m_whenConnected; // connected
     // The script that runs: its tab and statements, for the caret after an error.
     int m_scriptTab = -1;
-    QList<ScriptStatement> m_scriptStatements;
 };

@@ -4,10 +4,12 @@
 #include <QFileInfo>
 #include <QTabWidget>
 
+#include "app/ScriptEncodingDialog.h"
 #include "database/Error.h"
 #include "ui/Prompts.h"
 #include "ui/SqlEditor.h"
 #include "ui/Zpravy.h"
+#include "workbench/ScriptEncoding.h"
 
 namespace {
 const char kFilter[] = "Skript SQL (*.sql)|*.sql|Všechny soubory (*)|*";
@@ -59,8 +61,9 @@ void ScriptTabs::showCaption(int tab)
         caption += QLatin1Char('*');
     m_tabs->setTabText(tab, caption);
     QString tip = QDir::toNativeSeparators(f.path);
-    if (f.format.windows1250)
-        tip += QStringLiteral("\nNačteno v kódování Windows-1250, uloží se v UTF-8.");
+    if (ScriptEncoding::displayName(f.format.charSet) != QLatin1String("UTF-8"))
+        tip += QStringLiteral("\nČte se a ukládá v kódování %1.")
+                   .arg(ScriptEncoding::displayName(f.format.charSet));
     m_tabs->setTabToolTip(tab, tip);
 }
 
@@ -122,10 +125,27 @@ bool ScriptTabs::openFile(const QString &path)
     }
     ScriptFile::Format format;
     QString text;
+    QByteArray bytes;
     try {
-        text = ScriptFile::read(path, &format);
-    } catch (const Error &e) {
+        bytes = ScriptFile::readBytes(path);
+        text = ScriptFile::decode(bytes, &format);
+    } catch (const ScriptFile::MixedBytes &mixed) {
+        // Neither UTF-8 nor another set: the user says how to read it, seeing what each gives.
+        ScriptEncodingDialog dialog(QFileInfo(path).fileName(), bytes, mixed.line(), m_window);
+        if (m_prompts.execDialog(dialog) != QDialog::Accepted)
+            return false;
+        try {
+            text = ScriptFile::decode(bytes, dialog.chosenCharSet(), &format);
+        } catch (const Error &e) {
+            showError(
+                QStringLiteral("Soubor skriptu %1: %2").arg(QDir::toNativeSeparators(path), e.message()));
+            return false;
+        }
+    } catch (const FileError &e) {
         showError(e.message());
+        return false;
+    } catch (const Error &e) {
+        showError(QStringLiteral("Soubor skriptu %1: %2").arg(QDir::toNativeSeparators(path), e.message()));
         return false;
     }
     const int tab = targetTab();
@@ -142,6 +162,9 @@ bool ScriptTabs::openFile(const QString &path)
     m_tabs->setCurrentIndex(tab);
     editor->setFocus();
     m_folder = QFileInfo(path).absolutePath();
+    if (format.guessed)
+        emit note(QStringLiteral("Soubor %1 není v kódování UTF-8; čte se jako Windows-1250.")
+                      .arg(QDir::toNativeSeparators(path)));
     return true;
 }
 
@@ -151,9 +174,21 @@ bool ScriptTabs::saveTab(int tab, const QString &path)
     ScriptFile::Format format = m_files.at(tab).format;
     if (m_files.at(tab).path.isEmpty())
         format.lineEnds = ScriptFile::nativeLineEnds();
-    format.windows1250 = false;
+    const QString text = editor->textCrLf();
+    // The file keeps the set it was read in; a character the set cannot hold is written only in
+    // UTF-8, when the user takes it.
     try {
-        ScriptFile::write(path, editor->textCrLf(), format);
+        (void)ScriptFile::encode(text, format);
+    } catch (const Error &e) {
+        const QString question = e.message() + QStringLiteral("\r\nUložit soubor v kódování UTF-8?");
+        if (PolozitOtazku(m_prompts, QStringLiteral(" "), QStringLiteral("Pozor"), question, QString(),
+                          m_window) != Prompts::Yes)
+            return false;
+        format.charSet = ScriptEncoding::utf8();
+        format.guessed = false;
+    }
+    try {
+        ScriptFile::write(path, text, format);
     } catch (const Error &e) {
         showError(e.message());
         return false;

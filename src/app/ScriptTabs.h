@@ -50,6 +50,10 @@ public:
     QString filePath(int tab) const { return m_files.at(tab).path; }
     ScriptFile::Format fileFormat(int tab) const { return m_files.at(tab).format; }
 
+signals:
+    // A line for the log about how a file was read.
+    void note(const QString &text);
+
 private:
     struct TabFile
     {

@@ -26,6 +26,7 @@
 #include "app/ScriptActions.h"
 #include "app/ScriptTabs.h"
 #include "app/SqlCompleter.h"
+#include "app/TextEndCheck.h"
 #include "app/ServerConnections.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseFileState.h"
@@ -582,11 +583,16 @@ void THlavni::Akce_SpustitSQLExecute()
     if (prikazBezi())
         return;
     QString sql;
+    SqlText::Position od;
     if (SqlEditor *editor = aktivniEditor()) {
         sql = editor->selectedTextCrLf();
-        if (sql.isEmpty())
+        if (!sql.isEmpty())
+            od = editorPosition(editor, editor->SendScintilla(SqlEditor::SCI_GETSELECTIONSTART));
+        else
             sql = editor->textCrLf();
     }
+    if (refuseTextEndingEarly(m_prompts, this, sql, od))
+        return;
     if (m_session->runStatement(sql) == StatementSession::Start::Empty)
         ZobrazitZpravu(m_prompts, QStringLiteral("Není zadán SQL dotaz."), this);
 }

@@ -65,6 +65,7 @@ bool ConnectOptions::accept(const QStringList &args, int &i)
             throw UsageError(QStringLiteral("Neznámá znaková sada %1; povolené jsou: %2.")
                                  .arg(*v, ServerLogin::characterSets().join(QStringLiteral(", "))));
         m_charSet = name;
+        m_charSetGiven = true;
         return true;
     }
     return false;

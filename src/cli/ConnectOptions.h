@@ -35,9 +35,13 @@ public:
     QString user() const { return m_user; }
     QString role() const { return m_role; }
     QString charSet() const { return m_charSet; }
+    // Whether --charset was given; a script's SET NAMES may name the set otherwise.
+    bool charSetGiven() const { return m_charSetGiven; }
+    void setCharSet(const QString &charSet) { m_charSet = charSet; }
 
 private:
     QString m_user;
     QString m_role;
     QString m_charSet = QStringLiteral("UTF8");
+    bool m_charSetGiven = false;
 };

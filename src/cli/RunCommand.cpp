@@ -1,19 +1,26 @@
 #include "cli/RunCommand.h"
 
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include "cli/CommandLine.h"
 #include "cli/CommandSupport.h"
 #include "cli/ConnectOptions.h"
 #include "cli/Interruption.h"
+#include "cli/TerminalPassword.h"
 #include "database/Connection.h"
 #include "database/FieldText.h"
-#include "database/LegacyText.h"
+#include "database/FieldType.h"
 #include "database/RegionalSettings.h"
+#include "database/ServerLogin.h"
 #include "workbench/ScriptError.h"
-#include "workbench/ScriptFile.h"
 #include "workbench/ScriptRunner.h"
-#include "workbench/ScriptSplitter.h"
+#include "workbench/ScriptSource.h"
 #include "workbench/StatementWorker.h"
 
 namespace {
@@ -23,7 +30,9 @@ namespace {
 class TabSeparatedChannel : public WorkerChannel
 {
 public:
-    explicit TabSeparatedChannel(QTextStream &out) : m_out(out) {}
+    // log: the statement lines, written out before any records so that both keep their order
+    // in one file.
+    TabSeparatedChannel(QTextStream &out, QTextStream &log) : m_out(out), m_log(log) {}
 
     void resultStarted(const QVector<FieldDef> &fields) override
     {
@@ -41,12 +50,24 @@ public:
     void rows(ColumnTable &&rows) override
     {
         const RegionalSettings &rs = RegionalSettings::current();
+        std::vector<bool> binary;
+        for (int col = 0; col < rows.columnCount(); ++col)
+            binary.push_back(isBinaryType(rows.def(col).type));
         QString text;
+        std::string hex;
         for (int row = 0; row < rows.rowCount(); ++row) {
             for (int col = 0; col < rows.columnCount(); ++col) {
                 if (col > 0)
                     text += QLatin1Char('\t');
-                text += escapeField(FieldText::text(rows, row, col, rs));
+                if (binary[size_t(col)]) {
+                    // Bytes as the exports write them: no byte is lost or taken for text.
+                    hex.clear();
+                    if (!rows.column(col).isNull(row))
+                        FieldText::appendHex(hex, rows.column(col).bytesAt(row));
+                    text += QLatin1String(hex.data(), qsizetype(hex.size()));
+                } else {
+                    text += escapeField(FieldText::text(rows, row, col, rs));
+                }
             }
             text += QLatin1Char('\n');
         }
@@ -59,6 +80,7 @@ public:
 private:
     void write(const QString &text)
     {
+        m_log.flush();
         m_out << text;
         m_out.flush();
         if (m_out.status() != QTextStream::Ok)
@@ -66,6 +88,7 @@ private:
     }
 
     QTextStream &m_out;
+    QTextStream &m_log;
     int m_results = 0;
 };
 
@@ -113,43 +136,99 @@ int runScriptCommand(const QStringList &args, const QString &format, const Conne
     if (!format.isEmpty())
         return finish(err, QStringLiteral("Příkaz run nemá přepínač --format.") + help, kExitUsage);
 
-    QString script;
+    // The whole script is read once before anything runs: a NUL, text that is not in its set, a
+    // statement too long or a file INPUT names that cannot be read stop it here.
+    ScriptSource::Options reading;
+    if (options.charSetGiven())
+        reading.charSet = options.charSet();
+    ScriptSource source(args.at(1), reading);
+    const QString nothingRan = QStringLiteral("\nNic se nespustilo.");
+    QString declared;
     try {
-        script = ScriptFile::read(args.at(1));
-    } catch (...) {
-        return reportFailure(err);
+        declared = source.topCharSet();
+    } catch (const Error &e) {
+        return finish(err, QStringLiteral("Chyba: ") + e.message() + nothingRan, kExitError);
     }
+    // As isql -ch: the connection has the set the script is read in.
+    ConnectOptions connecting = options;
+    if (!options.charSetGiven() && !declared.isEmpty()) {
+        if (!ServerLogin::characterSets().contains(declared))
+            return finish(
+                err,
+                QStringLiteral("Chyba: Znakovou sadu %1 z příkazu SET NAMES nelze použít pro spojení.")
+                        .arg(declared) +
+                    nothingRan,
+                kExitError);
+        connecting.setCharSet(declared);
+    }
+
+    // Reading the script through and attaching each take a moment; they take it together, on a
+    // thread of its own for the reading, and nothing runs before both are done.
+    std::exception_ptr unreadable;
+    std::thread checking([&] {
+        try {
+            source.check();
+        } catch (...) {
+            unreadable = std::current_exception();
+        }
+    });
     Connection connection;
+    std::exception_ptr unattached;
     try {
-        connectWithSettings(connection, args.at(0), options);
+        connectWithSettings(connection, args.at(0), connecting);
     } catch (...) {
-        return reportFailure(err);
+        unattached = std::current_exception();
+    }
+    checking.join();
+    if (unreadable) {
+        try {
+            std::rethrow_exception(unreadable);
+        } catch (...) {
+            return finish(err, QStringLiteral("Chyba: ") + currentErrorMessage() + nothingRan, kExitError);
+        }
+    }
+    if (unattached) {
+        try {
+            std::rethrow_exception(unattached);
+        } catch (...) {
+            return reportFailure(err);
+        }
     }
     const Interruption::CancelScope cancelOnInterrupt(connection);
+    for (const QString &note : source.notes())
+        err << QStringLiteral("Poznámka: ") << note << '\n';
 
+    // A line a statement: on a terminal each at once, else collected in the stream's buffer, since
+    // a write a line is a tenth of the time of a script of short statements.
+    const bool eachLine = stderrIsTerminal();
     ScriptRunner runner(connection);
     int executed = 0;
     runner.setFinishedListener([&](const ScriptRunner::Report &r) {
         ++executed;
         const ScriptStatement &s = *r.statement;
-        QString line = QStringLiteral("Příkaz %1 (řádek %2): ").arg(r.number).arg(s.line);
-        if (s.kind == ScriptStatement::Kind::Ignored)
+        // Put together without arg(): a script of INSERTs writes a hundred thousand of them.
+        QString line =
+            QStringLiteral("Příkaz ") + QString::number(r.number) +
+            (s.file.isEmpty() ? QStringLiteral(" (řádek ")
+                              : QStringLiteral(" (soubor ") + s.file + QStringLiteral(", řádek ")) +
+            QString::number(s.line) + QStringLiteral("): ");
+        if (!s.note.isEmpty())
             line += s.note;
         else
-            line += QStringLiteral("%1 ms").arg(r.elapsedMs);
+            line += QString::number(r.elapsedMs) + QStringLiteral(" ms");
         if (r.result.rows >= 0)
-            line += (r.result.returnedRows ? QStringLiteral(", načteno záznamů: %1")
-                                           : QStringLiteral(", změněno záznamů: %1"))
-                        .arg(r.result.rows);
+            line += (r.result.returnedRows ? QStringLiteral(", načteno záznamů: ")
+                                           : QStringLiteral(", změněno záznamů: ")) +
+                    QString::number(r.result.rows);
         err << line << '\n';
-        err.flush();
+        if (eachLine)
+            err.flush();
     });
-    const QList<ScriptStatement> statements = ScriptSplitter::split(script);
     QElapsedTimer timer;
     timer.start();
     try {
-        TabSeparatedChannel channel(out);
-        runner.run(statements, channel);
+        TabSeparatedChannel channel(out, err);
+        runner.run(source, channel);
     } catch (const ScriptError &) {
         return reportFailure(err, QStringLiteral("Změny od posledního potvrzení byly vráceny zpět."));
     }

@@ -42,6 +42,15 @@ bool stdinIsTerminal()
 #endif
 }
 
+bool stderrIsTerminal()
+{
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return ::isatty(STDERR_FILENO) != 0;
+#endif
+}
+
 std::optional<QString> readPasswordFromTerminal(const QString &prompt)
 {
     if (!stdinIsTerminal())

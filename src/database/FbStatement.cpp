@@ -9,8 +9,6 @@ FbStatement::FbStatement(Firebird::IAttachment *attachment, Firebird::ITransacti
     st.check();
     m_type = m_statement->getType(&st);
     st.check();
-    m_flags = m_statement->getFlags(&st);
-    st.check();
     Firebird::IMessageMetadata *input = m_statement->getInputMetadata(&st);
     st.check();
     m_input = FbMessage(input, charSet);
@@ -30,6 +28,17 @@ FbStatement::~FbStatement()
             m_statement.take();
     } catch (...) {
     }
+}
+
+bool FbStatement::hasCursor() const
+{
+    if (!m_flags) {
+        FbStatus st;
+        const unsigned flags = m_statement->getFlags(&st);
+        st.check();
+        m_flags = flags;
+    }
+    return (*m_flags & Firebird::IStatement::FLAG_HAS_CURSOR) != 0;
 }
 
 void FbStatement::execute(Firebird::ITransaction *transaction)

@@ -3,6 +3,8 @@
 #include "database/FbMessage.h"
 #include "database/FbStatus.h"
 
+#include <optional>
+
 #include <QByteArray>
 #include <QString>
 
@@ -21,7 +23,8 @@ public:
 
     // isc_info_sql_stmt_select and its kin.
     unsigned type() const { return m_type; }
-    bool hasCursor() const { return (m_flags & Firebird::IStatement::FLAG_HAS_CURSOR) != 0; }
+    // Asked of the engine when first wanted: a script of short statements asks it of none.
+    bool hasCursor() const;
     FbMessage &input() { return m_input; }
     FbMessage &output() { return m_output; }
     // Replaces the input message, as when the parameters are coerced to other types.
@@ -39,7 +42,7 @@ public:
 private:
     FbRef<Firebird::IStatement> m_statement;
     unsigned m_type = 0;
-    unsigned m_flags = 0;
+    mutable std::optional<unsigned> m_flags;
     FbMessage m_input;
     FbMessage m_output;
 };

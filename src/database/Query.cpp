@@ -9,6 +9,7 @@
 #include "database/FieldText.h"
 #include "database/Transaction.h"
 #include "sql/SqlLexer.h"
+#include "sql/SqlText.h"
 
 #include <QHash>
 
@@ -119,6 +120,9 @@ void Query::prepare()
         return;
     if (!m_connection.isOpen())
         throw DatabaseError(QStringLiteral("Databáze není připojena."));
+    // Every path that sends text (the window, scripts, velurion-cli's SQL) ends here.
+    if (const std::optional<SqlText::Position> at = SqlText::findEarlyEnd(m_sql))
+        throw DatabaseError(SqlText::earlyEndMessage(*at));
     m_paramNames.clear();
     const QString sql = m_params.isEmpty() ? m_sql : translateParams(m_sql, m_paramNames);
     const CharacterSet charSet = CharacterSet::ofStatements(m_connection.charSet());

@@ -25,15 +25,26 @@ bool isHexDigit(char16_t c)
     return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
+bool isAsciiLetter(char16_t c)
+{
+    return (c | 0x20) >= u'a' && (c | 0x20) <= u'z';
+}
+
 // Characters after the first of a name. Surrogates are letters beyond the first plane.
 bool isNameChar(QChar c)
 {
-    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.isSurrogate();
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return isAsciiLetter(u) || isDigit(u) || u == u'_' || u == u'$';
+    return c.isLetterOrNumber() || c.isSurrogate();
 }
 
 bool isNameStart(QChar c)
 {
-    return c.isLetter() || c == u'_' || c.isSurrogate();
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return isAsciiLetter(u) || u == u'_';
+    return c.isLetter() || c.isSurrogate();
 }
 
 qsizetype skipName(QStringView s, qsizetype j)

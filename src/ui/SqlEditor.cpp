@@ -97,6 +97,28 @@ SqlEditor::SqlEditor(QWidget *parent) : QsciScintilla(parent), m_lexer(new QsciL
     SendScintilla(SCI_SETENDATLASTLINE, 0L);
 }
 
+QString SqlEditor::text() const
+{
+    const long size = SendScintilla(SCI_GETLENGTH);
+    QByteArray bytes(size + 1, '\0');
+    SendScintilla(SCI_GETTEXT, static_cast<unsigned long>(size + 1), bytes.data());
+    return QString::fromUtf8(bytes.constData(), size);
+}
+
+QString SqlEditor::selectedText() const
+{
+    if (SendScintilla(SCI_GETSELECTIONS) > 1 || SendScintilla(SCI_SELECTIONISRECTANGLE))
+        return QsciScintilla::selectedText();
+    const long from = SendScintilla(SCI_GETSELECTIONSTART);
+    const long to = SendScintilla(SCI_GETSELECTIONEND);
+    if (to <= from)
+        return QString();
+    const long size = SendScintilla(SCI_GETLENGTH);
+    QByteArray bytes(size + 1, '\0');
+    SendScintilla(SCI_GETTEXT, static_cast<unsigned long>(size + 1), bytes.data());
+    return QString::fromUtf8(bytes.constData() + from, to - from);
+}
+
 QString SqlEditor::textCrLf() const
 {
     return toCrLf(text());

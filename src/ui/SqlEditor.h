@@ -18,6 +18,12 @@ public:
 
     QsciLexerSQL *sqlLexer() const { return m_lexer; }
 
+    // The whole text and the selection as the document holds them. QScintilla's own copies end at
+    // the first NUL, which pasted text can hold: what runs must see the text as it is.
+    using QsciScintilla::text;
+    QString text() const;
+    QString selectedText() const;
+
     // Lines joined with CR LF, no break added after the last one.
     QString textCrLf() const;
     void setTextCrLf(const QString &text);

@@ -97,7 +97,13 @@ void classifySet(ScriptStatement &s, const QList<Token> &w, const QString &termi
         return;
     }
     if (abbreviates(option, "NAMES", 5)) {
-        ignore(s, QStringLiteral("Příkaz SET NAMES se přeskakuje: znakovou sadu určuje připojení."));
+        if (word(2).isEmpty()) {
+            refuse(s,
+                   QStringLiteral("Příkaz SET NAMES má tvar SET NAMES ZNAKOVÁ_SADA, např. SET NAMES UTF8."));
+            return;
+        }
+        s.kind = Kind::SetNames;
+        s.argument = word(2);
         return;
     }
     if (abbreviates(option, "PLANONLY", 8)) {
@@ -144,6 +150,27 @@ void classifySet(ScriptStatement &s, const QList<Token> &w, const QString &termi
     s.kind = Kind::Sql;
 }
 
+// The file INPUT names, as isql takes it: 'quoted' or "quoted" (a doubled quote is one), or the
+// rest of the statement as it stands.
+QString inputFileName(const QString &text)
+{
+    SqlLexer lexer(text);
+    SqlToken t;
+    if (!lexer.nextCode(t) || !lexer.nextCode(t))
+        return QString();
+    const QChar first = text.at(t.start);
+    if ((t.kind == SqlToken::Kind::String && first == u'\'') || t.kind == SqlToken::Kind::QuotedName) {
+        QString name = text.mid(t.start + 1, t.size() - (t.closed ? 2 : 1));
+        name.replace(QString(2, first), QString(first));
+        return name;
+    }
+    const qsizetype start = t.start;
+    qsizetype end = t.end;
+    while (lexer.nextCode(t))
+        end = t.end;
+    return text.mid(start, end - start).trimmed();
+}
+
 } // namespace
 
 void classifyStatement(ScriptStatement &s, const QString &terminator)
@@ -178,8 +205,11 @@ void classifyStatement(ScriptStatement &s, const QString &terminator)
     } else if (abbreviates(first, "OUTPUT", 3)) {
         ignore(s, QStringLiteral("Příkaz OUTPUT programu isql se přeskakuje: výstup se nepřesměrovává."));
     } else if (abbreviates(first, "INPUT", 2)) {
-        refuse(s, QStringLiteral("Příkaz INPUT se ve skriptu nepodporuje: vložte obsah souboru přímo do "
-                                 "skriptu."));
+        s.argument = inputFileName(s.text);
+        if (s.argument.isEmpty())
+            refuse(s, QStringLiteral("Příkaz INPUT má tvar INPUT 'soubor.sql'."));
+        else
+            s.kind = Kind::Input;
     } else if (first == QLatin1String("SHELL") || first == QLatin1String("EDIT") ||
                first == QLatin1String("BLOBDUMP") || first == QLatin1String("BLOBVIEW")) {
         refuse(s, QStringLiteral("Příkaz %1 programu isql se ve skriptu nepodporuje.").arg(first));
@@ -192,4 +222,9 @@ void classifyStatement(ScriptStatement &s, const QString &terminator)
         if (kDdl.contains(first) && !(first == QLatin1String("ALTER") && word(1) == QLatin1String("SESSION")))
             s.kind = Kind::Ddl;
     }
+}
+
+bool isClientSetting(ScriptStatement::Kind kind)
+{
+    return kind == Kind::SetTerm || kind == Kind::AutoDdl || kind == Kind::Ignored || kind == Kind::SetNames;
 }

@@ -8,3 +8,6 @@
 // command of isql, which the script runner carries out, skips with a note or refuses. terminator:
 // the one in force, which a SET TERM without a new one keeps.
 void classifyStatement(ScriptStatement &statement, const QString &terminator);
+
+// Settings of isql, which may stand before SET NAMES at the top of a file.
+bool isClientSetting(ScriptStatement::Kind kind);

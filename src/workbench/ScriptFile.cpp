@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 
 #include "database/AtomicFile.h"
 #include "database/Error.h"
-#include "database/LegacyText.h"
+#include "sql/SqlText.h"
+#include "workbench/ScriptEncoding.h"
 
 namespace {
 
@@ -50,20 +50,80 @@ LineEnds nativeLineEnds()
 #endif
 }
 
+QString utf8WithWindows1250()
+{
+    return QStringLiteral("UTF8+WIN1250");
+}
+
+MixedBytes::MixedBytes(qint64 line)
+    : Error(QStringLiteral(
+                "Soubor obsahuje text v UTF-8 i bajty, které znaky UTF-8 nejsou (první na řádku %1).")
+                .arg(line)),
+      m_line(line)
+{
+}
+
 QString decode(const QByteArray &bytes, Format *format)
 {
+    const QByteArrayView body = QByteArrayView(bytes).sliced(bytes.startsWith(kByteOrderMark) ? 3 : 0);
+    ScriptEncoding::Surveyor surveyor;
+    surveyor.add(body);
+    const ScriptEncoding::Survey survey = surveyor.finish();
+    if (!survey.header.isEmpty()) {
+        if (!ScriptEncoding::isReadable(survey.header))
+            throw Error(
+                QStringLiteral("Znakovou sadu %1, kterou soubor uvádí příkazem SET NAMES, program neumí "
+                               "číst.")
+                    .arg(survey.header));
+        if (ScriptEncoding::readsAsUtf8(survey.header) && !survey.utf8)
+            throw Error(
+                QStringLiteral("Soubor nelze číst ve znakové sadě %1, kterou uvádí příkazem SET NAMES: "
+                               "na řádku %2 jsou bajty, které v ní znaky nejsou.")
+                    .arg(survey.header)
+                    .arg(survey.firstBadLine));
+        return decode(bytes, survey.header, format);
+    }
+    const std::optional<QString> guessed = ScriptEncoding::guess(survey);
+    // A byte order mark says UTF-8 as much as a character of it does.
+    if (!guessed || (!survey.utf8 && body.size() < bytes.size()))
+        throw MixedBytes(survey.firstBadLine);
+    const QString text = decode(bytes, *guessed, format);
+    if (format)
+        format->guessed = *guessed != ScriptEncoding::utf8();
+    return text;
+}
+
+QString decode(const QByteArray &bytes, const QString &charSet, Format *format)
+{
     Format found;
-    QByteArray body = bytes;
-    if (body.startsWith(kByteOrderMark)) {
+    QByteArrayView body(bytes);
+    const bool utf8 = charSet == utf8WithWindows1250() || ScriptEncoding::readsAsUtf8(charSet);
+    if (utf8 && body.startsWith(kByteOrderMark)) {
         found.byteOrderMark = true;
-        body.remove(0, 3);
+        body = body.sliced(3);
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(body);
-    if (utf8.hasError()) {
-        text = LegacyText::fromWindows1250(body);
-        found.windows1250 = true;
+    QString text;
+    if (charSet == utf8WithWindows1250()) {
+        text = ScriptEncoding::decodeUtf8WithWindows1250(body);
+        found.charSet = ScriptEncoding::utf8();
+    } else {
+        ScriptEncoding::Decoder decoder(charSet);
+        text = decoder.decode(body);
+        if (decoder.hasError())
+            throw Error(
+                QStringLiteral("Soubor nelze číst ve znakové sadě %1: na řádku %2 jsou bajty, které v ní "
+                               "znaky nejsou.")
+                    .arg(charSet)
+                    .arg(ScriptEncoding::firstUnreadableLine(body, charSet)));
+        found.charSet = charSet.toUpper();
     }
+    // The editor would end the text at a NUL, and a save would lose the rest.
+    if (const std::optional<SqlText::Position> nul = SqlText::findEarlyEnd(text))
+        throw Error(
+            QStringLiteral("Soubor obsahuje znak NUL na řádku %1, ve sloupci %2; editor by text v tom "
+                           "místě ukončil.")
+                .arg(nul->line)
+                .arg(nul->column));
     found.lineEnds = commonLineEnds(text);
     if (format)
         *format = found;
@@ -90,12 +150,13 @@ QByteArray encode(const QString &text, const Format &format)
             out += c;
         }
     }
-    QByteArray bytes = format.byteOrderMark ? QByteArray(kByteOrderMark) : QByteArray();
-    bytes += out.toUtf8();
+    const bool utf8 = ScriptEncoding::readsAsUtf8(format.charSet);
+    QByteArray bytes = format.byteOrderMark && utf8 ? QByteArray(kByteOrderMark) : QByteArray();
+    bytes += ScriptEncoding::encode(out, format.charSet);
     return bytes;
 }
 
-QString read(const QString &path, Format *format)
+QByteArray readBytes(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -107,7 +168,20 @@ QString read(const QString &path, Format *format)
         throw FileError(QStringLiteral("Soubor skriptu %1 nelze přečíst: %2")
                             .arg(QDir::toNativeSeparators(path), file.errorString()),
                         path);
-    return decode(bytes, format);
+    return bytes;
+}
+
+QString read(const QString &path, Format *format)
+{
+    const QByteArray bytes = readBytes(path);
+    try {
+        return decode(bytes, format);
+    } catch (const MixedBytes &) {
+        throw;
+    } catch (const Error &e) {
+        throw FileError(
+            QStringLiteral("Soubor skriptu %1: %2").arg(QDir::toNativeSeparators(path), e.message()), path);
+    }
 }
 
 void write(const QString &path, const QString &text, const Format &format)

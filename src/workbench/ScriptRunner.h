@@ -6,8 +6,10 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class Connection;
+class ScriptSource;
 class WorkerChannel;
 
 // Runs the statements of a split script, in order, on the calling thread (the statement worker's
@@ -48,10 +50,14 @@ public:
 
     // Throws ScriptError; nothing else escapes.
     void run(const QList<ScriptStatement> &statements, WorkerChannel &channel);
+    // The statements of a script as the source reads them, one at a time (INPUT and SET NAMES
+    // change nothing here: the source has read the file and the set).
+    void run(ScriptSource &source, WorkerChannel &channel);
 
     bool autoDdl() const { return m_autoDdl; }
 
 private:
+    void runAll(const std::function<std::optional<ScriptStatement>()> &next, WorkerChannel &channel);
     // Returns true when the statement ends the script.
     bool execute(const ScriptStatement &statement, WorkerChannel &channel, Report &report);
 

@@ -90,13 +90,16 @@ void ScriptScanner::dropConsumed()
 
 int ScriptScanner::lineAt(qsizetype pos)
 {
+    const char16_t *text = reinterpret_cast<const char16_t *>(m_text.constData());
     for (; m_linePos < pos; ++m_linePos) {
-        const QChar c = m_text.at(m_linePos);
+        const char16_t c = text[m_linePos];
+        if (c > u'\r')
+            continue;
         if (c == u'\r') {
             // Whether a line feed follows is known only once it is here.
             if (m_linePos + 1 >= m_text.size())
                 break;
-            if (m_text.at(m_linePos + 1) != u'\n')
+            if (text[m_linePos + 1] != u'\n')
                 ++m_line;
         } else if (c == u'\n') {
             ++m_line;

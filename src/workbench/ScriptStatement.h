@@ -15,6 +15,8 @@ struct ScriptStatement
         Ignored,  // a command of isql that changes nothing in the database; note says which
         Exit,     // EXIT: ends the script and commits
         Quit,     // QUIT: ends the script and rolls back since the last commit
+        SetNames, // SET NAMES: argument is the character set, which says how the file is read
+        Input,    // INPUT: argument is the file name, whose statements come next in its place
         Refused,  // cannot be run on an open connection; note says why
     };
 
@@ -26,5 +28,6 @@ struct ScriptStatement
     int terminatorEnd = 0;  // offset just past the terminator (end of the input when it has none)
     bool terminated = true; // false for a last statement left without its terminator
     QString argument;
-    QString note; // the user's words for an ignored or refused command
+    QString note; // the user's words for an ignored or refused command, or how a file is read
+    QString file; // the file the statement is read from; empty for the editor's text
 };

@@ -23,6 +23,7 @@
 
 #include "database/AtomicFile.h"
 #include "database/Error.h"
+#include "workbench/PasswordFilter.h"
 
 namespace {
 
@@ -112,14 +113,6 @@ QList<StatementHistory::Entry> reduced(const QList<StatementHistory::Entry> &old
     return kept;
 }
 
-// The password filter: its own function, so that a better judge of the text can take its place.
-bool givesPassword(const QString &sql)
-{
-    static const QRegularExpression password(QStringLiteral("\\bPASSWORD\\s*'"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    return password.match(sql).hasMatch();
-}
-
 } // namespace
 
 QString StatementHistory::defaultPath(const QString &folder)
@@ -162,7 +155,7 @@ QList<StatementHistory::Entry> StatementHistory::readOldestFirst() const
 
 bool StatementHistory::append(const QString &database, const QString &sql, const QDateTime &time)
 {
-    if (sql.trimmed().isEmpty() || sql.size() > kMaxLength || givesPassword(sql))
+    if (sql.trimmed().isEmpty() || sql.size() > kMaxLength || mentionsPassword(sql))
         return false;
     const HistoryLock lock(m_path);
     appendLine(lineOf({time, database, sql}));

@@ -37,6 +37,13 @@ QString stopCost(bool fetching, qint64 rows, qint64 undoMs)
                     : QStringLiteral("změny vráceny zpět za %1 ms").arg(undoMs);
 }
 
+// "řádek 3", or "soubor a.sql, řádek 3" for a statement of a file INPUT read.
+QString placeOf(const ScriptError &e)
+{
+    return e.file().isEmpty() ? QStringLiteral("řádek %1").arg(e.line())
+                              : QStringLiteral("soubor %1, řádek %2").arg(e.file()).arg(e.line());
+}
+
 // Passes everything on and counts the results begun and whether one is being fetched.
 class CountingChannel : public WorkerChannel
 {
@@ -76,7 +83,6 @@ struct StatementSession::Run
     StatementReport report;
     bool fetching = false; // the statement returned a result
     // Scripts
-    QList<ScriptStatement> statements;
     int resultsBegun = 0;
     int resultsEnded = 0;
     int statementsRun = 0;
@@ -223,24 +229,51 @@ void StatementSession::statementFinished(const StatementWorker::Outcome &outcome
 StatementSession::Start StatementSession::runScript(const QList<ScriptStatement> &statements,
                                                     const QString &text)
 {
+    return startScript(statements.size(), text, [statements](ScriptRunner &runner, WorkerChannel &channel) {
+        runner.run(statements, channel);
+    });
+}
+
+StatementSession::Start StatementSession::runScript(const QString &script, const ScriptSplitter::Origin &origin,
+                                                    const ScriptSource::Options &reading,
+                                                    const QString &historyText)
+{
+    return startScript(ScriptSplitter::split(script, origin).size(), historyText,
+                       [script, origin, reading](ScriptRunner &runner, WorkerChannel &channel) {
+                           // The files INPUT names are read through once before anything runs.
+                           ScriptSource source(script, origin, reading);
+                           try {
+                               source.check();
+                           } catch (const ScriptTextError &e) {
+                               throw Error(e.message() + QStringLiteral("\r\nNic se nespustilo."));
+                           }
+                           QStringList notes;
+                           for (const QString &note : source.notes())
+                               notes << QStringLiteral("-- ") + note;
+                           if (!notes.isEmpty())
+                               channel.log(notes);
+                           runner.run(source, channel);
+                       });
+}
+
+StatementSession::Start StatementSession::startScript(
+    int count, const QString &text, std::function<void(ScriptRunner &, WorkerChannel &)> body)
+{
     if (isRunning())
         return Start::Busy;
-    if (statements.isEmpty())
+    if (count == 0)
         return Start::Empty;
     auto run = std::make_shared<Run>();
     run->script = true;
-    run->statements = statements;
     remember(text);
-    emit logLines(
-        {QString(),
-         timeStamp(QDateTime::currentDateTime()) +
-             QStringLiteral(" ***  Zahájeno zpracování skriptu, příkazů: %1  ***").arg(statements.size())});
+    emit logLines({QString(), timeStamp(QDateTime::currentDateTime()) +
+                                  QStringLiteral(" ***  Zahájeno zpracování skriptu, příkazů: %1  ***").arg(count)});
 
     m_result.setSql(QString());
     m_run = run;
     Connection *connection = &m_connection;
     const bool measure = m_measure;
-    m_worker.start([connection, run, measure](WorkerChannel &channel) {
+    m_worker.start([connection, run, measure, body = std::move(body)](WorkerChannel &channel) {
         bool fetching = false;
         CountingChannel counting(channel, run->resultsBegun, fetching);
         ScriptRunner runner(*connection);
@@ -258,7 +291,7 @@ StatementSession::Start StatementSession::runScript(const QList<ScriptStatement>
                         statementLines(started, r.statement->text, r.elapsedMs, r.statement->note, r.result));
         });
         try {
-            runner.run(run->statements, counting);
+            body(runner, counting);
         } catch (const ScriptError &e) {
             run->error = e;
             throw;
@@ -287,20 +320,23 @@ void StatementSession::scriptFinished(const StatementWorker::Outcome &outcome)
                      .arg(outcome.elapsedMs);
     } else if (result.stopped && run->error) {
         lines << QStringLiteral(
-                     "-- ***  Zastaveno uživatelem u příkazu %1 (řádek %2) po %3 ms, %4 za %5 ms  ***")
+                     "-- ***  Zastaveno uživatelem u příkazu %1 (%2) po %3 ms, %4 za %5 ms  ***")
                      .arg(run->error->statement())
-                     .arg(run->error->line())
+                     .arg(placeOf(*run->error))
                      .arg(outcome.stopAfterMs < 0 ? outcome.elapsedMs : outcome.stopAfterMs)
                      .arg(kUndone)
                      .arg(outcome.stopTakenMs());
     } else if (run->error && run->error->statement() > 0) {
-        lines << QStringLiteral("-- ***  Skript ukončen chybou v příkazu %1 (řádek %2), %3  ***")
+        lines << QStringLiteral("-- ***  Skript ukončen chybou v příkazu %1 (%2), %3  ***")
                      .arg(run->error->statement())
-                     .arg(run->error->line())
+                     .arg(placeOf(*run->error))
                      .arg(kUndone);
     } else if (run->error) {
         lines
             << QStringLiteral("-- ***  Skript ukončen chybou při potvrzení transakce, %1  ***").arg(kUndone);
+    } else {
+        // The script (or a file it includes) could not be read through: none of it ran.
+        lines << QStringLiteral("-- ***  Skript nelze přečíst, nic se nespustilo  ***");
     }
     // A result cut short by an error or a stop is not shown half: the work it belongs to was
     // rolled back with the rest of the script.

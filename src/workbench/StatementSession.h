@@ -6,17 +6,21 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "database/FieldDef.h"
 #include "workbench/JobThread.h"
 #include "workbench/ScriptError.h"
+#include "workbench/ScriptSource.h"
+#include "workbench/ScriptSplitter.h"
 #include "workbench/ScriptStatement.h"
 #include "workbench/StatementWorker.h"
 
 class Connection;
 class Query;
+class ScriptRunner;
 class StatementHistory;
 
 // Runs what the user starts on a connection: F9's text, the statement under the caret, a script.
@@ -62,6 +66,10 @@ public:
     Start runStatement(const QString &sql);
     // A split script, one statement after another in one job; text is kept in the history.
     Start runScript(const QList<ScriptStatement> &statements, const QString &text);
+    // The editor's text as a script (a selection starts at origin), with the files INPUT names:
+    // read through once before anything runs; historyText is kept in the history.
+    Start runScript(const QString &script, const ScriptSplitter::Origin &origin,
+                    const ScriptSource::Options &reading, const QString &historyText);
     // Asks the run to stop; stopping() says at once that it was heard.
     void stop();
 
@@ -90,7 +98,8 @@ signals:
 
 private:
     struct Run;
-    Start begin(const QString &historyText);
+    Start startScript(int count, const QString &text,
+                      std::function<void(ScriptRunner &, WorkerChannel &)> body);
     void remember(const QString &text);
     void statementFinished(const StatementWorker::Outcome &outcome);
     void scriptFinished(const StatementWorker::Outcome &outcome);

@@ -3,11 +3,13 @@
 #include "WindowFixture.h"
 
 #include "app/ScriptActions.h"
+#include "app/ScriptEncodingDialog.h"
 #include "app/ScriptTabs.h"
 #include "app/SqlCompleter.h"
 #include "app/StatementHistoryDialog.h"
 #include "database/Transaction.h"
 #include "history/EditorTabsFile.h"
+#include "workbench/ScriptFile.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -88,10 +90,11 @@ protected:
         // The names to complete are read beside the window.
         window->pockatNaPrikaz();
     }
-    void runScript(const QString &text)
+    void runScript(const QString &text) { runScriptIn(0, text); }
+    void runScriptIn(int tab, const QString &text)
     {
-        tabs()->setCurrentIndex(0);
-        sql()->setTextCrLf(text);
+        tabs()->setCurrentIndex(tab);
+        sql(tab)->setTextCrLf(text);
         action("Akce_SpustitSkript")->trigger();
         window->pockatNaPrikaz();
     }
@@ -373,6 +376,50 @@ TEST_F(ScriptWindow, CtrlEnterRunsOnlyTheStatementUnderTheCaret)
                                  "select count(*) from T", "insert into T values (2)"}));
 }
 
+TEST_F(ScriptWindow, ANulInTheEditorIsRefusedBeforeAnythingRuns)
+{
+    // The engine ends the text at a NUL: "DELETE FROM T<NUL> WHERE ID = 12345" would empty T.
+    TempDatabase db(
+        {QStringLiteral("create table T (ID integer)"), QStringLiteral("insert into T values (1)")});
+    connectNew(db);
+    const QByteArray bytes("insert into T values (2);\r\nDELETE FROM T\0 WHERE ID = 12345;\r\n", 61);
+    const struct
+    {
+        const char *name;
+        std::function<void()> start;
+    } cases[] = {
+        {"F9", [&] { action("Akce_SpustitSQL")->trigger(); }},
+        {"F9 on a selection",
+         [&] {
+             sql()->setSelection(1, 0, 1, 20);
+             action("Akce_SpustitSQL")->trigger();
+         }},
+        {"Ctrl+Enter",
+         [&] {
+             sql()->setCursorPosition(1, 3);
+             action("Akce_SpustitPrikazPodKurzorem")->trigger();
+         }},
+        {"Ctrl+F9", [&] { action("Akce_SpustitSkript")->trigger(); }},
+    };
+    for (const auto &c : cases) {
+        tabs()->setCurrentIndex(0);
+        // Pasted text can hold one; Scintilla keeps it.
+        sql()->clear();
+        sql()->SendScintilla(SqlEditor::SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()),
+                             bytes.constData());
+        ASSERT_EQ(sql()->length(), bytes.size()) << c.name;
+        prompts.messages.clear();
+        const QString before = log();
+        c.start();
+        window->pockatNaPrikaz();
+        ASSERT_EQ(prompts.messages.size(), 1u) << c.name;
+        EXPECT_TRUE(lastMessage().contains(QStringLiteral("znak NUL na řádku 2, ve sloupci 14")))
+            << c.name << ": " << lastMessage().toStdString();
+        EXPECT_EQ(committedIds(db.path()), QStringList{QStringLiteral("1")}) << c.name;
+        EXPECT_EQ(log(), before) << c.name;
+    }
+}
+
 TEST_F(ScriptWindow, OpenAndSaveKeepTheBytesOfTheFile)
 {
     TempDatabase db;
@@ -405,7 +452,7 @@ TEST_F(ScriptWindow, OpenAndSaveKeepTheBytesOfTheFile)
               bom + "select 'žluťoučký' from rdb$database;\r\nselect 1 from rdb$database;\r\n-- konec\r\n");
     EXPECT_EQ(tabs()->tabText(0), QStringLiteral("a.sql"));
 
-    // Windows-1250 with LF: into the same tab, which holds an unchanged file; saved as UTF-8.
+    // Windows-1250 with LF: into the same tab, which holds an unchanged file; saved as it was read.
     const QString b = dir.filePath(QStringLiteral("b.sql"));
     writeFile(b, "select 'P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD' as T from rdb$database;\n");
     prompts.chooseFile(b);
@@ -417,9 +464,16 @@ TEST_F(ScriptWindow, OpenAndSaveKeepTheBytesOfTheFile)
     runScript(sql()->textCrLf());
     ASSERT_EQ(window->dotaz().recordCount(), 1);
     EXPECT_EQ(window->dotaz().text(0, 0), QStringLiteral("Příliš žluťoučký"));
+    EXPECT_TRUE(log().contains(QStringLiteral("-- Soubor %1 není v kódování UTF-8; čte se jako Windows-1250.")
+                                   .arg(QDir::toNativeSeparators(b))))
+        << log().toStdString();
+    sql()->setCursorPosition(1, 0);
+    sql()->insertAtCaret(QStringLiteral("-- kůň"));
     action("Akce_UlozitSkript")->trigger();
-    EXPECT_EQ(readFile(b), QStringLiteral("select 'Příliš žluťoučký' as T from rdb$database;\n").toUtf8());
-    EXPECT_FALSE(tabs()->tabToolTip(0).contains(QStringLiteral("Windows-1250")));
+    EXPECT_EQ(readFile(b),
+              QByteArray("select 'P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD' as T from rdb$database;\n"
+                         "-- k\xF9\xF2"));
+    EXPECT_TRUE(tabs()->tabToolTip(0).contains(QStringLiteral("Windows-1250")));
 
     // A tab without a file is saved through "Uložit skript jako…"; the suffix is added.
     tabs()->setCurrentIndex(1);
@@ -450,6 +504,150 @@ TEST_F(ScriptWindow, OpenAndSaveKeepTheBytesOfTheFile)
     action("Akce_OtevritSkript")->trigger();
     EXPECT_EQ(prompts.messages.size(), 2u);
     EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("Soubor skriptu "))) << lastMessage().toStdString();
+}
+
+TEST_F(ScriptWindow, FilesInOtherSetsAndMixedBytesAreReadAsSaidOrChosen)
+{
+    TempDatabase db({QStringLiteral("create table T (ID integer, NAME varchar(40))")});
+    connectNew(db);
+    QTemporaryDir dir;
+
+    // SET NAMES at the top: read in the set, run as written, saved back in it.
+    const QString cyr = dir.filePath(QStringLiteral("cyr.sql"));
+    const QByteArray cyrBytes =
+        "SET NAMES WIN1251;\r\ninsert into T values (1, '\xCD\xE0\xF7\xE0\xEB\xEE');\r\n";
+    writeFile(cyr, cyrBytes);
+    prompts.chooseFile(cyr);
+    action("Akce_OtevritSkript")->trigger();
+    ASSERT_TRUE(prompts.messages.empty()) << lastMessage().toStdString();
+    EXPECT_EQ(sql()->textCrLf(),
+              QStringLiteral("SET NAMES WIN1251;\r\ninsert into T values (1, 'Начало');\r\n"));
+    EXPECT_TRUE(tabs()->tabToolTip(0).contains(QStringLiteral("WIN1251")))
+        << tabs()->tabToolTip(0).toStdString();
+    action("Akce_SpustitSkript")->trigger();
+    window->pockatNaPrikaz();
+    ASSERT_TRUE(prompts.messages.empty()) << lastMessage().toStdString();
+    db.connection().open();
+    EXPECT_EQ(TestSupport::tableRows(db.connection(), QStringLiteral("T")),
+              (QList<QStringList>{{"1", "Начало"}}));
+    db.connection().close();
+    action("Akce_UlozitSkript")->trigger();
+    EXPECT_EQ(readFile(cyr), cyrBytes);
+
+    // A character the set cannot hold: named, and written only in UTF-8 when the user takes it.
+    sql()->setCursorPosition(2, 0);
+    sql()->insertAtCaret(QStringLiteral("-- Žluť"));
+    prompts.answerMessage(Prompts::No);
+    action("Akce_UlozitSkript")->trigger();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(
+        lastMessage().startsWith(QStringLiteral("Znak „Ž“ na řádku 3 nelze zapsat v kódování WIN1251")))
+        << lastMessage().toStdString();
+    EXPECT_EQ(readFile(cyr), cyrBytes) << "nothing was written";
+    EXPECT_EQ(tabs()->tabText(0), QStringLiteral("cyr.sql*"));
+    prompts.answerMessage(Prompts::Yes);
+    action("Akce_UlozitSkript")->trigger();
+    EXPECT_EQ(
+        readFile(cyr),
+        QStringLiteral("SET NAMES WIN1251;\r\ninsert into T values (1, 'Начало');\r\n-- Žluť").toUtf8());
+    EXPECT_EQ(tabs()->tabText(0), QStringLiteral("cyr.sql"));
+    prompts.messages.clear();
+
+    // UTF-8 with a stray byte of Windows-1250: the user is asked, with a preview of each choice.
+    const QString mixed = dir.filePath(QStringLiteral("mixed.sql"));
+    const QByteArray mixedBytes = "select 'Žluťoučký' from rdb$database;\n-- caf\xE9\n";
+    writeFile(mixed, mixedBytes);
+    tabs()->setCurrentIndex(1);
+    prompts.chooseFile(mixed);
+    action("Akce_OtevritSkript")->trigger();
+    ASSERT_EQ(prompts.dialogs.size(), 1u);
+    EXPECT_EQ(prompts.dialogs.back(), QStringLiteral("ScriptEncodingDialog"));
+    EXPECT_EQ(tabs()->tabText(1), QStringLiteral("SQL 2")) << "cancelled: nothing opened";
+    QString preview1250;
+    QString previewRepaired;
+    prompts.handleDialog([&](QDialog &d) {
+        auto &dialog = static_cast<ScriptEncodingDialog &>(d);
+        EXPECT_TRUE(dialog.choose(QStringLiteral("WIN1250")));
+        preview1250 = dialog.preview();
+        EXPECT_TRUE(dialog.choose(ScriptFile::utf8WithWindows1250()));
+        previewRepaired = dialog.preview();
+        return int(QDialog::Accepted);
+    });
+    prompts.chooseFile(mixed);
+    action("Akce_OtevritSkript")->trigger();
+    ASSERT_TRUE(prompts.messages.empty()) << lastMessage().toStdString();
+    EXPECT_TRUE(preview1250.contains(QStringLiteral("Ĺ˝luĹĄouÄŤkĂ˝"))) << preview1250.toStdString();
+    EXPECT_TRUE(previewRepaired.contains(QStringLiteral(">     2 -- café"))) << previewRepaired.toStdString();
+    EXPECT_EQ(sql(1)->textCrLf(), QStringLiteral("select 'Žluťoučký' from rdb$database;\r\n-- café\r\n"));
+    EXPECT_EQ(tabs()->tabText(1), QStringLiteral("mixed.sql"));
+    sql(1)->insertAtCaret(QStringLiteral(" "));
+    action("Akce_UlozitSkript")->trigger();
+    EXPECT_EQ(readFile(mixed), QStringLiteral(" select 'Žluťoučký' from rdb$database;\n-- café\n").toUtf8());
+}
+
+TEST_F(ScriptWindow, InputReadsFilesBesideTheScriptBeforeAnythingRuns)
+{
+    TempDatabase db({QStringLiteral("create table T (ID integer)")});
+    connectNew(db);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("sub"));
+    writeFile(dir.filePath(QStringLiteral("main.sql")), "insert into T values (1);\nINPUT 'sub/one.sql';\n");
+    writeFile(dir.filePath(QStringLiteral("sub/one.sql")), "insert into T values (2);\nINPUT two.sql;\n");
+    writeFile(dir.filePath(QStringLiteral("sub/two.sql")), "insert into T values (3);\n");
+    writeFile(dir.filePath(QStringLiteral("sub/bad.sql")),
+              "insert into T values (4);\n\ninsert into NIC values (5);\n");
+    writeFile(dir.filePath(QStringLiteral("sub/mixed.sql")),
+              "-- Žluť\ninsert into T values (6); -- caf\xE9\n");
+
+    // A saved tab: names are taken from the folder of its file.
+    prompts.chooseFile(dir.filePath(QStringLiteral("main.sql")));
+    action("Akce_OtevritSkript")->trigger();
+    action("Akce_SpustitSkript")->trigger();
+    window->pockatNaPrikaz();
+    ASSERT_TRUE(prompts.messages.empty()) << lastMessage().toStdString();
+    EXPECT_EQ(committedIds(db.path()), (QStringList{"1", "2", "3"}));
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("-- Čte se soubor %1.")
+                           .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("sub/two.sql"))))))
+        << log().toStdString();
+
+    // An unsaved tab: the current folder, which the log names.
+    db.connection().open();
+    db.exec({QStringLiteral("delete from T")});
+    db.connection().close();
+    const QString current = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.filePath(QStringLiteral("sub"))));
+    tabs()->setCurrentIndex(1);
+    const QString before = log();
+    runScriptIn(1, QStringLiteral("INPUT two.sql;\r\nINPUT 'bad.sql';\r\n"));
+    QDir::setCurrent(current);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(lastMessage().startsWith(
+        QStringLiteral("Chyba v příkazu 5 (soubor %1, řádek 3):\r\n")
+            .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("sub/bad.sql"))))))
+        << lastMessage().toStdString();
+    const QString added = log().mid(before.size());
+    EXPECT_TRUE(added.contains(
+        QStringLiteral("-- Skript není uložen v souboru: příkaz INPUT hledá soubory v aktuální "
+                       "složce %1.")
+            .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("sub"))))))
+        << added.toStdString();
+    EXPECT_TRUE(
+        added.contains(QStringLiteral("Skript ukončen chybou v příkazu 5 (soubor %1, řádek 3)")
+                           .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("sub/bad.sql"))))))
+        << added.toStdString();
+    EXPECT_TRUE(committedIds(db.path()).isEmpty());
+
+    // A file that cannot be read as a whole stops the script before its first statement.
+    prompts.messages.clear();
+    runScriptIn(1, QStringLiteral("insert into T values (7);\r\nINPUT '%1';\r\n")
+                       .arg(dir.filePath(QStringLiteral("sub/mixed.sql"))));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(lastMessage().contains(QStringLiteral("(první na řádku 2)"))) << lastMessage().toStdString();
+    EXPECT_TRUE(lastMessage().endsWith(QStringLiteral("Nic se nespustilo."))) << lastMessage().toStdString();
+    EXPECT_TRUE(log().endsWith(QStringLiteral("-- ***  Skript nelze přečíst, nic se nespustilo  ***")))
+        << log().toStdString();
+    EXPECT_TRUE(committedIds(db.path()).isEmpty());
 }
 
 TEST_F(ScriptWindow, ChangedFilesAreOfferedForSavingBeforeTheyGo)

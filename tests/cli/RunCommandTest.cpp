@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringEncoder>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -238,7 +240,7 @@ TEST_F(RunCommand, LeavesTheDatabaseAsIsqlLeavesIt)
                                       "Žluťoučká barva\tBarvy; laky\n"));
     const QStringList log = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(log.size(), 34) << run.err.toStdString();
-    EXPECT_TRUE(log.at(0).startsWith(QStringLiteral("Příkaz 1 (řádek 2): Příkaz SET NAMES se přeskakuje")));
+    EXPECT_EQ(log.at(0), QStringLiteral("Příkaz 1 (řádek 2): Soubor se čte ve znakové sadě UTF8."));
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^Příkaz 6 \\(řádek 9\\): \\d+ ms$")).match(log.at(5)).hasMatch())
         << log.at(5).toStdString();
@@ -323,7 +325,14 @@ TEST_F(RunCommand, ReadsUtf8WithOrWithoutMarkAndWindows1250)
         m_db.exec({QStringLiteral("DELETE FROM T")});
         const Outcome o = runScript(c.bytes);
         ASSERT_EQ(o.code, kExitSuccess) << c.name << ": " << o.err.toStdString();
-        EXPECT_TRUE(o.err.startsWith(QStringLiteral("Příkaz 1 (řádek 1): "))) << c.name;
+        // Reading a file that is not UTF-8 as Windows-1250 is said.
+        const bool guessed = QByteArray(c.name) == "Windows-1250";
+        EXPECT_EQ(o.err.startsWith(QStringLiteral("Poznámka: Soubor ") + path(QStringLiteral("script.sql")) +
+                                   QStringLiteral(" není v kódování UTF-8; čte se jako Windows-1250.\n"
+                                                  "Příkaz 1 (řádek 1): ")),
+                  guessed)
+            << c.name << ": " << o.err.toStdString();
+        EXPECT_EQ(o.err.startsWith(QStringLiteral("Příkaz 1 (řádek 1): ")), !guessed) << c.name;
         EXPECT_EQ(rows(QStringLiteral("T")), (QList<QStringList>{{"1", text, "<null>", "<null>"}})) << c.name;
     }
 }
@@ -351,6 +360,328 @@ TEST_F(RunCommand, WrongUsageAndAMissingFileTouchNoDatabase)
 
     o = run({"--help"});
     EXPECT_TRUE(o.out.contains(QStringLiteral("Příklad: velurion-cli run ")));
+}
+
+TEST_F(RunCommand, TextTheEngineWouldEndEarlyIsRefusedBeforeAnythingRuns)
+{
+    // The engine ends a statement's text at a NUL: the DELETE would empty T.
+    writeFile(path(QStringLiteral("inc.sql")), QByteArray("INSERT INTO T (ID) VALUES (9);\n-- x\0", 36));
+    const struct
+    {
+        const char *name;
+        QByteArray script;
+        const char *file;
+        const char *where;
+    } cases[] = {
+        {"in a statement",
+         QByteArray("INSERT INTO T (ID) VALUES (1);\nCOMMIT;\nDELETE FROM T\0 WHERE ID = 1;\n", 68),
+         "script.sql", "na řádku 3, ve sloupci 14"},
+        {"in a comment", QByteArray("INSERT INTO T (ID) VALUES (1);\n/* \0 */\n", 39), "script.sql",
+         "na řádku 2, ve sloupci 4"},
+        {"after characters of UTF-8", QByteArray("INSERT INTO T (ID) VALUES (1);\r\n-- žluť\0\r\n", 44),
+         "script.sql", "na řádku 2, ve sloupci 8"},
+        {"in a file INPUT reads", "INSERT INTO T (ID) VALUES (1);\nINPUT 'inc.sql';\n", "inc.sql",
+         "na řádku 2, ve sloupci 5"},
+    };
+    for (const auto &c : cases) {
+        const Outcome o = runScript(c.script);
+        EXPECT_EQ(o.code, kExitError) << c.name;
+        EXPECT_TRUE(o.err.contains(QStringLiteral("znak NUL v souboru %1 %2")
+                                       .arg(path(QString::fromUtf8(c.file)), QString::fromUtf8(c.where))))
+            << c.name << ": " << o.err.toStdString();
+        EXPECT_TRUE(o.err.endsWith(QStringLiteral("Nic se nespustilo.\n"))) << c.name;
+        EXPECT_TRUE(rows(QStringLiteral("T")).isEmpty()) << c.name;
+    }
+}
+
+TEST_F(RunCommand, AnEndlessScriptIsRefusedWithoutGrowing)
+{
+#ifdef Q_OS_UNIX
+    // /dev/zero: NULs without end.
+    Outcome o = runProcess(QStringLiteral(VELURION_CLI_PATH),
+                           {QStringLiteral("run"), m_db.path(), QStringLiteral("/dev/zero")});
+    EXPECT_EQ(o.code, kExitError) << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains(QStringLiteral("znak NUL v souboru /dev/zero na řádku 1, ve sloupci 1")))
+        << o.err.toStdString();
+
+    // A pipe whose one statement never ends: refused once it passes the engine's 10 MB.
+    const QString fifo = path(QStringLiteral("pipe.sql"));
+    if (QProcess::execute(QStringLiteral("mkfifo"), {fifo}) != 0) {
+        GTEST_SKIP() << "mkfifo cannot make a pipe here";
+    }
+    QProcess writer;
+    writer.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("{ printf \"INSERT INTO T (NAME) VALUES ('\"; yes "
+                                                       "aaaaaaaaaaaaaaa | tr -d '\\n'; } > '%1'")
+                                            .arg(fifo)});
+    ASSERT_TRUE(writer.waitForStarted());
+    o = runProcess(QStringLiteral(VELURION_CLI_PATH), {QStringLiteral("run"), m_db.path(), fifo});
+    writer.kill();
+    writer.waitForFinished();
+    EXPECT_EQ(o.code, kExitError) << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains(QStringLiteral("Příkaz na řádku 1 souboru %1 je delší než 10 MB").arg(fifo)))
+        << o.err.toStdString();
+#else
+    GTEST_SKIP() << "needs /dev/zero and named pipes";
+#endif
+}
+
+TEST_F(RunCommand, AStatementPastTheEngineLimitIsRefusedNamingItsLine)
+{
+    QByteArray script = "INSERT INTO T (ID) VALUES (1);\n\nINSERT INTO T (ID, NAME) VALUES (2, '";
+    script += QByteArray(11 * 1024 * 1024, 'a');
+    script += "');\n";
+    const Outcome o = runScript(script);
+    EXPECT_EQ(o.code, kExitError);
+    EXPECT_TRUE(o.err.contains(QStringLiteral("Příkaz na řádku 3 souboru %1 je delší než 10 MB")
+                                   .arg(path(QStringLiteral("script.sql")))))
+        << o.err.toStdString();
+    EXPECT_TRUE(rows(QStringLiteral("T")).isEmpty());
+}
+
+TEST_F(RunCommand, MixedBytesAreReadOnlyAsTheScriptOrTheUserSays)
+{
+    // UTF-8 with one byte of Windows-1250 in a comment.
+    const QByteArray body = "INSERT INTO T (ID, NAME) VALUES (1, 'Žluťoučký');\n"
+                            "-- caf\xE9\n"
+                            "INSERT INTO T (ID, NAME) VALUES (2, 'čaj');\n";
+    const struct
+    {
+        const char *name;
+        QByteArray script;
+        QStringList options;
+        const char *error; // empty: runs
+        QStringList names;
+    } cases[] = {
+        {"nothing says how",
+         body,
+         {},
+         "obsahuje text v UTF-8 i bajty, které znaky UTF-8 nejsou (první na řádku 2)",
+         {}},
+        {"SET NAMES UTF8 is not true",
+         "SET NAMES UTF8;\n" + body,
+         {},
+         "nelze číst ve znakové sadě UTF8, kterou uvádí příkaz SET NAMES na jeho začátku: na řádku 3",
+         {}},
+        {"--charset NONE is read as UTF-8",
+         body,
+         {"--charset", "NONE"},
+         "nelze číst ve znakové sadě NONE, kterou uvádí přepínač --charset: na řádku 2",
+         {}},
+        {"--charset UTF8 is not true",
+         body,
+         {"--charset", "UTF8"},
+         "nelze číst ve znakové sadě UTF8, kterou uvádí přepínač --charset: na řádku 2",
+         {}},
+        {"SET NAMES WIN1250",
+         "SET NAMES WIN1250;\n" + body,
+         {},
+         "",
+         {QStringLiteral("Ĺ˝luĹĄouÄŤkĂ˝"), QStringLiteral("ÄŤaj")}},
+        {"--charset WIN1250",
+         body,
+         {"--charset", "WIN1250"},
+         "",
+         {QStringLiteral("Ĺ˝luĹĄouÄŤkĂ˝"), QStringLiteral("ÄŤaj")}},
+    };
+    for (const auto &c : cases) {
+        m_db.exec({QStringLiteral("DELETE FROM T")});
+        writeFile(path(QStringLiteral("script.sql")), c.script);
+        const Outcome o = run(
+            QStringList{QStringLiteral("run"), m_db.path(), path(QStringLiteral("script.sql"))} + c.options);
+        const QList<QStringList> stored = rows(QStringLiteral("T"));
+        if (*c.error) {
+            EXPECT_EQ(o.code, kExitError) << c.name;
+            EXPECT_TRUE(o.err.contains(QString::fromUtf8(c.error))) << c.name << ": " << o.err.toStdString();
+            EXPECT_TRUE(o.err.endsWith(QStringLiteral("Nic se nespustilo.\n"))) << c.name;
+            EXPECT_TRUE(stored.isEmpty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(o.code, kExitSuccess) << c.name << ": " << o.err.toStdString();
+        ASSERT_EQ(stored.size(), 2) << c.name;
+        EXPECT_EQ(stored.at(0).at(1), c.names.at(0)) << c.name;
+        EXPECT_EQ(stored.at(1).at(1), c.names.at(1)) << c.name;
+    }
+}
+
+TEST_F(RunCommand, BinaryValuesAreUpperCaseHexAsIsqlShowsThem)
+{
+    ASSERT_FALSE(isqlPath().isEmpty()) << "isql-fb is needed for this test and was not found on PATH";
+    m_db.exec(
+        {QStringLiteral("CREATE TABLE B (ID INTEGER, BL BLOB SUB_TYPE BINARY, O VARCHAR(4) CHARACTER SET "
+                        "OCTETS, C CHAR(3) CHARACTER SET OCTETS)"),
+         QStringLiteral("INSERT INTO B VALUES (1, x'00FF10', x'00FF10', x'0A0D09')"),
+         QStringLiteral("INSERT INTO B VALUES (2, NULL, x'', NULL)")});
+    m_db.connection().close();
+    const Outcome o = runScript("SELECT BL, O, C FROM B ORDER BY ID;");
+    ASSERT_EQ(o.code, kExitSuccess) << o.err.toStdString();
+    EXPECT_EQ(o.out, QStringLiteral("BL\tO\tC\n00FF10\t00FF10\t0A0D09\n\t\t\n"));
+    // isql writes the same hexadecimal for the text columns (blobs it shows only by their ids).
+    const QString queries = path(QStringLiteral("octets.sql"));
+    writeFile(queries, "SET HEADING OFF;\nSELECT O, C FROM B WHERE ID = 1;\n");
+    const QString byIsql = data(m_db.path(), queries);
+    EXPECT_TRUE(byIsql.contains(QStringLiteral("00FF10"))) << byIsql.toStdString();
+    EXPECT_TRUE(byIsql.contains(QStringLiteral("0A0D09"))) << byIsql.toStdString();
+}
+
+TEST_F(RunCommand, ScriptsInOtherSetsWithNestedInputLeaveWhatIsqlLeaves)
+{
+    ASSERT_FALSE(isqlPath().isEmpty()) << "isql-fb is needed for this test and was not found on PATH";
+    const struct
+    {
+        const char *charSet;
+        QString text;
+    } cases[] = {
+        {"WIN1251", QStringLiteral("Начало; «конец»")},
+        {"WIN1250", QStringLiteral("Příliš žluťoučký kůň")},
+        {"UTF8", QStringLiteral("Žluť, Начало, 😀")},
+    };
+    for (const auto &c : cases) {
+        const QString set = QString::fromLatin1(c.charSet);
+        QStringEncoder encoder(set == QLatin1String("UTF8")      ? "UTF-8"
+                               : set == QLatin1String("WIN1251") ? "windows-1251"
+                                                                 : "windows-1250");
+        auto bytes = [&](const QString &text) { return QByteArray(encoder.encode(text)); };
+        TestSupport::TempDatabase byIsql({}, QStringLiteral("isql.fdb"));
+        TestSupport::TempDatabase byRun({}, QStringLiteral("run.fdb"));
+        byIsql.connection().close();
+        byRun.connection().close();
+        // The same scripts beside each database: main.sql, sub/one.sql, sub/two.sql.
+        for (const QString &folder : {byIsql.folder(), byRun.folder()}) {
+            QDir(folder).mkpath(QStringLiteral("sub"));
+            writeFile(folder + QStringLiteral("/main.sql"),
+                      bytes(QStringLiteral("SET NAMES %1;\n"
+                                           "CREATE TABLE R (ID INTEGER, U VARCHAR(40) CHARACTER SET UTF8, "
+                                           "N VARCHAR(80) CHARACTER SET NONE);\n"
+                                           "INSERT INTO R VALUES (1, '%2', '%2');\n"
+                                           "INPUT 'sub/one.sql';\n"
+                                           "INSERT INTO R VALUES (4, 'po %2', 'po %2');\n"
+                                           "COMMIT;\n")
+                                .arg(set, c.text)));
+            writeFile(folder + QStringLiteral("/sub/one.sql"),
+                      bytes(QStringLiteral("-- %1\nINSERT INTO R VALUES (2, 'v %1', 'v %1');\n"
+                                           "SET TERM ^ ;\n"
+                                           "INPUT two.sql^\n"
+                                           "INSERT INTO R VALUES (3, 'zpet %1', 'zpet %1')!!\n"
+                                           "SET TERM ; !!\n")
+                                .arg(c.text)));
+            writeFile(folder + QStringLiteral("/sub/two.sql"),
+                      bytes(QStringLiteral("EXECUTE BLOCK AS BEGIN INSERT INTO R VALUES (5, 'blok %1', 'blok "
+                                           "%1'); END^\n"
+                                           "SET TERM !! ^\n")
+                                .arg(c.text)));
+        }
+        // isql takes SET NAMES at the connection it makes after it.
+        const QString wrapper = byIsql.folder() + QStringLiteral("/wrapper.sql");
+        writeFile(wrapper, QStringLiteral("SET NAMES %1;\nCONNECT '%2';\nINPUT '%3';\n")
+                               .arg(set, byIsql.path(), byIsql.folder() + QStringLiteral("/main.sql"))
+                               .toUtf8());
+        const Outcome isql = runProcess(isqlPath(), {QStringLiteral("-q"), QStringLiteral("-i"), wrapper});
+        ASSERT_EQ(isql.code, 0) << c.charSet << ": " << isql.err.toStdString();
+        ASSERT_TRUE(isql.err.isEmpty()) << c.charSet << ": " << isql.err.toStdString();
+
+        const Outcome run =
+            runProcess(QStringLiteral(VELURION_CLI_PATH),
+                       {QStringLiteral("run"), byRun.path(), byRun.folder() + QStringLiteral("/main.sql")});
+        ASSERT_EQ(run.code, 0) << c.charSet << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(
+            QStringLiteral("Příkaz 1 (řádek 1): Soubor se čte ve znakové sadě %1.").arg(set)))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(
+            QStringLiteral("Příkaz 5 (soubor %1/sub/one.sql, řádek 2): ").arg(byRun.folder())))
+            << run.err.toStdString();
+
+        const QString queries = byIsql.folder() + QStringLiteral("/data.sql");
+        writeFile(queries, "SET LIST ON;\nSELECT ID, U, N, OCTET_LENGTH(N) AS BYTES FROM R ORDER BY ID;\n");
+        const QString expected = data(byIsql.path(), queries);
+        EXPECT_TRUE(expected.contains(QStringLiteral("blok ") + c.text))
+            << c.charSet << expected.toStdString();
+        EXPECT_TRUE(expected.contains(QStringLiteral("zpet ") + c.text))
+            << c.charSet << expected.toStdString();
+        EXPECT_EQ(data(byRun.path(), queries), expected) << c.charSet;
+
+        // --charset does what isql's -ch does.
+        TestSupport::TempDatabase byOption({}, QStringLiteral("option.fdb"));
+        byOption.connection().close();
+        const Outcome option =
+            runProcess(QStringLiteral(VELURION_CLI_PATH),
+                       {QStringLiteral("run"), byOption.path(), byRun.folder() + QStringLiteral("/main.sql"),
+                        QStringLiteral("--charset"), set});
+        ASSERT_EQ(option.code, 0) << c.charSet << ": " << option.err.toStdString();
+        EXPECT_EQ(data(byOption.path(), queries), expected) << c.charSet;
+    }
+}
+
+TEST_F(RunCommand, InputNamesTheFileAndLineOfEveryProblem)
+{
+    const QString folder = m_db.folder();
+    auto file = [&](const QString &name, const QByteArray &text) {
+        writeFile(folder + QLatin1Char('/') + name, text);
+    };
+    // Seventeen files, each including the next: the top one and sixteen levels below it.
+    for (int level = 0; level <= 17; ++level)
+        file(QStringLiteral("l%1.sql").arg(level),
+             level < 17 ? QStringLiteral("INPUT l%1.sql;\n").arg(level + 1).toUtf8()
+                        : QByteArray("INSERT INTO T (ID) VALUES (17);\n"));
+    file(QStringLiteral("a.sql"), "INSERT INTO T (ID) VALUES (1);\nINPUT b.sql;\n");
+    file(QStringLiteral("b.sql"), "INSERT INTO T (ID) VALUES (2);\n\nINPUT 'a.sql';\n");
+    file(QStringLiteral("missing.sql"), "INSERT INTO T (ID) VALUES (1);\nINPUT 'nic.sql';\n");
+    file(QStringLiteral("bad.sql"), "INSERT INTO T (ID) VALUES (1);\nINPUT inc.sql;\n");
+    file(QStringLiteral("inc.sql"), "INSERT INTO T (ID) VALUES (2);\nINSERT INTO NIC VALUES (3);\n");
+    const struct
+    {
+        const char *script;
+        int code;
+        QString message;
+        QList<QStringList> rows;
+    } cases[] = {
+        {"l1.sql",
+         kExitSuccess,
+         QStringLiteral("Skript proběhl bez chyby (příkazů: 17,"),
+         {{"17", "<null>", "<null>", "<null>"}}},
+        {"l0.sql",
+         kExitError,
+         QStringLiteral(
+             "by byl vnořen hlouběji než do 16 úrovní (l0.sql → l1.sql → l2.sql → l3.sql → l4.sql → "
+             "l5.sql → l6.sql → l7.sql → l8.sql → l9.sql → l10.sql → l11.sql → l12.sql → l13.sql → "
+             "l14.sql → l15.sql → l16.sql → l17.sql)"),
+         {}},
+        {"a.sql",
+         kExitError,
+         QStringLiteral(
+             "Soubor %1/a.sql, který vkládá příkaz INPUT v souboru %1/b.sql na řádku 3, se už čte: "
+             "skript by vkládal sám sebe (a.sql → b.sql → a.sql).")
+             .arg(folder),
+         {}},
+        {"missing.sql",
+         kExitError,
+         QStringLiteral("Soubor %1/nic.sql, který vkládá příkaz INPUT v souboru %1/missing.sql na řádku 2, "
+                        "neexistuje.")
+             .arg(folder),
+         {}},
+        {"bad.sql",
+         kExitError,
+         QStringLiteral("Chyba v příkazu 4 (soubor %1/inc.sql, řádek 2):\n").arg(folder),
+         {}},
+    };
+    for (const auto &c : cases) {
+        m_db.exec({QStringLiteral("DELETE FROM T")});
+        const Outcome o = run(
+            {QStringLiteral("run"), m_db.path(), folder + QLatin1Char('/') + QString::fromUtf8(c.script)});
+        EXPECT_EQ(o.code, c.code) << c.script << ": " << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains(c.message)) << c.script << ": " << o.err.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("T")), c.rows) << c.script;
+    }
+    // The statements of an included file are numbered on and name it.
+    const Outcome o = run({QStringLiteral("run"), m_db.path(), folder + QStringLiteral("/bad.sql")});
+    EXPECT_TRUE(o.err.contains(QStringLiteral("Příkaz 2 (řádek 2): Čte se soubor %1/inc.sql.\n").arg(folder)))
+        << o.err.toStdString();
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("Příkaz 3 \\(soubor %1/inc.sql, řádek 1\\): \\d+ ms, změněno záznamů: 1\n")
+                        .arg(QRegularExpression::escape(folder)))
+                    .match(o.err)
+                    .hasMatch())
+        << o.err.toStdString();
 }
 
 TEST(EscapeField, BackslashTabAndLineBreaks)

@@ -193,6 +193,27 @@ TEST(Query, StatementTypeComesFromTheServer)
     }
 }
 
+TEST(Query, TextWithANulNeverReachesTheEngine)
+{
+    // The engine would end the text at the NUL and delete every row.
+    TempDatabase db(
+        {QStringLiteral("create table P (I integer)"), QStringLiteral("insert into P values (1)")});
+    Query q(db.connection());
+    q.setSql(QString::fromUtf8("DELETE FROM P\0 WHERE I = 12345", 30));
+    try {
+        q.execSql();
+        FAIL() << "the statement was sent";
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("řádku 1, ve sloupci 14")))
+            << e.message().toStdString();
+    }
+    db.connection().transaction().commit();
+    Query count(db.connection());
+    count.setSql(QStringLiteral("select count(*) from P"));
+    count.open();
+    EXPECT_EQ(count.value(0, 0).i, 1);
+}
+
 TEST(Query, NamedParameterBoundAsString)
 {
     TempDatabase db({QStringLiteral("create table T (name varchar(10))"),

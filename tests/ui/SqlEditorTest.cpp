@@ -59,6 +59,19 @@ TEST(SqlEditor, SelectedTextUsesCrLf)
     EXPECT_EQ(e.selectedTextCrLf(), QStringLiteral("a\r\nb"));
 }
 
+TEST(SqlEditor, TextAndSelectionKeepANul)
+{
+    // Pasted text may hold a NUL; the text that runs must not end there.
+    SqlEditor e;
+    const QByteArray bytes("select 1 from T\0 where ž = 1", 29);
+    e.SendScintilla(SqlEditor::SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    EXPECT_EQ(e.text(), QString::fromUtf8(bytes));
+    EXPECT_EQ(e.textCrLf(), QString::fromUtf8(bytes));
+    e.SendScintilla(SqlEditor::SCI_SETSEL, 7UL, 29L);
+    EXPECT_EQ(e.selectedText(), QString::fromUtf8(bytes.mid(7, 22)));
+    EXPECT_EQ(e.selectedTextCrLf(), QString::fromUtf8(bytes.mid(7, 22)));
+}
+
 TEST(SqlEditor, DisabledEditorTakesNoTyping)
 {
     SqlEditor e;

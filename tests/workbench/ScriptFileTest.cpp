@@ -50,7 +50,8 @@ TEST(ScriptFile, ReadsAndWritesBackTheSameBytes)
         ScriptFile::Format format;
         const QString text = ScriptFile::decode(c.bytes, &format);
         EXPECT_EQ(text, c.text) << c.name;
-        EXPECT_FALSE(format.windows1250) << c.name;
+        EXPECT_EQ(format.charSet, QStringLiteral("UTF8")) << c.name;
+        EXPECT_FALSE(format.guessed) << c.name;
         EXPECT_EQ(format.byteOrderMark, c.mark) << c.name;
         EXPECT_EQ(format.lineEnds, c.lineEnds) << c.name;
         // The editor holds CR LF whatever the file had.
@@ -62,17 +63,110 @@ TEST(ScriptFile, ReadsAndWritesBackTheSameBytes)
     }
 }
 
-TEST(ScriptFile, Windows1250IsReadAndSavedAsUtf8)
+TEST(ScriptFile, Windows1250IsReadAndSavedAsWindows1250)
 {
     // "Příliš žluťoučký kůň" in Windows-1250, with LF.
     const QByteArray bytes("select 'P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2' from T;\n");
     ScriptFile::Format format;
     const QString text = ScriptFile::decode(bytes, &format);
     EXPECT_EQ(text, QStringLiteral("select 'Příliš žluťoučký kůň' from T;\n"));
-    EXPECT_TRUE(format.windows1250);
+    EXPECT_EQ(format.charSet, QStringLiteral("WIN1250"));
+    EXPECT_TRUE(format.guessed);
     EXPECT_FALSE(format.byteOrderMark);
     EXPECT_EQ(format.lineEnds, LineEnds::Lf);
-    EXPECT_EQ(ScriptFile::encode(text, format), text.toUtf8());
+    // Saving gives back the file's own bytes, each of the 256 too.
+    EXPECT_EQ(ScriptFile::encode(text, format), bytes);
+    QByteArray all;
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\r' && b != '\n')
+            all += char(b);
+    }
+    EXPECT_EQ(ScriptFile::encode(ScriptFile::decode(all, QStringLiteral("WIN1250")), format), all);
+}
+
+TEST(ScriptFile, SetNamesAtTheTopSaysHowToReadIt)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *charSet; // empty: refused
+        QString text;        // the error's words when refused
+    } cases[] = {
+        {"WIN1251", "SET NAMES WIN1251;\nselect '\xCD\xE0\xF7\xE0\xEB\xEE' from T;\n", "WIN1251",
+         QStringLiteral("SET NAMES WIN1251;\nselect 'Начало' from T;\n")},
+        {"after settings of isql and comments",
+         "/* x */ SET SQL DIALECT 3;\nSET TERM ^ ;\nset names win1251^\nselect '\xC0' from T^\n", "WIN1251",
+         QStringLiteral(
+             "/* x */ SET SQL DIALECT 3;\nSET TERM ^ ;\nset names win1251^\nselect 'А' from T^\n")},
+        {"not after a statement", "select 1 from T;\nSET NAMES WIN1251;\nselect '\xC0' from T;\n", "WIN1250",
+         QStringLiteral("select 1 from T;\nSET NAMES WIN1251;\nselect 'Ŕ' from T;\n")},
+        {"UTF8 that is not", "SET NAMES UTF8;\nselect '\xC0' from T;\n", "",
+         QStringLiteral("na řádku 2 jsou bajty")},
+        {"a set the program cannot read", "SET NAMES KLINGON;\nselect 1 from T;\n", "",
+         QStringLiteral("KLINGON")},
+        {"a NUL", QByteArray("select 1\nfrom T\0;", 17), "",
+         QStringLiteral("znak NUL na řádku 2, ve sloupci 7")},
+    };
+    for (const auto &c : cases) {
+        ScriptFile::Format format;
+        if (!*c.charSet) {
+            try {
+                ScriptFile::decode(c.bytes, &format);
+                ADD_FAILURE() << c.name << ": read";
+            } catch (const Error &e) {
+                EXPECT_TRUE(e.message().contains(c.text)) << c.name << ": " << e.message().toStdString();
+            }
+            continue;
+        }
+        EXPECT_EQ(ScriptFile::decode(c.bytes, &format), c.text) << c.name;
+        EXPECT_EQ(format.charSet, QString::fromLatin1(c.charSet)) << c.name;
+        EXPECT_EQ(ScriptFile::encode(c.text, format), c.bytes) << c.name;
+    }
+}
+
+TEST(ScriptFile, MixedBytesAreReadOnlyAsChosen)
+{
+    // UTF-8, and one byte of Windows-1250 in a comment on line 3.
+    const QByteArray bytes = "select 'Žluťoučký' from T;\n\n-- caf\xE9\n";
+    for (const QByteArray &file : {bytes, QByteArray("\xEF\xBB\xBF") + "select 1;\n-- caf\xE9\n"}) {
+        try {
+            ScriptFile::decode(file);
+            ADD_FAILURE() << "read without asking";
+        } catch (const ScriptFile::MixedBytes &e) {
+            EXPECT_EQ(e.line(), file.startsWith("\xEF") ? 2 : 3);
+        }
+    }
+    ScriptFile::Format format;
+    EXPECT_EQ(ScriptFile::decode(bytes, ScriptFile::utf8WithWindows1250(), &format),
+              QStringLiteral("select 'Žluťoučký' from T;\n\n-- café\n"));
+    EXPECT_EQ(format.charSet, QStringLiteral("UTF8"));
+    EXPECT_EQ(ScriptFile::decode(bytes, QStringLiteral("WIN1250"), &format),
+              QStringLiteral("select 'Ĺ˝luĹĄouÄŤkĂ˝' from T;\n\n-- café\n"));
+    EXPECT_EQ(ScriptFile::encode(QStringLiteral("select 'Ĺ˝luĹĄouÄŤkĂ˝' from T;\n\n-- café\n"), format),
+              bytes);
+}
+
+TEST(ScriptFile, ACharacterTheSetCannotHoldIsNamed)
+{
+    ScriptFile::Format format;
+    format.charSet = QStringLiteral("WIN1250");
+    format.lineEnds = LineEnds::CrLf;
+    try {
+        ScriptFile::encode(QStringLiteral("select 1;\r\nselect 'Начало';"), format);
+        ADD_FAILURE() << "written";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Znak „Н“ na řádku 2 nelze zapsat v kódování Windows-1250, ve "
+                                              "kterém byl soubor přečten."));
+    }
+    format.charSet = QStringLiteral("WIN1251");
+    try {
+        ScriptFile::encode(QStringLiteral("-- 😀\nselect 'ř';"), format);
+        ADD_FAILURE() << "written";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Znak „😀“ na řádku 1 ")))
+            << e.message().toStdString();
+    }
 }
 
 TEST(ScriptFile, MixedLineEndsTakeTheMostFrequent)

@@ -218,9 +218,10 @@ TEST_F(ScriptRunnerTest, ClientCommandsOfIsql)
         QStringList ids;
         int notes;
     } cases[] = {
+        // SET NAMES says how a file is read; the script source notes it.
         {"SET NAMES WIN1250; SET LIST ON; SET SQL DIALECT 3; INSERT INTO T VALUES (1, 'a'); SHOW TABLES;",
          {"1"},
-         4},
+         3},
         {"INSERT INTO T VALUES (1, 'a'); ROLLBACK; INSERT INTO T VALUES (2, 'b');", {"2"}, 0},
         {"INSERT INTO T VALUES (1, 'a'); COMMIT WORK; INSERT INTO T VALUES (2, 'b'); QUIT; "
          "INSERT INTO T VALUES (3, 'c');",
