@@ -12,7 +12,6 @@
 #include "database/FbStatus.h"
 
 #include <ibase.h>
-#include <iberror.h>
 
 namespace {
 QString megabytes(qint64 bytes)
