@@ -52,7 +52,7 @@ QList<QPair<QString, QString>> DatabaseHeader::fields() const
             ? (*sweepInterval == 0 ? QStringLiteral("0 (automatický úklid vypnut)") : number(*sweepInterval))
             : number(kDefaultSweepInterval) + QStringLiteral(" (výchozí)");
     return {
-        {QStringLiteral("Velikost stránky"), number(pageSize) + QStringLiteral(" B")},
+        {QStringLiteral("Velikost stránky"), QString::number(pageSize) + QStringLiteral(" B")},
         {QStringLiteral("Verze ODS"), odsVersion},
         {QStringLiteral("Dialekt SQL"), QString::number(dialect)},
         {QStringLiteral("Datum vytvoření"), creationDate},
