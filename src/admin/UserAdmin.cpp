@@ -6,6 +6,8 @@
 #include "database/SqlNames.h"
 #include "database/Transaction.h"
 
+#include <ibase.h>
+
 namespace UserAdmin {
 
 namespace {
@@ -29,10 +31,14 @@ void execute(Connection &connection, const QString &sql, const QString &password
         connection.transaction().commit();
     } catch (const DatabaseError &e) {
         connection.transaction().rollbackQuietly();
-        if (password.isEmpty() || !e.message().contains(password))
-            throw;
         QString message = e.message();
-        message.replace(password, QStringLiteral("***"));
+        if (!password.isEmpty())
+            message.replace(password, QStringLiteral("***"));
+        // The engine's words do not say who may do this.
+        if (e.hasCode(isc_no_priv))
+            message += QStringLiteral(
+                "\nUživatele smí spravovat jen SYSDBA, nebo správce uživatelů (GRANT ADMIN ROLE) "
+                "připojený s rolí RDB$ADMIN, kterou mu musí přidělit i tato databáze.");
         throw DatabaseError(message, e.code(), e.sqlState());
     } catch (...) {
         connection.transaction().rollbackQuietly();
