@@ -175,6 +175,8 @@ TEST_F(AdminWindow, PropertiesShowTheHeaderAndSortableTables)
                                   QStringLiteral("INSERT INTO VELKA SELECT 1 FROM RDB$FIELDS")});
     db.connection().close();
     connectTo(db.path());
+    // The users of a server only: the embedded engine's security database is the system's.
+    EXPECT_FALSE(action("Akce_UzivateleARole")->isEnabled());
     action("Akce_VlastnostiDatabaze")->trigger();
     DatabasePropertiesWindow *w = admin().propertiesWindow();
     ASSERT_NE(w, nullptr);
