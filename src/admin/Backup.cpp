@@ -88,9 +88,11 @@ void Backup::runLocal(TaskReport &report)
     static const QRegularExpression recordsLine(QStringLiteral("(\\d+) records written"));
     int tablesStarted = 0;
     QString table;
+    FilePlacement::Writeback writeback(temporary);
     report.progress(0, tables, QString());
     ServiceManager::Io io;
     io.line = [&](const QString &line) {
+        writeback.advance();
         report.line(line);
         const QRegularExpressionMatch t = tableLine.match(line);
         if (t.hasMatch()) {

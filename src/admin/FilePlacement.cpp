@@ -13,6 +13,7 @@
 #else
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -91,6 +92,33 @@ void remove(const QString &path) noexcept
             QFile::remove(path);
     } catch (...) {
     }
+}
+
+Writeback::Writeback(const QString &path) : m_path(path) {}
+
+Writeback::~Writeback()
+{
+#ifdef Q_OS_LINUX
+    if (m_fd >= 0)
+        ::close(m_fd);
+#endif
+}
+
+void Writeback::advance()
+{
+#ifdef Q_OS_LINUX
+    // The engine creates the file once it has started.
+    if (m_fd < 0)
+        m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        return;
+    constexpr qint64 kStep = qint64(8) << 20;
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0 || qint64(st.st_size) - m_started < kStep)
+        return;
+    ::sync_file_range(m_fd, m_started, qint64(st.st_size) - m_started, SYNC_FILE_RANGE_WRITE);
+    m_started = qint64(st.st_size);
+#endif
 }
 
 } // namespace FilePlacement

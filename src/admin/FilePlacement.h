@@ -15,4 +15,24 @@ void replace(const QString &from, const QString &to);
 // Removes the file when it exists; never throws.
 void remove(const QString &path) noexcept;
 
+// Has the system start writing out a file that another writer (the engine) is filling, a step at
+// a time, so that sync() at the end waits only for its last part. Only where the system offers it
+// (Linux); elsewhere advance() does nothing.
+class Writeback
+{
+public:
+    explicit Writeback(const QString &path);
+    ~Writeback();
+    Writeback(const Writeback &) = delete;
+    Writeback &operator=(const Writeback &) = delete;
+
+    // Cheap; call it now and then while the file grows.
+    void advance();
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    qint64 m_started = 0;
+};
+
 } // namespace FilePlacement
