@@ -178,7 +178,9 @@ void Restore::runService(const QString &targetPath, bool replace, TaskReport &re
             throw TaskStopped();
         throw;
     }
-    if (stopped)
+    // A stop asked for once the engine had read the whole backup (building the indexes) could not
+    // end it sooner: what it built goes all the same.
+    if (stopped || report.stopRequested())
         throw TaskStopped();
     service.detach();
 }

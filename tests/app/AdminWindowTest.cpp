@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -254,4 +255,39 @@ TEST_F(AdminWindow, MonitorSeesTheWindowsStatementStopsItAndNeverEndsItself)
 
     action("Akce_Monitor")->trigger();
     EXPECT_FALSE(dock->isVisible());
+}
+
+// A transaction left open while 20 000 others start and end: the header's gap, and the warning.
+TEST_F(AdminWindow, PropertiesWarnOfALongOpenTransaction)
+{
+    TestSupport::TempDatabase db({QStringLiteral("CREATE TABLE A (X INTEGER)")});
+    db.connection().close();
+    // Without forced writes the 20 000 commits take moments instead of minutes.
+    QProcess gfix;
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                        QStringLiteral("-write"), QStringLiteral("async"), db.path()});
+    ASSERT_TRUE(gfix.waitForFinished(60000) && gfix.exitCode() == 0)
+        << gfix.readAllStandardError().toStdString();
+    db.connection().open();
+    Connection holder;
+    TestSupport::configure(holder, db.path());
+    holder.open();
+    {
+        Query q(holder);
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM A"));
+        q.open();
+    }
+    db.exec({QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20001) DO BEGIN "
+                            "IN AUTONOMOUS TRANSACTION DO INSERT INTO A VALUES (:I); I = I + 1; END END")});
+    connectTo(db.path());
+    action("Akce_VlastnostiDatabaze")->trigger();
+    DatabasePropertiesWindow *w = admin().propertiesWindow();
+    ASSERT_NE(w, nullptr);
+    w->task().waitForFinished();
+    QCoreApplication::processEvents();
+    EXPECT_GE(w->header().activeGap(), 20000);
+    EXPECT_FALSE(w->warningLabel()->isHidden());
+    EXPECT_TRUE(w->warningLabel()->text().startsWith(QStringLiteral("Mezi nejstarší aktivní transakcí")))
+        << w->warningLabel()->text().toStdString();
+    w->close();
 }

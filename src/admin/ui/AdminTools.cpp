@@ -243,6 +243,7 @@ void AdminTools::backupDatabase()
             QStringLiteral(" Záloha databáze %1 do souboru %2").arg(native(databaseName()), native(file)));
         m_finish = [this, file](const AdminTask::Outcome &outcome) {
             if (outcome.ok) {
+                m_lastBackup = file;
                 log(stamp() + QStringLiteral(" Záloha dokončena za %1 s: %2 (%3 MB)")
                                   .arg(seconds(outcome.elapsedMs), native(file), megabytes(file)));
                 ZobrazitInformaci(
@@ -284,8 +285,7 @@ void AdminTools::restoreDatabase()
         const QString server = open.isServer() ? open.serverName() : QString();
         RestoreDialog dialog(m_prompts, server, m_window);
         RestoreDialog::Choice defaults;
-        if (!m_lastFolder.isEmpty())
-            defaults.backupFile = QString();
+        defaults.backupFile = m_lastBackup;
         dialog.setChoice(defaults);
         if (m_prompts.execDialog(dialog) != QDialog::Accepted)
             return;
@@ -323,7 +323,7 @@ void AdminTools::restoreDatabase()
                 return;
             restoring->options.replace = true;
         }
-        m_lastFolder = QFileInfo(choice.backupFile).absolutePath();
+        m_lastBackup = choice.backupFile;
         startRestore(restoring);
     } catch (...) {
         ZobrazitVarovani(m_prompts, kRestoreTitle, QStringLiteral("Chyba"), currentErrorMessage(), QString(),
@@ -387,8 +387,7 @@ void AdminTools::showProperties()
         return;
     try {
         const QString database = m_connection.databaseName();
-        if (m_propertiesWindow && m_propertiesWindow->windowTitle().endsWith(native(database)) &&
-            m_propertiesWindow->property("database").toString() == database) {
+        if (m_propertiesWindow && m_propertiesWindow->property("database").toString() == database) {
             m_propertiesWindow->show();
             m_propertiesWindow->raise();
             m_propertiesWindow->activateWindow();

@@ -85,6 +85,7 @@ private:
     TaskProgressDialog *m_progress;
     MonitorDock *m_monitorDock;
     QPointer<DatabasePropertiesWindow> m_propertiesWindow;
-    QString m_followed; // the database the monitor and the properties window belong to
-    QString m_lastFolder;
+    QString m_followed;   // the database the monitor and the properties window belong to
+    QString m_lastFolder; // where the last backup went
+    QString m_lastBackup; // offered for the next restore
 };
