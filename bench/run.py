@@ -231,6 +231,27 @@ class Bench:
             wall, peak, _ = run_measured([self.cli, "structure", os.path.join(self.fx, "wide.fdb")], stdout=f)
         self.add(("cli structure", "wide"), wall, peak)
 
+    def case_cli_backup(self, size):
+        target = self.fresh_output("cli.fbk")
+        wall, peak, _ = run_measured([self.cli, "backup", self.db(size), target])
+        self.add(("cli backup", size), wall, peak)
+
+    def ref_gbak_backup(self, size):
+        target = self.fresh_output("gbak.fbk")
+        wall, peak, _ = run_measured(["gbak", "-b", self.db(size), target])
+        self.add(("gbak -b", size), wall, peak)
+
+    def case_cli_restore(self, size):
+        # Both restore the same backup, gbak's own, into a new file.
+        target = self.fresh_output("cli-restored.fdb")
+        wall, peak, _ = run_measured([self.cli, "restore", os.path.join(self.work, "gbak.fbk"), target])
+        self.add(("cli restore", size), wall, peak)
+
+    def ref_gbak_restore(self, size):
+        target = self.fresh_output("gbak-restored.fdb")
+        wall, peak, _ = run_measured(["gbak", "-c", os.path.join(self.work, "gbak.fbk"), target])
+        self.add(("gbak -c", size), wall, peak)
+
     def median(self, key):
         return statistics.median(self.samples[key])
 
@@ -251,18 +272,30 @@ def main():
     ap.add_argument("--reps", type=int, default=5)
     ap.add_argument("--sizes", default="10k,100k,1m")
     ap.add_argument("--markdown")
-    ap.add_argument("--only", choices=["run"])
+    ap.add_argument("--only", choices=["run", "backup"], help="run only these cases and print their table")
     args = ap.parse_args()
-    if args.only:
+    if args.only == "run":
         return only_run(args)
     sizes = args.sizes.split(",")
     b = Bench(args.build, args.fixtures, args.reps)
     # The export formats come from the program's own table, in its order.
     formats = subprocess.run([b.tool, "formats"], check=True, capture_output=True, text=True).stdout.split()
 
-    b.start_server(sizes)
+    if args.only != "backup":
+        b.start_server(sizes)
     # Each case runs right before its reference, so drifts of a shared machine hit both alike.
     for rep in range(args.reps):
+        if b.cli:
+            for size in sizes:
+                b.case_cli_backup(size)
+                b.ref_gbak_backup(size)
+                b.pair(("cli backup", size), ("gbak -b", size))
+                b.case_cli_restore(size)
+                b.ref_gbak_restore(size)
+                b.pair(("cli restore", size), ("gbak -c", size))
+        if args.only == "backup":
+            print(f"round {rep + 1}/{args.reps} done", file=sys.stderr)
+            continue
         for size in sizes:
             b.case_open(size)
             b.ref_bare(size)
@@ -334,7 +367,13 @@ def main():
                      f"{target}" + ("" if growth is None else f"; growth {growth:.1f} ≤ 11"),
                      result])
 
-    for size in sizes:
+    if b.cli:
+        for size in sizes:
+            row("velurion-cli backup (services)", size, ("cli backup", size), ("gbak -b", size), "≤ 1.10", 1.10,
+                curve=True)
+            row("velurion-cli restore (services)", size, ("cli restore", size), ("gbak -c", size), "≤ 1.10", 1.10,
+                curve=True)
+    for size in sizes if args.only != "backup" else []:
         row("open SELECT * (Query::open)", size, ("open", size), ("bare", size), "≤ 1.10", 1.10, ("open", size),
             True)
         e = b.extra[("open", size)]
@@ -397,29 +436,32 @@ def main():
                 rows.append(["velurion-cli export csv, server on loopback", SIZES[size], f"{t:.3f} s",
                              f"{r:.3f} s (cli export csv, embedded)", f"{q:.2f}", f"{b.peaks[key] / MB:.0f} MB",
                              "≤ 1.5", ("PASS" if q <= 1.5 else "FAIL") if size == "1m" else "info"])
-    row("import xml (ImportovatSoubor)", "100k", ("import xml (library)", "100k"), ("isql-insert", "100k"), "< 1.0",
-        0.999)
-    if b.cli:
-        row("velurion-cli import xml", "100k", ("cli import xml", "100k"), ("isql-insert", "100k"), "< 1.0", 0.999)
-    if b.cli:
-        key, ref = ("cli run", "100k"), ("isql-insert", "100k")
-        pairs = b.ratios[(key, ref)]
-        q = b.ratio(key, ref)
-        rows.append(["velurion-cli run (INSERTs, one transaction)", 100_000,
-                     f"{b.median(key):.3f} s ({b.spread(key)})", f"{b.median(ref):.3f} s ({b.spread(ref)}) (isql -i)",
-                     f"{q:.2f} ({min(pairs):.2f}–{max(pairs):.2f})", f"{b.peaks[key] / MB:.0f} MB", "≤ 0.9",
-                     "PASS" if q <= 0.9 else "FAIL"])
-        small = ("cli run", "10k")
-        grown = b.peaks[key] / b.peaks[small]
-        rows.append(["velurion-cli run: peak memory, 100,000 against 10,000 statements", "100000 / 10000",
-                     f"{b.peaks[key] / MB:.0f} MB", f"{b.peaks[small] / MB:.0f} MB (10,000 statements)",
-                     f"{grown:.2f}", f"{b.peaks[key] / MB:.0f} MB", "≤ 1.10 (not growing with the script)",
-                     "PASS" if grown <= 1.10 else "FAIL"])
-    row("structure (library, process)", "500 tables", ("structure (library)", "wide"), ("isql-x", "wide"), "≤ 1.0",
-        1.0)
-    if b.cli:
-        row("velurion-cli structure", "500 tables", ("cli structure", "wide"), ("isql-x", "wide"), "≤ 1.0", 1.0)
-    else:
+    if args.only != "backup":
+        row("import xml (ImportovatSoubor)", "100k", ("import xml (library)", "100k"), ("isql-insert", "100k"),
+            "< 1.0", 0.999)
+        if b.cli:
+            row("velurion-cli import xml", "100k", ("cli import xml", "100k"), ("isql-insert", "100k"), "< 1.0",
+                0.999)
+        if b.cli:
+            key, ref = ("cli run", "100k"), ("isql-insert", "100k")
+            pairs = b.ratios[(key, ref)]
+            q = b.ratio(key, ref)
+            rows.append(["velurion-cli run (INSERTs, one transaction)", 100_000,
+                         f"{b.median(key):.3f} s ({b.spread(key)})",
+                         f"{b.median(ref):.3f} s ({b.spread(ref)}) (isql -i)",
+                         f"{q:.2f} ({min(pairs):.2f}–{max(pairs):.2f})", f"{b.peaks[key] / MB:.0f} MB", "≤ 0.9",
+                         "PASS" if q <= 0.9 else "FAIL"])
+            small = ("cli run", "10k")
+            grown = b.peaks[key] / b.peaks[small]
+            rows.append(["velurion-cli run: peak memory, 100,000 against 10,000 statements", "100000 / 10000",
+                         f"{b.peaks[key] / MB:.0f} MB", f"{b.peaks[small] / MB:.0f} MB (10,000 statements)",
+                         f"{grown:.2f}", f"{b.peaks[key] / MB:.0f} MB", "≤ 1.10 (not growing with the script)",
+                         "PASS" if grown <= 1.10 else "FAIL"])
+        row("structure (library, process)", "500 tables", ("structure (library)", "wide"), ("isql-x", "wide"),
+            "≤ 1.0", 1.0)
+        if b.cli:
+            row("velurion-cli structure", "500 tables", ("cli structure", "wide"), ("isql-x", "wide"), "≤ 1.0", 1.0)
+    if not b.cli:
         rows.append(["velurion-cli (all cases)", "-", "-", "-", "-", "-", "not built", "SKIP"])
 
     head = ["case", "rows", "median", "reference median", "ratio", "peak memory", "target", "result"]
@@ -430,7 +472,7 @@ def main():
         lines.append(" | ".join(str(c).ljust(w) for c, w in zip(r, widths)))
     print("\n".join(lines))
 
-    if args.markdown:
+    if args.markdown and args.only != "backup":
         cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
         mem = next((int(l.split()[1]) for l in open("/proc/meminfo") if l.startswith("MemTotal")), 0)
         with open(args.markdown, "w") as f:

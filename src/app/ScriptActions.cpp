@@ -53,7 +53,7 @@ ScriptActions::ScriptActions(QWidget &window, Prompts &prompts, Connection &conn
 {
     QStyle *style = window.style();
     connect(m_files, &ScriptTabs::note, this,
-            [this](const QString &text) { log({QStringLiteral("-- ") + text}); });
+            [this](const QString &text) { m_session.logNote(text); });
 
     // Soubor: the file commands before the end of the program.
     QAction *open =

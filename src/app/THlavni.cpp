@@ -22,6 +22,7 @@
 
 #include "about/Adresy.h"
 #include "about/OProgramu.h"
+#include "admin/ui/AdminTools.h"
 #include "app/AccessibleNames.h"
 #include "app/ScriptActions.h"
 #include "app/ScriptTabs.h"
@@ -135,6 +136,11 @@ void THlavni::FormCreate()
                 m_skripty->completer().setCatalog(CompletionCatalog::fromMetadata(*metadata));
             });
     connect(m_session.get(), &StatementSession::metadataChanged, m_metadata.get(), &MetadataTools::refresh);
+    m_admin =
+        new AdminTools(this, m_IBConnection1, m_prompts, m_SlozkaProgramu, [this](const QStringList &lines) {
+            for (const QString &line : lines)
+                ui->SynEdit_log->appendLine(line);
+        });
     new GridActions(ui->DBGrid1, m_prompts);
     describeMainWindow(this);
 
@@ -382,6 +388,8 @@ void THlavni::NastavitStavOvladani()
         m_skripty->updateState(m_IBConnection1.isOpen(), bezi);
     if (m_metadata)
         m_metadata->followConnection();
+    if (m_admin)
+        m_admin->followConnection();
 }
 
 void THlavni::DataSource1DataChange()
@@ -939,7 +947,7 @@ void THlavni::closeEvent(QCloseEvent *event)
     const bool lzeZavrit =
         zastavitPredUkoncenim() && m_skripty->saveBeforeClosing(!m_Akce_ZachovatEditory->isChecked());
     ui->PageControlSQL->setCurrentIndex(zalozka);
-    if (!lzeZavrit || !zachovatEditory()) {
+    if (!lzeZavrit || !m_admin->mayClose() || !zachovatEditory()) {
         event->ignore();
         return;
     }

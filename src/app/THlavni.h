@@ -9,6 +9,7 @@
 #include "history/Settings.h"
 #include "workbench/StatementSession.h"
 
+class AdminTools;
 class MetadataTools;
 class Prompts;
 class Query;
@@ -140,4 +141,5 @@ private:
     QTimer *m_casovacPrubehu = nullptr;
     ScriptActions *m_skripty = nullptr;
     std::unique_ptr<MetadataTools> m_metadata; // a user of the connection: goes before it
+    AdminTools *m_admin = nullptr;             // backup, restore, properties, monitor, users
 };

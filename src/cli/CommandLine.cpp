@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "cli/AdminCommands.h"
 #include "cli/CommandSupport.h"
 #include "cli/ConnectOptions.h"
 #include "cli/DdlCommand.h"
@@ -257,6 +258,7 @@ QString helpText()
                "      binární hodnoty (BLOB SUB_TYPE BINARY, CHAR a VARCHAR v OCTETS) šestnáctkově\n"
                "      velkými písmeny (00FF10).\n"
                "      Příklad: velurion-cli run data.fdb skript.sql > vysledky.tsv\n"
+               "%4"
                "\n"
                "Přepínače:\n"
                "  --format FORMÁT  formát souboru, též --format=FORMÁT\n"
@@ -277,7 +279,7 @@ QString helpText()
                "(Ctrl+C nebo SIGTERM: rozpracovaný příkaz se zastaví, soubor nevznikne, nepotvrzené změny\n"
                "se vrátí zpět).\n")
         .arg(exportFormatNames().join(QStringLiteral(", ")), kImportFormats.join(QStringLiteral(", ")),
-             ddlCommandHelp());
+             ddlCommandHelp(), adminCommandsHelp());
 }
 
 int runCommand(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -302,6 +304,8 @@ int runCommand(const QStringList &args, QTextStream &out, QTextStream &err)
             return runDdlCommand(p.positional.mid(1), p.format, p.force, p.connect, out, err);
         if (command == QLatin1String("run"))
             return runScriptCommand(p.positional.mid(1), p.format, p.connect, out, err);
+        if (isAdminCommand(command))
+            return runAdminCommand(command, p.positional.mid(1), p.format, p.force, p.connect, out, err);
         throw UsageError{QStringLiteral("Neznámý příkaz %1.").arg(command)};
     } catch (...) {
         return reportFailure(err);

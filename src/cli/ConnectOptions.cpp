@@ -71,10 +71,9 @@ bool ConnectOptions::accept(const QStringList &args, int &i)
     return false;
 }
 
-void ConnectOptions::open(Connection &connection, const QString &database,
-                          const Settings::Account &account) const
+ServerLogin ConnectOptions::login(const QString &database, const Settings::Account &account) const
 {
-    // Nothing is written yet: Ctrl+C while connecting or asking for the password ends at once.
+    // Nothing is written yet: Ctrl+C while asking for the password ends at once.
     const Interruption::ExitScope exitAtOnce;
     DatabaseAddress address;
     try {
@@ -87,21 +86,28 @@ void ConnectOptions::open(Connection &connection, const QString &database,
     login.user = m_user.isEmpty() ? account.user : m_user;
     login.role = m_role;
     login.charSet = m_charSet;
-    if (!address.isServer()) {
-        // A local file as before: the settings' account, through the embedded engine.
-        login.password = account.password;
-        login.applyTo(connection);
+    // A local file as before: the settings' account, through the embedded engine.
+    login.password = address.isServer() ? serverPassword(login) : account.password;
+    return login;
+}
+
+void ConnectOptions::open(Connection &connection, const QString &database,
+                          const Settings::Account &account) const
+{
+    // Nothing is written yet: Ctrl+C while connecting or asking for the password ends at once.
+    const Interruption::ExitScope exitAtOnce;
+    const ServerLogin login = this->login(database, account);
+    login.applyTo(connection);
+    if (!login.address.isServer()) {
         connection.setConnectTimeout(0);
         connection.open();
         return;
     }
-    login.password = serverPassword(login);
-    login.applyTo(connection);
     try {
         connection.open();
     } catch (const DatabaseError &e) {
         if (connectFailure(e) == ConnectFailure::Other)
             throw;
-        throw DatabaseError(connectErrorMessage(e, address), e.code(), e.sqlState());
+        throw DatabaseError(connectErrorMessage(e, login.address), e.code(), e.sqlState());
     }
 }

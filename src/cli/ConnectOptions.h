@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "cli/CommandSupport.h"
+#include "database/ServerLogin.h"
 #include "history/Settings.h"
 
 class Connection;
@@ -31,6 +32,9 @@ public:
     // password is needed and neither ISC_PASSWORD nor a terminal gives one; a failed attachment to a
     // server throws DatabaseError whose text begins with the Czech cause and ends with the engine's.
     void open(Connection &connection, const QString &database, const Settings::Account &account) const;
+    // The login open() would attach with, the server password asked for as there, without attaching:
+    // for the engine's services and for a database that does not exist yet. Throws UsageError.
+    ServerLogin login(const QString &database, const Settings::Account &account) const;
 
     QString user() const { return m_user; }
     QString role() const { return m_role; }

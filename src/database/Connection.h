@@ -26,6 +26,8 @@ public:
     void setUserName(const QString &user) { m_userName = user; }
     QString userName() const { return m_userName; }
     void setPassword(const QString &password) { m_password = password; }
+    // For the engine's services, which take the same login; never shown or logged.
+    QString password() const { return m_password; }
     void setCharSet(const QString &charSet) { m_charSet = charSet; }
     QString charSet() const { return m_charSet; }
     // Used only where not empty.

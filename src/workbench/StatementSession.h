@@ -82,6 +82,9 @@ public:
     // Blocks until the history holds every run so far (tests, the end of the program).
     void waitForHistory();
 
+    // A note of the window's in the log, as a comment line (how a script file was read).
+    void logNote(const QString &text) { emit logLines({QStringLiteral("-- ") + text}); }
+
     // The log's time stamp: "-- 2025-03-14 9:26:53.589".
     static QString timeStamp(const QDateTime &time);
 

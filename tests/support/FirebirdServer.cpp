@@ -263,8 +263,9 @@ void FirebirdServer::createUser()
     isql.start(QString::fromLatin1(kIsql),
                {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-user"),
                 QStringLiteral("SYSDBA"), m_root + QStringLiteral("/security3.fdb")});
-    isql.write("CREATE USER " + m_user.toLatin1() + " PASSWORD '" + m_password.toLatin1() +
-               "';\nGRANT CREATE DATABASE TO USER " + m_user.toLatin1() + ";\nCOMMIT;\nEXIT;\n");
+    isql.write("CREATE USER " + m_user.toLatin1() + " PASSWORD '" + m_password.toLatin1() + "'" +
+               (m_options.administrator ? " GRANT ADMIN ROLE" : "") + ";\nGRANT CREATE DATABASE TO USER " +
+               m_user.toLatin1() + ";\nCOMMIT;\nEXIT;\n");
     isql.closeWriteChannel();
     if (!isql.waitForFinished(60000) || isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0)
         fail(QStringLiteral("creating the user through isql-fb failed: %1")

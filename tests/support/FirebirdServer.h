@@ -22,6 +22,8 @@ public:
     struct Options
     {
         QString wireCrypt = QStringLiteral("Enabled"); // Disabled, Enabled or Required
+        // The user may manage the server's users when attached with the role RDB$ADMIN.
+        bool administrator = false;
     };
 
     // Throws std::runtime_error saying why when the server cannot be set up or does not start.

@@ -1,0 +1,157 @@
+#include "admin/MonitorSession.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "database/Connection.h"
+#include "database/Error.h"
+
+// Lives on the session's thread; every call reaches it queued.
+class MonitorSession::Worker : public QObject
+{
+public:
+    Connection connection;
+    bool settingsKnown = false;
+
+    void ensureOpen()
+    {
+        if (!connection.isOpen())
+            connection.open();
+    }
+
+    void close()
+    {
+        try {
+            connection.close();
+        } catch (...) {
+        }
+    }
+};
+
+MonitorSession::MonitorSession(QObject *parent) : QObject(parent), m_worker(new Worker)
+{
+    qRegisterMetaType<std::shared_ptr<const MonitorSnapshot>>();
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread.start();
+}
+
+MonitorSession::~MonitorSession()
+{
+    Worker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->close(); }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void MonitorSession::start(const Connection &settings)
+{
+    Worker *worker = m_worker;
+    // Plain values cross to the worker's thread; the connection stays the caller's.
+    const QString database = settings.databaseName();
+    const QString user = settings.userName();
+    const QString password = settings.password();
+    const QString charSet = settings.charSet();
+    const QString role = settings.role();
+    const int timeout = settings.connectTimeout();
+    const bool compression = settings.wireCompression();
+    QMetaObject::invokeMethod(worker, [=] {
+        worker->close();
+        worker->connection.setDatabaseName(database);
+        worker->connection.setUserName(user);
+        worker->connection.setPassword(password);
+        worker->connection.setCharSet(charSet);
+        worker->connection.setRole(role);
+        worker->connection.setConnectTimeout(timeout);
+        worker->connection.setWireCompression(compression);
+        worker->settingsKnown = true;
+    });
+    m_started = true;
+}
+
+void MonitorSession::stop()
+{
+    m_started = false;
+    Worker *worker = m_worker;
+    ++m_pending;
+    QMetaObject::invokeMethod(worker, [this, worker] {
+        worker->close();
+        worker->settingsKnown = false;
+        --m_pending;
+    });
+}
+
+bool MonitorSession::refresh()
+{
+    if (!m_started || m_busy.exchange(true))
+        return false;
+    Worker *worker = m_worker;
+    ++m_pending;
+    QMetaObject::invokeMethod(worker, [this, worker] {
+        std::shared_ptr<const MonitorSnapshot> snapshot;
+        QString error;
+        if (worker->settingsKnown) {
+            try {
+                worker->ensureOpen();
+                snapshot = std::make_shared<const MonitorSnapshot>(MonitorSnapshot::read(worker->connection));
+            } catch (...) {
+                error = currentErrorMessage();
+                // The next refresh attaches again: the attachment may have been ended from outside.
+                worker->close();
+            }
+        }
+        QMetaObject::invokeMethod(this, [this, snapshot, error] {
+            m_busy = false;
+            if (snapshot)
+                emit snapshotReady(snapshot);
+            else if (!error.isEmpty())
+                emit failed(error);
+        });
+        --m_pending;
+    });
+    return true;
+}
+
+void MonitorSession::cancelStatement(qint64 statementId)
+{
+    Worker *worker = m_worker;
+    ++m_pending;
+    QMetaObject::invokeMethod(worker, [this, worker, statementId] {
+        QString error;
+        try {
+            worker->ensureOpen();
+            MonitorSnapshot::cancelStatement(worker->connection, statementId);
+        } catch (...) {
+            error = currentErrorMessage();
+        }
+        QMetaObject::invokeMethod(this, [this, error] { emit actionDone(error.isEmpty(), error); });
+        --m_pending;
+    });
+}
+
+void MonitorSession::endAttachment(qint64 attachmentId)
+{
+    Worker *worker = m_worker;
+    ++m_pending;
+    QMetaObject::invokeMethod(worker, [this, worker, attachmentId] {
+        QString error;
+        try {
+            worker->ensureOpen();
+            MonitorSnapshot::endAttachment(worker->connection, attachmentId);
+        } catch (...) {
+            error = currentErrorMessage();
+        }
+        QMetaObject::invokeMethod(this, [this, error] { emit actionDone(error.isEmpty(), error); });
+        --m_pending;
+    });
+}
+
+void MonitorSession::waitForIdle()
+{
+    while (m_pending.load() > 0 || m_busy.load()) {
+        QThread::msleep(5);
+        QCoreApplication::sendPostedEvents(this);
+    }
+    QCoreApplication::sendPostedEvents(this);
+}
