@@ -52,8 +52,7 @@ ScriptActions::ScriptActions(QWidget &window, Prompts &prompts, Connection &conn
       m_completer(new SqlCompleter(parts.editors, this))
 {
     QStyle *style = window.style();
-    connect(m_files, &ScriptTabs::note, this,
-            [this](const QString &text) { m_session.logNote(text); });
+    connect(m_files, &ScriptTabs::note, this, [this](const QString &text) { m_session.logNote(text); });
 
     // Soubor: the file commands before the end of the program.
     QAction *open =

@@ -234,7 +234,8 @@ StatementSession::Start StatementSession::runScript(const QList<ScriptStatement>
     });
 }
 
-StatementSession::Start StatementSession::runScript(const QString &script, const ScriptSplitter::Origin &origin,
+StatementSession::Start StatementSession::runScript(const QString &script,
+                                                    const ScriptSplitter::Origin &origin,
                                                     const ScriptSource::Options &reading,
                                                     const QString &historyText)
 {
@@ -256,8 +257,9 @@ StatementSession::Start StatementSession::runScript(const QString &script, const
                        });
 }
 
-StatementSession::Start StatementSession::startScript(
-    int count, const QString &text, std::function<void(ScriptRunner &, WorkerChannel &)> body)
+StatementSession::Start
+StatementSession::startScript(int count, const QString &text,
+                              std::function<void(ScriptRunner &, WorkerChannel &)> body)
 {
     if (isRunning())
         return Start::Busy;
@@ -266,8 +268,9 @@ StatementSession::Start StatementSession::startScript(
     auto run = std::make_shared<Run>();
     run->script = true;
     remember(text);
-    emit logLines({QString(), timeStamp(QDateTime::currentDateTime()) +
-                                  QStringLiteral(" ***  Zahájeno zpracování skriptu, příkazů: %1  ***").arg(count)});
+    emit logLines(
+        {QString(), timeStamp(QDateTime::currentDateTime()) +
+                        QStringLiteral(" ***  Zahájeno zpracování skriptu, příkazů: %1  ***").arg(count)});
 
     m_result.setSql(QString());
     m_run = run;
@@ -319,8 +322,7 @@ void StatementSession::scriptFinished(const StatementWorker::Outcome &outcome)
                      .arg(run->statementsRun)
                      .arg(outcome.elapsedMs);
     } else if (result.stopped && run->error) {
-        lines << QStringLiteral(
-                     "-- ***  Zastaveno uživatelem u příkazu %1 (%2) po %3 ms, %4 za %5 ms  ***")
+        lines << QStringLiteral("-- ***  Zastaveno uživatelem u příkazu %1 (%2) po %3 ms, %4 za %5 ms  ***")
                      .arg(run->error->statement())
                      .arg(placeOf(*run->error))
                      .arg(outcome.stopAfterMs < 0 ? outcome.elapsedMs : outcome.stopAfterMs)

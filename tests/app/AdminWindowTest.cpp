@@ -219,8 +219,10 @@ TEST_F(AdminWindow, MonitorSeesTheWindowsStatementStopsItAndNeverEndsItself)
     ASSERT_TRUE(dock->isVisible());
 
     // The window's own statement runs on its attachment: another one for the monitor.
-    window->spustitPrikaz(
-        QStringLiteral("SELECT COUNT(*) FROM RDB$FIELDS A, RDB$FIELDS B, RDB$FIELDS C, RDB$FIELDS D"));
+    editor("SynEdit1")
+        ->setTextCrLf(
+            QStringLiteral("SELECT COUNT(*) FROM RDB$FIELDS A, RDB$FIELDS B, RDB$FIELDS C, RDB$FIELDS D"));
+    action("Akce_SpustitSQL")->trigger();
     QElapsedTimer seen;
     seen.start();
     ASSERT_TRUE(
