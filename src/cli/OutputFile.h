@@ -2,11 +2,9 @@
 
 #include <QString>
 
-class Connection;
+#include "database/FileIdentity.h"
 
-// Whether two paths name one file: the same canonical path, or the same file reached through
-// another name (a hard link). False when either does not exist.
-bool isSameFile(const QString &a, const QString &b);
+class Connection;
 
 // Refuses an output file before anything is read or written: the database being read, whatever
 // the options, and an existing file unless force is given. Standard output ("-"), a pipe and a
@@ -19,7 +17,3 @@ void checkOutputFile(const QString &database, const QString &output, bool force)
 // through a loopback or own address. Call once attached, before anything is written. Throws
 // FileError.
 void checkOutputAgainstDatabase(Connection &connection, const QString &database, const QString &output);
-
-// Whether a server host name or address is this machine (loopback, the machine's name, or an
-// address of one of its interfaces), so that the server's paths are paths here too.
-bool isThisMachine(const QString &host);

@@ -1,4 +1,5 @@
 #include "database/AtomicFile.h"
+#include "database/OpenDatabases.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -91,6 +92,9 @@ bool syncToDisk(QFileDevice &out)
 AtomicFile::AtomicFile(const QString &path, const QString &noun, Fallback fallback, Access access)
     : m_path(path), m_target(path), m_noun(noun), m_fallback(fallback), m_access(access)
 {
+    // Whatever the name (a link, another spelling), an open database is never replaced.
+    if (OpenDatabases::contains(path))
+        failWith(0, QStringLiteral("je to otevřená databáze; přepsáním by se zničila."));
     openTarget();
 }
 

@@ -5,6 +5,9 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
+
+#include <QFile>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -15,6 +18,8 @@
 #include "database/DatabaseAddress.h"
 #include "database/DatabaseError.h"
 #include "database/FbStatus.h"
+#include "database/FileIdentity.h"
+#include "database/OpenDatabases.h"
 #include "database/Transaction.h"
 
 namespace {
@@ -65,6 +70,27 @@ bool isServerName(const QString &name)
     } catch (const Error &) {
         return false;
     }
+}
+// The file the engine opened for the attachment (after aliases, as its machine names it), from the
+// attachment's own description; empty when it does not say.
+QString engineFileName(Firebird::IAttachment *attachment)
+{
+    static const unsigned char items[] = {isc_info_db_id, isc_info_end};
+    unsigned char buffer[1024];
+    FbStatus st;
+    attachment->getInfo(&st, sizeof items, items, sizeof buffer, buffer);
+    if (st.failed() || buffer[0] != isc_info_db_id)
+        return QString();
+    // The item's two-byte length, a count of strings, then each as a length byte and its bytes:
+    // the file first, the machine's name second.
+    const unsigned length = unsigned(buffer[1]) | unsigned(buffer[2]) << 8;
+    if (length < 2 || 3 + length > sizeof buffer)
+        return QString();
+    const unsigned char *p = buffer + 3;
+    const unsigned size = p[1];
+    if (2 + size > length)
+        return QString();
+    return QFile::decodeName(QByteArray(reinterpret_cast<const char *>(p + 2), int(size)));
 }
 } // namespace
 
@@ -227,6 +253,19 @@ void Connection::open()
     if (m_attachment)
         close();
     m_attachment = attach(false);
+    m_databaseFile = engineFileName(m_attachment);
+    // A file of this machine is kept from being written over while it is open.
+    bool here = !isServerName(m_databaseName);
+    if (!here) {
+        try {
+            here = isThisMachine(DatabaseAddress::parse(m_databaseName).host());
+        } catch (const Error &) {
+        }
+    }
+    if (here && !m_databaseFile.isEmpty()) {
+        OpenDatabases::add(m_databaseFile);
+        m_protectedFile = m_databaseFile;
+    }
 }
 
 void Connection::close()
@@ -246,6 +285,9 @@ void Connection::close()
     if (st.failed())
         m_attachment->release();
     m_attachment = nullptr;
+    if (!m_protectedFile.isEmpty())
+        OpenDatabases::remove(std::exchange(m_protectedFile, QString()));
+    m_databaseFile.clear();
 }
 
 void Connection::createDatabase()

@@ -53,6 +53,9 @@ public:
     // Closes every open query (every registered user) and rolls back an active transaction first.
     void close();
     bool isOpen() const;
+    // The file the engine opened, as its machine names it (after aliases); empty when closed or
+    // when the engine does not say.
+    QString databaseFile() const { return m_databaseFile; }
 
     // Creates the database file (default character set UTF8) and leaves it detached.
     void createDatabase();
@@ -95,6 +98,8 @@ private:
     bool m_wireCompression = false;
     int m_connectTimeout = 0;
     Firebird::IAttachment *m_attachment = nullptr;
+    QString m_databaseFile;
+    QString m_protectedFile; // registered in OpenDatabases while open
     std::unique_ptr<Transaction> m_transaction;
     QList<ConnectionUser *> m_users;
 };

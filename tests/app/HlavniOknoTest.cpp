@@ -1,6 +1,8 @@
 #include "WindowFixture.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
@@ -454,4 +456,27 @@ TEST_F(HlavniOkno, ResultLeavesTheWindowThroughListingsExportAndPrint)
     EXPECT_EQ(prompts.urls[0], QUrl::fromLocalFile(window->slozkaProgramu() + QStringLiteral("report.html")));
     EXPECT_TRUE(QFile::exists(window->slozkaProgramu() + QStringLiteral("report.html")));
     EXPECT_EQ(label("La_Pocitadlo"), QStringLiteral("3 z 3"));
+}
+
+TEST_F(HlavniOkno, NoExportReplacesTheOpenDatabase)
+{
+    TempDatabase db(kBooks);
+    db.connection().close();
+    connectTo(db.path());
+    const qint64 size = QFileInfo(db.path()).size();
+    run(QStringLiteral("select ID, NAZEV from KNIHY order by ID"));
+
+    // The file chosen is the open database under another name.
+    const QString link = programFolder.filePath(QStringLiteral("vysledek.csv"));
+    ASSERT_TRUE(QFile::link(db.path(), link));
+    prompts.chooseFile(programFolder.filePath(QStringLiteral("vysledek")), 4);
+    prompts.answerMessage(QMessageBox::Yes); // "replace the file?"
+    action("Akce_Export")->trigger();
+    ASSERT_FALSE(prompts.messages.empty());
+    EXPECT_TRUE(prompts.messages.back().text.contains(QStringLiteral("otevřená databáze")))
+        << prompts.messages.back().text.toStdString();
+    EXPECT_EQ(QFileInfo(db.path()).size(), size);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    run(QStringLiteral("select count(*) from KNIHY"));
+    EXPECT_EQ(label("La_Pocitadlo"), QStringLiteral("1 z 1"));
 }

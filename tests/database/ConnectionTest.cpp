@@ -1,3 +1,4 @@
+#include "database/AtomicFile.h"
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
 #include "database/FieldText.h"
@@ -5,10 +6,16 @@
 #include "database/Transaction.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <optional>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using TestSupport::TempDatabase;
 
@@ -362,4 +369,46 @@ TEST(Query, FetchAfterTheTransactionEndedRaisesTheEngineError)
         EXPECT_EQ(chunks, 1) << "the last row came again";
         EXPECT_NE(e.code(), 0) << e.what();
     }
+}
+
+TEST(Connection, NoFileReplacesTheOpenDatabaseUnderAnyName)
+{
+    TempDatabase db;
+    const QFileInfo file(db.path());
+    EXPECT_TRUE(QFileInfo(db.connection().databaseFile()) == file)
+        << db.connection().databaseFile().toStdString();
+    const qint64 size = file.size();
+    const QString link = db.path() + QStringLiteral(".odkaz");
+    const QString hardLink = db.path() + QStringLiteral(".druhy");
+    ASSERT_TRUE(QFile::link(db.path(), link));
+#ifdef Q_OS_UNIX
+    ASSERT_EQ(::link(QFile::encodeName(db.path()).constData(), QFile::encodeName(hardLink).constData()), 0);
+#endif
+    const QStringList names = {db.path(), link, hardLink,
+                               file.absolutePath() + QStringLiteral("/./") + file.fileName()};
+    // A second attachment to the same file: closing one leaves it protected.
+    Connection second;
+    TestSupport::configure(second, db.path());
+    second.open();
+    for (const QString &name : names) {
+        if (!QFileInfo::exists(name))
+            continue;
+        try {
+            AtomicFile out(name);
+            out.write(QByteArray("x"));
+            out.commit();
+            ADD_FAILURE() << "replaced the open database as " << name.toStdString();
+        } catch (const FileError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("otevřená databáze"))) << e.what();
+        }
+    }
+    second.close();
+    EXPECT_THROW(AtomicFile{db.path()}, FileError);
+    EXPECT_EQ(QFileInfo(db.path()).size(), size);
+    EXPECT_EQ(count(db.connection(), QStringLiteral("RDB$DATABASE")), 1);
+
+    // Closed, it is a file like any other.
+    db.connection().close();
+    AtomicFile out(link);
+    EXPECT_TRUE(db.connection().databaseFile().isEmpty());
 }
