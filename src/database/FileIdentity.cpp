@@ -93,4 +93,3 @@ bool isThisMachine(const QString &host)
     ::freeaddrinfo(found);
     return here;
 }
-

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
@@ -470,7 +469,7 @@ TEST_F(HlavniOkno, NoExportReplacesTheOpenDatabase)
     const QString link = programFolder.filePath(QStringLiteral("vysledek.csv"));
     ASSERT_TRUE(QFile::link(db.path(), link));
     prompts.chooseFile(programFolder.filePath(QStringLiteral("vysledek")), 4);
-    prompts.answerMessage(QMessageBox::Yes); // "replace the file?"
+    prompts.answerMessage(Prompts::Yes); // "replace the file?"
     action("Akce_Export")->trigger();
     ASSERT_FALSE(prompts.messages.empty());
     EXPECT_TRUE(prompts.messages.back().text.contains(QStringLiteral("otevřená databáze")))

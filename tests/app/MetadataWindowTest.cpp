@@ -75,7 +75,7 @@ TEST_F(MetadataWindow, PanelHiddenUntilOpenedAndRemembered)
     QStringList menus;
     for (QAction *a : window->menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"Soubor", "Zobrazit", "Nástroje", "Nápověda"}));
+    EXPECT_EQ(menus, (QStringList{"Soubor", "Zobrazit", "Nástroje", "Správa", "Nápověda"}));
     QAction *toggle = action("Akce_PanelObjekty");
     EXPECT_EQ(toggle->text(), QStringLiteral("Objekty"));
     EXPECT_TRUE(toggle->isCheckable());
