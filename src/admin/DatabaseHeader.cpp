@@ -1,9 +1,13 @@
 #include "admin/DatabaseHeader.h"
 
+#include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
 
 #include "database/Error.h"
+#include "database/FieldText.h"
+#include "database/RegionalSettings.h"
+#include "database/Value.h"
 
 namespace {
 QString number(qint64 value)
@@ -45,6 +49,26 @@ QString DatabaseHeader::warning() const
         .arg(number(oldestActive), number(nextTransaction), number(activeGap()));
 }
 
+namespace {
+// The engine writes the date in English ("Dec 14, 2026 1:12:37"); the user reads it as the grid
+// shows a timestamp. A text of another shape stays as it came.
+QString localDate(const QString &engine)
+{
+    const QDateTime date =
+        QLocale::c().toDateTime(engine.simplified(), QStringLiteral("MMM d, yyyy H:mm:ss"));
+    if (!date.isValid())
+        return engine;
+    const QDate d = date.date();
+    const QTime t = date.time();
+    const std::int64_t stamp = ValueTime::stamp(ValueTime::fromCivil(d.year(), d.month(), d.day()),
+                                                std::int32_t(t.msecsSinceStartOfDay()) *
+                                                    std::int32_t(ValueTime::kFractionsPerSecond / 1000));
+    std::string text;
+    FieldText::appendDateTime(text, stamp, RegionalSettings::current());
+    return QString::fromStdString(text);
+}
+} // namespace
+
 QList<QPair<QString, QString>> DatabaseHeader::fields() const
 {
     const QString sweep =
@@ -55,7 +79,7 @@ QList<QPair<QString, QString>> DatabaseHeader::fields() const
         {QStringLiteral("Velikost stránky"), QString::number(pageSize) + QStringLiteral(" B")},
         {QStringLiteral("Verze ODS"), odsVersion},
         {QStringLiteral("Dialekt SQL"), QString::number(dialect)},
-        {QStringLiteral("Datum vytvoření"), creationDate},
+        {QStringLiteral("Datum vytvoření"), localDate(creationDate)},
         {QStringLiteral("Nejstarší zajímavá transakce (OIT)"), number(oldestTransaction)},
         {QStringLiteral("Nejstarší aktivní transakce (OAT)"), number(oldestActive)},
         {QStringLiteral("Nejstarší snímek (OST)"), number(oldestSnapshot)},

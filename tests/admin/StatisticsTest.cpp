@@ -10,6 +10,7 @@
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
 #include "database/Query.h"
+#include "database/RegionalSettings.h"
 #include "database/Transaction.h"
 #include "support/TestSupport.h"
 
@@ -214,4 +215,30 @@ TEST(Maintenance, SweepValidateShutdownAndOnline)
     db.connection().open();
     EXPECT_EQ(TestSupport::tableRows(db.connection(), QStringLiteral("A")).size(), 0);
     Maintenance::bringOnline(login, report);
+}
+
+TEST(DatabaseHeaderText, CreationDateInTheUsersForm)
+{
+    const RegionalSettings before = RegionalSettings::current();
+    const struct
+    {
+        const char *locale;
+        const char *engine;
+        const char *shown;
+    } cases[] = {
+        {"cs_CZ", "Dec 14, 2026 1:12:37", "14.12.2026 1:12:37"},
+        {"C", "Dec 14, 2026 1:12:37", "2026-12-14 01:12:37"},
+        {"cs_CZ", "14 prosince", "14 prosince"}, // a shape the engine never wrote stays as it came
+    };
+    for (const auto &c : cases) {
+        RegionalSettings::setCurrent(RegionalSettings::fromLocale(QLocale(QString::fromLatin1(c.locale))));
+        DatabaseHeader h;
+        h.creationDate = QString::fromLatin1(c.engine);
+        QString shown;
+        for (const auto &field : h.fields())
+            if (field.first == QStringLiteral("Datum vytvoření"))
+                shown = field.second;
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown)) << c.locale << " " << c.engine;
+    }
+    RegionalSettings::setCurrent(before);
 }
