@@ -14,10 +14,10 @@
 #include "export/ExportFormats.h"
 #include "export/ExportXML.h"
 #include "import/ZapisImportu.h"
+#include "ProcessMemory.h"
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include <QCoreApplication>
@@ -26,29 +26,12 @@
 
 namespace {
 
+using namespace ProcessMemory;
 using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point t0)
 {
     return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-// A line of /proc/self/status in bytes.
-long long statusBytes(const char *key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ':';
-    while (std::getline(in, line))
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            return std::stoll(line.substr(prefix.size())) * 1024;
-    return 0;
-}
-
-// Starts a new peak (VmHWM) from the current resident size.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 void connect(Connection &c, const QString &path)
@@ -84,20 +67,23 @@ void warmUp(Connection &c, const QString &sql)
 const char kBigTable[] = "CREATE TABLE %1 (ID INTEGER NOT NULL PRIMARY KEY, NAZEV VARCHAR(40), "
                          "CENA NUMERIC(18,2), DATUM DATE, HODNOTA DOUBLE PRECISION)";
 
-void makeBig(const QString &path, int rows)
+// A table of BIG's columns holding the records first .. first + rows - 1.
+void makeBig(const QString &path, int rows, const QString &table = QStringLiteral("BIG"), int first = 1)
 {
     Connection c;
     connect(c, path);
     c.createDatabase();
     c.open();
-    exec(c, QString::fromLatin1(kBigTable).arg(QStringLiteral("BIG")));
+    exec(c, QString::fromLatin1(kBigTable).arg(table));
     commit(c);
     // Generated inside the engine: one statement instead of a million round trips.
-    exec(c, QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN WHILE (i <= %1) DO BEGIN "
-                           "INSERT INTO BIG VALUES (:i, 'Žluťoučký kůň ' || :i, :i * 1.25, "
+    exec(c, QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = %2; BEGIN WHILE (i < %3) DO BEGIN "
+                           "INSERT INTO %1 VALUES (:i, 'Žluťoučký kůň ' || :i, :i * 1.25, "
                            "DATE '2000-01-01' + MOD(:i, 9000), CAST(:i AS DOUBLE PRECISION) / 7); "
                            "i = i + 1; END END")
-                .arg(rows));
+                .arg(table)
+                .arg(first)
+                .arg(first + rows));
     commit(c);
     c.close();
 }
@@ -187,33 +173,14 @@ int fixture(const QString &dir)
         makeWide(dir + QStringLiteral("/wide.fdb"));
     if (!QFile::exists(dir + QStringLiteral("/imp100k.sql")))
         makeImport(dir, dir + QStringLiteral("/big100k.fdb"));
-    return 0;
-}
-
-// Bytes of the values themselves: numbers at their width, strings at their real length.
-long long valueBytes(const ColumnTable &t)
-{
-    long long total = 0;
-    for (int c = 0; c < t.columnCount(); ++c) {
-        const ColumnTable::Column &col = t.column(c);
-        switch (col.kind()) {
-        case StorageKind::Int16:
-            total += 2LL * t.rowCount();
-            break;
-        case StorageKind::Int32:
-            total += 4LL * t.rowCount();
-            break;
-        case StorageKind::Int64:
-        case StorageKind::Double:
-            total += 8LL * t.rowCount();
-            break;
-        case StorageKind::Bytes:
-            for (int r = 0; r < t.rowCount(); ++r)
-                total += (long long)col.bytesAt(r).size();
-            break;
-        }
+    // The import's target holding 4 M records already, after the IDs the import brings; the window
+    // reads it as its 4 M-row result.
+    if (!QFile::exists(dir + QStringLiteral("/impfull.fdb"))) {
+        const auto t0 = Clock::now();
+        makeBig(dir + QStringLiteral("/impfull.fdb"), 4000000, QStringLiteral("IMP"), 1000001);
+        std::printf("made impfull.fdb in %.1f s\n", since(t0));
     }
-    return total;
+    return 0;
 }
 
 int open(const QString &db, const QString &sql, const QString &warm)

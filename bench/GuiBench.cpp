@@ -20,6 +20,7 @@
 #include "ui/Prompts.h"
 #include "ui/SqlEditor.h"
 #include "workbench/StatementHistory.h"
+#include "ProcessMemory.h"
 
 #include <chrono>
 #include <ctime>
@@ -129,15 +130,17 @@ struct Window
     }
 };
 
-int measureWindow(const QString &db, const QString &sql)
+int measureWindow(const QString &db, const QString &sql, const QString &warmUp)
 {
     Window w(db);
     // The same warm-up as the bare fetch loop: the engine's page cache holds the table.
-    w.run(QStringLiteral("SELECT COUNT(*) FROM BIG"));
+    w.run(warmUp);
     w.window->pockatNaPrikaz();
 
     StallMeter stall;
     double first = -1;
+    const long long before = ProcessMemory::statusBytes("VmRSS");
+    ProcessMemory::resetPeak();
     const auto t0 = Clock::now();
     QObject::connect(&w.window->dotaz(), &Dataset::rowsAppended, [&] {
         if (first < 0)
@@ -147,8 +150,13 @@ int measureWindow(const QString &db, const QString &sql)
     w.run(sql);
     w.window->pockatNaPrikaz();
     const double time = since(t0);
-    std::printf("time=%.6f first=%.6f stall=%.6f rows=%d\n", time, first, stall.longestMs() / 1000.0,
-                w.window->dotaz().recordCount());
+    // What the window holds for the result, against the bytes of its values.
+    QApplication::processEvents();
+    const long long after = ProcessMemory::statusBytes("VmRSS");
+    const long long peak = ProcessMemory::statusBytes("VmHWM");
+    std::printf("time=%.6f first=%.6f stall=%.6f rows=%d added=%lld peakadded=%lld values=%lld\n", time,
+                first, stall.longestMs() / 1000.0, w.window->dotaz().recordCount(), after - before,
+                peak - before, ProcessMemory::valueBytes(w.window->dotaz().table()));
     return 0;
 }
 
@@ -289,15 +297,15 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList a = app.arguments().mid(1);
-    if (a.size() == 3 && a[0] == QLatin1String("window"))
-        return measureWindow(a[1], a[2]);
+    if ((a.size() == 3 || a.size() == 4) && a[0] == QLatin1String("window"))
+        return measureWindow(a[1], a[2], a.size() == 4 ? a[3] : QStringLiteral("SELECT COUNT(*) FROM BIG"));
     if (a.size() == 4 && a[0] == QLatin1String("cancel"))
         return measureCancel(a[1], a[2], a[3].toInt());
     if (a.size() == 3 && a[0] == QLatin1String("sort"))
         return measureSort(a[1], a[2]);
     if (a.size() == 3 && a[0] == QLatin1String("history"))
         return measureHistory(a[1], a[2].toInt());
-    std::fprintf(
-        stderr, "usage: velurion_bench_gui window DB SQL | cancel DB SQL MS | sort DB SQL | history DB MB\n");
+    std::fprintf(stderr, "usage: velurion_bench_gui window DB SQL [WARM-UP-SQL] | cancel DB SQL MS | sort DB "
+                         "SQL | history DB MB\n");
     return 2;
 }

@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Runs every benchmark case alternating with its reference and prints one table.
 
-Usage: run.py BUILD_DIR FIXTURE_DIR [--reps N] [--sizes 10k,100k,1m] [--markdown FILE] [--only run]
+Usage: run.py BUILD_DIR FIXTURE_DIR [--reps N] [--sizes 10k,100k,1m] [--markdown FILE]
+              [--only run|backup|end-to-end]
 
 --only run measures velurion-cli run against isql -i alone (no markdown file is written).
+--only end-to-end runs the whole-process cases alone: every export format through velurion-cli against
+the bare fetch as a process, the window's memory at 1 M and 4 M rows, the import into an empty and into
+a 4 M-row table.
 """
 import argparse
 import datetime
@@ -85,6 +89,7 @@ class Bench:
         self.firsts = {}  # key -> seconds to the first rows in the grid
         self.stalls = {}  # key -> longest stall of the event loop, seconds
         self.ratios = {}  # (key, ref) -> the case's time over its reference's, round by round
+        self.window_memory = {}  # size -> the window's fields of each run
 
     def db(self, size):
         return os.path.join(self.fx, f"big{size}.fdb")
@@ -109,10 +114,11 @@ class Bench:
         wall, peak, _ = run_measured([self.bare, self.db(size), SELECT])
         self.add(("bare process", size), wall, peak)
 
-    def case_window(self, size):
-        _, peak, out = run_measured([self.gui, "window", self.db(size), SELECT])
+    def case_window(self, size, db=None, sql=SELECT, warm=WARMUP):
+        _, peak, out = run_measured([self.gui, "window", db or self.db(size), sql, warm])
         f = fields(out)
         self.add(("window", size), f["time"], peak, f)
+        self.window_memory.setdefault(size, []).append(f)
 
     def case_stop(self, size, what, sql, after_ms):
         _, peak, out = run_measured([self.gui, "cancel", self.db(size), sql, str(after_ms)])
@@ -170,10 +176,10 @@ class Bench:
         _, peak, out = run_measured([self.tool, "export", self.db(size), SELECT, fmt, target])
         self.add((f"export {fmt}", size), fields(out)["time"], peak)
 
-    def case_cli_export(self, size):
-        target = self.fresh_output("cli.csv")
-        wall, peak, _ = run_measured([self.cli, "export", self.db(size), SELECT, target, "--format", "csv"])
-        self.add(("cli export csv", size), wall, peak)
+    def case_cli_export(self, size, fmt="csv"):
+        target = self.fresh_output(f"cli.{fmt}")
+        wall, peak, _ = run_measured([self.cli, "export", self.db(size), SELECT, target, "--format", fmt])
+        self.add((f"cli export {fmt}", size), wall, peak)
 
     def start_server(self, sizes):
         if self.server_helper:
@@ -194,11 +200,26 @@ class Bench:
             sys.exit(f"import stored {f['rows']} records")
         self.add(("import xml (library)", "100k"), f["time"], peak)
 
-    def case_cli_import(self):
-        target = self.fresh_import_target()
+    def case_cli_import(self, into="100k"):
+        """Imports the 100,000 records into IMP: empty ("100k") or holding 4 M records ("4m full")."""
+        if into == "4m full":
+            target = os.path.join(self.work, "impfull.fdb")
+            shutil.copyfile(os.path.join(self.fx, "impfull.fdb"), target)
+            before = 4_000_000
+        else:
+            target = self.fresh_import_target()
+            before = 0
         wall, peak, _ = run_measured([self.cli, "import", target, "IMP", os.path.join(self.fx, "imp100k.xml"),
                                       "--format", "xml"])
-        self.add(("cli import xml", "100k"), wall, peak)
+        count = subprocess.run(["isql-fb", "-q", target], input="SELECT COUNT(*) FROM IMP;\n", check=True,
+                               capture_output=True, text=True).stdout.split()[-1]
+        if int(count) != before + 100_000:
+            sys.exit(f"the import left {count} records in IMP")
+        self.add(("cli import xml", into), wall, peak)
+
+    def ratio_spread(self, key, ref):
+        pairs = self.ratios.get((key, ref), [])
+        return f"{min(pairs):.2f}–{max(pairs):.2f}" if pairs else "-"
 
     def run_script(self, statements):
         """The isql script of the import's records cut to its first statements, written once."""
@@ -272,7 +293,7 @@ def main():
     ap.add_argument("--reps", type=int, default=5)
     ap.add_argument("--sizes", default="10k,100k,1m")
     ap.add_argument("--markdown")
-    ap.add_argument("--only", choices=["run", "backup"], help="run only these cases and print their table")
+    ap.add_argument("--only", choices=["run", "backup", "end-to-end"], help="run only these cases and print their table")
     args = ap.parse_args()
     if args.only == "run":
         return only_run(args)
@@ -280,6 +301,8 @@ def main():
     b = Bench(args.build, args.fixtures, args.reps)
     # The export formats come from the program's own table, in its order.
     formats = subprocess.run([b.tool, "formats"], check=True, capture_output=True, text=True).stdout.split()
+    if args.only == "end-to-end":
+        return end_to_end(b, formats, args)
 
     if args.only != "backup":
         b.start_server(sizes)
@@ -475,6 +498,12 @@ def main():
     if args.markdown and args.only != "backup":
         cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
         mem = next((int(l.split()[1]) for l in open("/proc/meminfo") if l.startswith("MemTotal")), 0)
+        # Sections written by hand after the table (profiles) stay.
+        kept = ""
+        if os.path.exists(args.markdown):
+            text = open(args.markdown).read()
+            at = text.find("\n## ")
+            kept = text[at:] if at >= 0 else ""
         with open(args.markdown, "w") as f:
             f.write("# Benchmark results\n\n")
             f.write(f"Machine: {cpu}, {os.cpu_count()} cores, {mem / 1024 / 1024:.1f} GB memory, "
@@ -490,6 +519,64 @@ def main():
             f.write("| " + " | ".join(head) + " |\n|" + "---|" * len(head) + "\n")
             for r in rows:
                 f.write("| " + " | ".join(str(c) for c in r) + " |\n")
+            f.write(kept)
+    return 0 if all(r[-1] != "FAIL" for r in rows) else 1
+
+
+def load():
+    """The load average and the processes other than ours that used the CPU, for the report."""
+    return open("/proc/loadavg").read().split()[:3]
+
+
+def end_to_end(b, formats, args):
+    if not b.cli or not b.gui:
+        sys.exit("velurion-cli and velurion_bench_gui must be built for the end-to-end cases")
+    loads = [load()]
+    full = os.path.join(b.fx, "impfull.fdb")
+    for rep in range(args.reps):
+        for fmt in formats:
+            # The case right before its reference, round by round.
+            b.case_cli_export("1m", fmt)
+            b.ref_bare_process("1m")
+            b.pair((f"cli export {fmt}", "1m"), ("bare process", "1m"))
+        b.case_window("1m")
+        b.case_window("4m", full, "SELECT * FROM IMP", "SELECT COUNT(*) FROM IMP")
+        b.case_cli_import("100k")
+        b.case_cli_import("4m full")
+        b.pair(("cli import xml", "4m full"), ("cli import xml", "100k"))
+        loads.append(load())
+        print(f"round {rep + 1}/{args.reps} done, load {' '.join(loads[-1])}", file=sys.stderr)
+
+    rows = []
+    for fmt in formats:
+        key, ref = (f"cli export {fmt}", "1m"), ("bare process", "1m")
+        lim = 1.10 if fmt == "csv" else 1.25
+        q = b.ratio(key, ref)
+        rows.append([f"velurion-cli export {fmt}", "1000000", f"{b.median(key):.3f} s",
+                     f"{b.median(ref):.3f} s (bare process)", f"{q:.2f}", b.ratio_spread(key, ref),
+                     f"{b.peaks[key] / MB:.0f} MB", f"≤ {lim:.2f}", "PASS" if q <= lim else "FAIL"])
+    for size, rowcount in (("1m", "1000000"), ("4m", "4000000")):
+        runs = b.window_memory[size]
+        added = statistics.median(f["peakadded"] for f in runs)
+        values = runs[-1]["values"]
+        share = [f["peakadded"] / f["values"] for f in runs]
+        limit = 1.3 * values + 16 * MB
+        rows.append([f"window F9: memory added (peak)", rowcount, f"{added / MB:.0f} MB",
+                     f"{values / MB:.0f} MB (values)", f"{added / values:.2f}", f"{min(share):.2f}–{max(share):.2f}",
+                     f"{b.peaks[('window', size)] / MB:.0f} MB", "≤ 1.3 × values + 16 MB",
+                     "PASS" if added <= limit else "FAIL"])
+    key, ref = ("cli import xml", "4m full"), ("cli import xml", "100k")
+    q = b.ratio(key, ref)
+    rows.append(["velurion-cli import xml into 4 M rows", "100000", f"{b.median(key):.3f} s",
+                 f"{b.median(ref):.3f} s (into an empty table)", f"{q:.2f}", b.ratio_spread(key, ref),
+                 f"{b.peaks[key] / MB:.0f} MB (empty: {b.peaks[ref] / MB:.0f} MB)", "≤ 1.10",
+                 "PASS" if q <= 1.10 else "FAIL"])
+
+    head = ["case", "rows", "median", "reference median", "ratio", "spread", "peak memory", "target", "result"]
+    lines = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+    lines += ["| " + " | ".join(str(c) for c in r) + " |" for r in rows]
+    print("\n".join(lines))
+    print("load average (1, 5, 15 min) before and after each round: " + "; ".join(" ".join(l) for l in loads))
     return 0 if all(r[-1] != "FAIL" for r in rows) else 1
 
 

@@ -24,17 +24,23 @@ void streamRecords(Query &query, int rowsPerChunk, const std::function<void(cons
     bool done = false;
     bool cancel = false;
     std::exception_ptr readError;
+    // Chunks written go back to the reader, which fills them again: after the first few, fetching
+    // asks the system for no memory.
+    ChunkPool pool;
 
     std::thread reader([&] {
         try {
-            query.stream(rowsPerChunk, [&](ColumnTable &&chunk) {
-                std::unique_lock<std::mutex> l(mutex);
-                changed.wait(l, [&] { return queue.size() < kMaxQueued || cancel; });
-                if (cancel)
-                    throw Cancelled{};
-                queue.push_back(std::move(chunk));
-                changed.notify_all();
-            });
+            query.stream(
+                rowsPerChunk,
+                [&](ColumnTable &&chunk) {
+                    std::unique_lock<std::mutex> l(mutex);
+                    changed.wait(l, [&] { return queue.size() < kMaxQueued || cancel; });
+                    if (cancel)
+                        throw Cancelled{};
+                    queue.push_back(std::move(chunk));
+                    changed.notify_all();
+                },
+                &pool);
         } catch (const Cancelled &) {
         } catch (...) {
             std::lock_guard<std::mutex> l(mutex);
@@ -59,6 +65,7 @@ void streamRecords(Query &query, int rowsPerChunk, const std::function<void(cons
                 changed.notify_all();
             }
             consume(chunk);
+            pool.giveBack(std::move(chunk));
         }
     } catch (...) {
         writeError = std::current_exception();

@@ -35,6 +35,11 @@ constexpr size_t kHugePage = size_t(2) << 20;
 
 ChunkArena::~ChunkArena()
 {
+    freeBlocks();
+}
+
+void ChunkArena::freeBlocks()
+{
     for (const Block &b : m_blocks) {
 #if defined(__linux__)
         if (b.mapped) {
@@ -44,41 +49,78 @@ ChunkArena::~ChunkArena()
 #endif
         ::operator delete(b.base);
     }
+    m_blocks.clear();
+    m_next = nullptr;
+    m_left = 0;
+    m_reserved = 0;
+}
+
+void ChunkArena::addBlock(size_t want, bool large)
+{
+    Block b{nullptr, want, false};
+    char *start = nullptr;
+#if defined(__linux__)
+    if (large) {
+        const size_t mapped = want + kHugePage;
+        void *p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        b = {static_cast<char *>(p), mapped, true};
+        start = reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) &
+                                         ~std::uintptr_t(kHugePage - 1));
+        madvise(start, want, MADV_HUGEPAGE);
+    }
+#else
+    (void)large;
+#endif
+    if (!start) {
+        b.base = static_cast<char *>(::operator new(want));
+        start = b.base;
+    }
+    m_blocks.push_back(b);
+    m_reserved += want;
+    m_next = start;
+    m_left = want;
 }
 
 char *ChunkArena::allocate(size_t size)
 {
     size = (size + 15) & ~size_t(15);
     if (size > m_left) {
-        // A small result stays small; once it grows, blocks are large and huge-page aligned.
-        const size_t want = std::max(size, m_blocks.empty() ? kSmallBlock : kLargeBlock);
-        Block b{nullptr, want, false};
-        char *start = nullptr;
-#if defined(__linux__)
-        if (want >= kLargeBlock) {
-            const size_t mapped = want + kHugePage;
-            void *p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p == MAP_FAILED)
-                throw std::bad_alloc();
-            b = {static_cast<char *>(p), mapped, true};
-            start = reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) &
-                                             ~std::uintptr_t(kHugePage - 1));
-            madvise(start, want, MADV_HUGEPAGE);
+        if (m_use == Use::OneChunk) {
+            // Beyond what the chunk was sized for (its first text grows): plain blocks.
+            addBlock(std::max(size, kSmallBlock), false);
+        } else {
+            // A small result stays small; once it grows, blocks are large and huge-page aligned.
+            const size_t want = std::max(size, m_blocks.empty() ? kSmallBlock : kLargeBlock);
+            addBlock(want, want >= kLargeBlock);
         }
-#endif
-        if (!start) {
-            b.base = static_cast<char *>(::operator new(want));
-            start = b.base;
-        }
-        m_blocks.push_back(b);
-        m_reserved += want;
-        m_next = start;
-        m_left = want;
     }
     char *p = m_next;
     m_next += size;
     m_left -= size;
     return p;
+}
+
+void ChunkArena::reserve(size_t size)
+{
+    size = (size + 15) & ~size_t(15);
+    if (size > m_left)
+        addBlock(size, false);
+}
+
+void ChunkArena::rewind()
+{
+    if (m_blocks.size() == 1 && !m_blocks.front().mapped) {
+        m_next = m_blocks.front().base;
+        m_left = m_blocks.front().size;
+        return;
+    }
+    // Several blocks: one of their size together serves the next use.
+    const size_t total = m_reserved;
+    freeBlocks();
+    if (total > 0)
+        addBlock(total, false);
 }
 
 ColumnTable::Column::Column(StorageKind kind, ChunkArena *arena)
@@ -103,7 +145,7 @@ ColumnTable::Column::Chunk &ColumnTable::Column::newChunk()
     if (m_kind == StorageKind::Bytes) {
         c->ends = reinterpret_cast<std::uint32_t *>(m_arena->allocate(sizeof(std::uint32_t) * kChunkRows));
         // Rows of one result are alike: the next chunk takes about as much as the last one did.
-        size_t expected = 256;
+        size_t expected = std::max<size_t>(256, m_textHint + m_textHint / 16);
         if (!m_chunks.empty())
             expected = std::max<size_t>(expected, m_chunks.back()->size + m_chunks.back()->size / 16);
         c->data = m_arena->allocate(expected);
@@ -118,8 +160,12 @@ ColumnTable::Column::Chunk &ColumnTable::Column::newChunk()
 
 void ColumnTable::Column::growData(Chunk &c, size_t needed)
 {
-    // The old run stays in the arena until the table goes: growth is rare after the first chunk.
+    // The old run stays in the arena until the table goes: growth is rare after the first chunk,
+    // and once some rows are in, the room grows at once to what the whole chunk will take.
     size_t capacity = std::max<size_t>(size_t(c.capacity) * 2, needed);
+    const size_t rows = size_t(m_rows & (kChunkRows - 1));
+    if (rows >= 64)
+        capacity = std::max(capacity, needed / rows * kChunkRows + needed / rows * kChunkRows / 16);
     capacity = std::min<size_t>(std::max(capacity, needed), size_t(UINT32_MAX));
     if (needed > capacity)
         throw std::length_error("chunk of text too large");
@@ -196,7 +242,10 @@ void ColumnTable::Column::appendValueOf(const Column &other, int row)
         appendNull();
     } else if (other.kind() == StorageKind::Bytes) {
         const std::string_view b = other.bytesAt(row);
-        appendBytes(b.data(), b.size());
+        if (other.m_knownUtf8)
+            appendUtf8(b.data(), b.size());
+        else
+            appendBytes(b.data(), b.size());
     } else if (other.kind() == StorageKind::Double) {
         appendDouble(other.doubleAt(row));
     } else {
@@ -206,6 +255,7 @@ void ColumnTable::Column::appendValueOf(const Column &other, int row)
 
 void ColumnTable::Column::adoptRows(Column &&other)
 {
+    m_knownUtf8 = m_knownUtf8 && other.m_knownUtf8;
     for (auto &c : other.m_chunks)
         m_chunks.push_back(std::move(c));
     m_rows += other.m_rows;
@@ -247,6 +297,7 @@ void ColumnTable::Column::setDouble(int row, double v)
 
 void ColumnTable::Column::setBytes(int row, const char *data, size_t size)
 {
+    m_knownUtf8 = false;
     Chunk &c = *m_chunks[size_t(row >> kChunkBits)];
     const int r = row & (kChunkRows - 1);
     markNull(c, r, false);
@@ -268,6 +319,14 @@ void ColumnTable::Column::setBytes(int row, const char *data, size_t size)
         c.ends[k] = std::uint32_t(std::int64_t(c.ends[k]) + delta);
 }
 
+size_t ColumnTable::Column::textBytes() const
+{
+    size_t total = 0;
+    for (const auto &c : m_chunks)
+        total += c->size;
+    return total;
+}
+
 size_t ColumnTable::Column::memoryUsed() const
 {
     size_t total = 0;
@@ -281,9 +340,14 @@ size_t ColumnTable::Column::memoryUsed() const
 
 void ColumnTable::reset(const QVector<FieldDef> &defs)
 {
+    rebuild(defs, std::make_unique<ChunkArena>());
+}
+
+void ColumnTable::rebuild(const QVector<FieldDef> &defs, std::unique_ptr<ChunkArena> arena)
+{
     m_defs = defs;
     m_columns.clear();
-    m_arena = std::make_unique<ChunkArena>();
+    m_arena = std::move(arena);
     m_adopted.clear();
     m_columns.reserve(size_t(defs.size()));
     for (const FieldDef &d : defs)
@@ -294,6 +358,64 @@ void ColumnTable::reset(const QVector<FieldDef> &defs)
 void ColumnTable::clearRows()
 {
     reset(QVector<FieldDef>(m_defs));
+}
+
+std::vector<size_t> ColumnTable::textSizes() const
+{
+    std::vector<size_t> sizes;
+    sizes.reserve(m_columns.size());
+    for (const Column &column : m_columns)
+        sizes.push_back(column.textBytes());
+    return sizes;
+}
+
+void ColumnTable::resetForChunk(const std::vector<size_t> &textSizes)
+{
+    // What one chunk of these columns takes: null bits, numbers or the ends of the texts, the texts.
+    size_t bytes = 0;
+    for (int c = 0; c < m_defs.size(); ++c) {
+        const StorageKind kind = storageKind(m_defs[c].type);
+        bytes += kChunkRows / 8 + 16;
+        if (kind == StorageKind::Bytes) {
+            const size_t text = size_t(c) < textSizes.size() ? textSizes[size_t(c)] : 0;
+            bytes += sizeof(std::uint32_t) * kChunkRows + 16 + std::max<size_t>(256, text + text / 16) + 16;
+        } else {
+            bytes += size_t(kChunkRows) * size_t(widthOf(kind)) + 16;
+        }
+    }
+    std::unique_ptr<ChunkArena> arena;
+    if (m_arena && m_adopted.empty() && m_arena->reserved() >= bytes) {
+        arena = std::move(m_arena);
+        arena->rewind();
+    } else {
+        arena = std::make_unique<ChunkArena>(ChunkArena::Use::OneChunk);
+        arena->reserve(bytes);
+    }
+    rebuild(QVector<FieldDef>(m_defs), std::move(arena));
+    for (size_t c = 0; c < m_columns.size() && c < textSizes.size(); ++c)
+        m_columns[c].setTextCapacityHint(textSizes[c]);
+}
+
+ColumnTable ChunkPool::take(const QVector<FieldDef> &defs, const std::vector<size_t> &textSizes)
+{
+    ColumnTable table;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_tables.empty()) {
+            table = std::move(m_tables.back());
+            m_tables.pop_back();
+        }
+    }
+    if (table.columnCount() == 0)
+        table.reset(defs);
+    table.resetForChunk(textSizes);
+    return table;
+}
+
+void ChunkPool::giveBack(ColumnTable &&table)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_tables.push_back(std::move(table));
 }
 
 void ColumnTable::appendNullRow()

@@ -6,21 +6,30 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Hands out the chunks' memory in large blocks that the table frees together; big blocks are
-// backed by huge pages where the system offers them, so storing a large result costs few page faults.
+// Hands out the chunks' memory in blocks that the table frees together. A table that grows into a
+// large result gets large blocks backed by huge pages where the system offers them, so storing it
+// costs few page faults; a table of one chunk gets one plain block sized for it, so the many chunks
+// a window keeps cost what they hold.
 class ChunkArena
 {
 public:
-    ChunkArena() = default;
+    enum class Use { Result, OneChunk };
+
+    explicit ChunkArena(Use use = Use::Result) : m_use(use) {}
     ~ChunkArena();
     ChunkArena(const ChunkArena &) = delete;
     ChunkArena &operator=(const ChunkArena &) = delete;
 
     char *allocate(size_t size); // uninitialised, 16-byte aligned
+    // The next allocations come from one block of at least this size.
+    void reserve(size_t size);
+    // Everything handed out is free again; the memory stays, in one block, for the next use.
+    void rewind();
     size_t reserved() const { return m_reserved; }
 
 private:
@@ -30,6 +39,10 @@ private:
         size_t size;
         bool mapped;
     };
+    void addBlock(size_t size, bool large);
+    void freeBlocks();
+
+    Use m_use;
     std::vector<Block> m_blocks;
     char *m_next = nullptr;
     size_t m_left = 0;
@@ -63,6 +76,9 @@ public:
             const Chunk &c = *m_chunks[size_t(row >> kChunkBits)];
             return reinterpret_cast<const double *>(c.fixed)[row & (kChunkRows - 1)];
         }
+        // Every value was appended as text known to be UTF-8 (the codec's: all text it fetches is
+        // converted to UTF-8), so writers need not check it again.
+        bool knownUtf8() const { return m_knownUtf8; }
         std::string_view bytesAt(int row) const
         {
             const Chunk &c = *m_chunks[size_t(row >> kChunkBits)];
@@ -109,6 +125,12 @@ public:
         }
         void appendBytes(const char *data, size_t size)
         {
+            m_knownUtf8 = false;
+            appendUtf8(data, size);
+        }
+        // The same for text known to be UTF-8.
+        void appendUtf8(const char *data, size_t size)
+        {
             Chunk &c = tail();
             if (c.size + size > c.capacity)
                 growData(c, size_t(c.size) + size);
@@ -119,6 +141,8 @@ public:
         }
         // The value of a row of another column of the same kind.
         void appendValueOf(const Column &other, int row);
+        // Room for this many bytes of text in the first chunk; 0 starts small.
+        void setTextCapacityHint(size_t bytes) { m_textHint = bytes; }
 
         // Takes over the rows of a column of the same kind; this one must end on a whole chunk.
         void adoptRows(Column &&other);
@@ -130,6 +154,8 @@ public:
         void setBytes(int row, const char *data, size_t size);
 
         size_t memoryUsed() const;
+        // Bytes of text and blobs held.
+        size_t textBytes() const;
 
     private:
         struct Chunk
@@ -157,7 +183,9 @@ public:
         StorageKind m_kind;
         int m_width;
         ChunkArena *m_arena;
+        size_t m_textHint = 0; // text bytes the first chunk starts with; 0: a small start
         int m_rows = 0;
+        bool m_knownUtf8 = true;
         std::vector<std::unique_ptr<Chunk>> m_chunks;
         Chunk *m_tail = nullptr; // the last chunk, which appends go to
     };
@@ -167,6 +195,12 @@ public:
 
     void reset(const QVector<FieldDef> &defs);
     void clearRows();
+    // The bytes of text each column holds, for sizing the next chunk of the same result.
+    std::vector<size_t> textSizes() const;
+    // Empty, for one chunk of rows (kChunkRows) like the last: its memory in one block that holds
+    // such a chunk, each column's text as much as textSizes gave and a little more. Keeps the
+    // columns and, when they fit, the memory it had.
+    void resetForChunk(const std::vector<size_t> &textSizes = {});
 
     int columnCount() const { return m_defs.size(); }
     int rowCount() const { return m_rows; }
@@ -187,9 +221,27 @@ public:
     size_t memoryUsed() const;
 
 private:
+    void rebuild(const QVector<FieldDef> &defs, std::unique_ptr<ChunkArena> arena);
+
     QVector<FieldDef> m_defs;
     std::unique_ptr<ChunkArena> m_arena;
     std::vector<std::unique_ptr<ChunkArena>> m_adopted; // memory of chunks taken over
     std::vector<Column> m_columns;
     int m_rows = 0;
+};
+
+// Tables of chunks already consumed, kept so that the next chunks of a streamed result take their
+// memory back instead of asking the system for it again. Shared by the thread that fetches and the
+// one that writes.
+class ChunkPool
+{
+public:
+    // An empty table for one chunk with these columns: one given back when there is one (a pool
+    // serves the chunks of one result).
+    ColumnTable take(const QVector<FieldDef> &defs, const std::vector<size_t> &textSizes);
+    void giveBack(ColumnTable &&table);
+
+private:
+    std::mutex m_mutex;
+    std::vector<ColumnTable> m_tables;
 };

@@ -62,7 +62,7 @@ void appendWindows1250(Column &column, std::string_view bytes, Io &io)
 {
     io.text.clear();
     LegacyText::appendWindows1250(io.text, bytes);
-    column.appendBytes(io.text.data(), io.text.size());
+    column.appendUtf8(io.text.data(), io.text.size());
 }
 
 // Charset NONE keeps whatever bytes were written. Those that are not UTF-8 are taken for
@@ -70,8 +70,11 @@ void appendWindows1250(Column &column, std::string_view bytes, Io &io)
 void appendText(Column &column, const char *text, size_t length, unsigned charSet, Io &io)
 {
     const std::string_view bytes(text, length);
-    if (charSet != kCharSetNone || LegacyText::isUtf8(bytes))
+    // The engine gives text of any other set as the connection's UTF-8; bytes of OCTETS are no text.
+    if (charSet == kCharSetOctets)
         column.appendBytes(text, length);
+    else if (charSet != kCharSetNone || LegacyText::isUtf8(bytes))
+        column.appendUtf8(text, length);
     else
         appendWindows1250(column, bytes, io);
 }
@@ -82,7 +85,7 @@ void appendItemText(const Item &item, const char *s, size_t len, Column &column,
 {
     if (item.transcoded) {
         utf8Text(item, s, len, io);
-        column.appendBytes(s, len);
+        column.appendUtf8(s, len);
         return;
     }
     appendText(column, s, len, item.charSet, io);
@@ -130,9 +133,11 @@ public:
             if (chars < item.chars) {
                 io.scratch.assign(s, len);
                 io.scratch.append(size_t(item.chars - chars), ' ');
-                column.appendBytes(io.scratch.data(), io.scratch.size());
+                column.appendUtf8(io.scratch.data(), io.scratch.size());
                 return;
             }
+            column.appendUtf8(s, len);
+            return;
         }
         column.appendBytes(s, len);
     }

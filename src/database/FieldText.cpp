@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace ValueTime {
@@ -308,6 +309,120 @@ double singleAsDouble(double stored)
     if (float(d) != single)
         d = std::nextafter(d, stored);
     return d;
+}
+
+char *putInt(char *p, std::int64_t v)
+{
+    return std::to_chars(p, p + 24, v).ptr;
+}
+
+char *putDecimal(char *p, std::int64_t unscaled, int scale, const std::string &separator)
+{
+    if (scale <= 0)
+        return putInt(p, unscaled);
+    const bool negative = unscaled < 0;
+    const std::uint64_t magnitude = negative ? 0 - std::uint64_t(unscaled) : std::uint64_t(unscaled);
+    const std::uint64_t div = std::uint64_t(powerOfTen(scale));
+    const std::uint64_t whole = magnitude / div;
+    std::uint64_t frac = magnitude % div;
+    if (negative)
+        *p++ = '-';
+    p = std::to_chars(p, p + 24, whole).ptr;
+    if (frac == 0)
+        return p;
+    int digits = scale;
+    while (frac % 10 == 0) {
+        frac /= 10;
+        --digits;
+    }
+    std::memcpy(p, separator.data(), separator.size());
+    p += separator.size();
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, frac);
+    const int len = int(r.ptr - buf);
+    std::memset(p, '0', size_t(digits - len));
+    p += digits - len;
+    std::memcpy(p, buf, size_t(len));
+    return p + len;
+}
+
+char *putFloat(char *p, double v, const std::string &separator)
+{
+    int binaryExponent = 0;
+    if (!std::isfinite(v) || std::fabs(std::frexp(v, &binaryExponent)) == 0.5 ||
+        std::fabs(v) < std::numeric_limits<double>::min()) {
+        // Powers of two, subnormal numbers (fewer digits than fifteen tell them apart) and the rest:
+        // rare enough for the general routine.
+        std::string text;
+        appendFloat(text, v, separator);
+        std::memcpy(p, text.data(), text.size());
+        return p + text.size();
+    }
+    // appendFloat in one conversion: the shortest digits are what the general form with 15 (or as
+    // many more as they are) significant digits shows, laid out as that form lays them out.
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    const char *s = buf;
+    if (*s == '-') {
+        *p++ = '-';
+        ++s;
+    }
+    char digits[20];
+    int count = 0;
+    for (; *s != 'e'; ++s) {
+        if (*s != '.')
+            digits[count++] = *s;
+    }
+    ++s;
+    const bool negativeExponent = *s == '-';
+    int exponent = 0;
+    std::from_chars(s + 1, r.ptr, exponent);
+    if (negativeExponent)
+        exponent = -exponent;
+    const int precision = std::max(15, count);
+    if (exponent < -4 || exponent >= precision) {
+        *p++ = digits[0];
+        if (count > 1) {
+            std::memcpy(p, separator.data(), separator.size());
+            p += separator.size();
+            std::memcpy(p, digits + 1, size_t(count - 1));
+            p += count - 1;
+        }
+        *p++ = 'E';
+        *p++ = exponent < 0 ? '-' : '+';
+        return std::to_chars(p, p + 8, exponent < 0 ? -exponent : exponent).ptr;
+    }
+    if (exponent >= 0) {
+        const int whole = exponent + 1;
+        for (int i = 0; i < whole; ++i)
+            *p++ = i < count ? digits[i] : '0';
+        if (count > whole) {
+            std::memcpy(p, separator.data(), separator.size());
+            p += separator.size();
+            std::memcpy(p, digits + whole, size_t(count - whole));
+            p += count - whole;
+        }
+        return p;
+    }
+    *p++ = '0';
+    std::memcpy(p, separator.data(), separator.size());
+    p += separator.size();
+    std::memset(p, '0', size_t(-exponent - 1));
+    p += -exponent - 1;
+    std::memcpy(p, digits, size_t(count));
+    return p + count;
+}
+
+char *putSingle(char *p, double value, const std::string &separator)
+{
+    const float single = float(value);
+    if (!std::isfinite(single))
+        return putFloat(p, value, separator);
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, single);
+    double d = 0;
+    std::from_chars(buf, r.ptr, d);
+    return putFloat(p, d, separator);
 }
 
 void appendSingle(std::string &out, double value, const std::string &separator)

@@ -44,6 +44,13 @@ inline double numberAt(const ColumnTable::Column &column, int row, const FieldDe
 {
     return def.singlePrecision ? singleAsDouble(column.doubleAt(row)) : column.doubleAt(row);
 }
+// The texts of appendInt, appendDecimal, appendFloat and appendSingle written at p, which has room
+// for kMaxNumberBytes and the separator; they return the end. For writers of millions of values.
+constexpr size_t kMaxNumberBytes = 48;
+char *putInt(char *p, std::int64_t v);
+char *putDecimal(char *p, std::int64_t unscaled, int scale, const std::string &separator);
+char *putFloat(char *p, double v, const std::string &separator);
+char *putSingle(char *p, double value, const std::string &separator);
 void appendDate(std::string &out, std::int32_t days, const RegionalSettings &rs);
 void appendTime(std::string &out, std::int32_t fractions, const RegionalSettings &rs);
 void appendDateTime(std::string &out, std::int64_t stamp, const RegionalSettings &rs);

@@ -189,7 +189,7 @@ void Query::open()
     prepareRows();
     m_table.clearRows();
     try {
-        fetchRows(m_table, 0, nullptr);
+        fetchRows(m_table, 0, nullptr, nullptr);
     } catch (...) {
         m_table.clearRows();
         throw;
@@ -199,14 +199,25 @@ void Query::open()
     setActive(true);
 }
 
-void Query::stream(int rowsPerChunk, const ChunkSink &sink)
+void Query::openWithoutRows()
 {
     prepareRows();
-    ColumnTable chunk(m_table.defs());
-    fetchRows(chunk, qMax(1, rowsPerChunk), &sink);
+    m_table.clearRows();
+    m_fetched = 0;
+    m_current = -1;
+    setActive(true);
 }
 
-void Query::fetchRows(ColumnTable &table, int chunkRows, const ChunkSink *sink)
+void Query::stream(int rowsPerChunk, const ChunkSink &sink, ChunkPool *pool)
+{
+    prepareRows();
+    ColumnTable chunk = pool ? pool->take(m_table.defs(), {}) : ColumnTable(m_table.defs());
+    if (!pool)
+        chunk.resetForChunk();
+    fetchRows(chunk, qMax(1, rowsPerChunk), &sink, pool);
+}
+
+void Query::fetchRows(ColumnTable &table, int chunkRows, const ChunkSink *sink, ChunkPool *pool)
 {
     FbStatement &s = *m_statement;
     Firebird::ITransaction *tra = m_connection.transaction().handle();
@@ -214,8 +225,15 @@ void Query::fetchRows(ColumnTable &table, int chunkRows, const ChunkSink *sink)
     FbMessage::Io io(m_connection.attachment(), tra, settings());
     const auto handOverFull = [&] {
         if (sink && table.rowCount() >= chunkRows) {
+            // The next chunk starts with room for as much text as this one held.
+            const std::vector<size_t> textSizes = table.textSizes();
             (*sink)(std::move(table));
-            table.reset(m_table.defs());
+            if (pool) {
+                table = pool->take(m_table.defs(), textSizes);
+            } else {
+                table.reset(m_table.defs());
+                table.resetForChunk(textSizes);
+            }
         }
     };
 

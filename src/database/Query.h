@@ -44,14 +44,18 @@ public:
     bool returnsRows() const;
 
     void open();
+    // Opens with the statement's columns and none of its records, fetching nothing: a table to
+    // append records to without reading those it holds.
+    void openWithoutRows();
     void execSql();
     void close();
 
     // Fetches the records in chunks of at most rowsPerChunk and hands each chunk over as a table of
     // its own, keeping nothing: for writing a result as it comes. The query stays closed. The sink
-    // may be called from whichever thread calls stream().
+    // may be called from whichever thread calls stream(). Given a pool, the chunks take the memory of
+    // those given back to it.
     using ChunkSink = std::function<void(ColumnTable &&chunk)>;
-    void stream(int rowsPerChunk, const ChunkSink &sink);
+    void stream(int rowsPerChunk, const ChunkSink &sink, ChunkPool *pool = nullptr);
 
     // A result fetched elsewhere (on a worker thread) and handed over in chunks: opens with these
     // columns and no records, then grows by each chunk. Nothing is prepared here.
@@ -70,7 +74,7 @@ private:
     void connectionClosing() override;
     // Closes, prepares and binds a statement that must give records.
     void prepareRows();
-    void fetchRows(ColumnTable &table, int chunkRows, const ChunkSink *sink);
+    void fetchRows(ColumnTable &table, int chunkRows, const ChunkSink *sink, ChunkPool *pool);
     void bindParams();
 
     Connection &m_connection;

@@ -2,6 +2,8 @@
 
 #include "database/DigitText.h"
 
+#include <cstring>
+
 #include <QDate>
 
 namespace {
@@ -20,6 +22,17 @@ void appendFractionDigits(std::string &out, int fractions)
     while (n > 1 && digits[n - 1] == '0')
         --n;
     out.append(digits, size_t(n));
+}
+
+char *putFractionDigits(char *p, int fractions)
+{
+    const char digits[4] = {char('0' + fractions / 1000), char('0' + fractions / 100 % 10),
+                            char('0' + fractions / 10 % 10), char('0' + fractions % 10)};
+    int n = 4;
+    while (n > 1 && digits[n - 1] == '0')
+        --n;
+    std::memcpy(p, digits, size_t(n));
+    return p + n;
 }
 
 QString word(const QString &text)
@@ -174,12 +187,130 @@ void RegionalSettings::setShortDateFormat(const QString &pattern)
     m_dayNamesShown = false;
     for (const Token &t : m_dateTokens)
         m_dayNamesShown = m_dayNamesShown || t.kind == Token::DayName || t.kind == Token::DayNameLong;
+    updateNumeric();
 }
 
 void RegionalSettings::setLongTimeFormat(const QString &pattern)
 {
     m_longTime = pattern;
     m_timeTokens = compile(pattern, true);
+    updateNumeric();
+}
+
+bool RegionalSettings::isNumeric(const std::vector<Token> &tokens, size_t &bytes)
+{
+    for (const Token &t : tokens) {
+        switch (t.kind) {
+        case Token::Literal:
+            bytes += t.text.size();
+            break;
+        case Token::Day:
+        case Token::Day2:
+        case Token::Month:
+        case Token::Month2:
+        case Token::Year2:
+        case Token::Year4:
+        case Token::Hour:
+        case Token::Hour2:
+        case Token::Hour12:
+        case Token::Hour12_2:
+        case Token::Minute:
+        case Token::Minute2:
+        case Token::Second:
+        case Token::Second2:
+        case Token::Fraction:
+        case Token::Fraction3:
+        case Token::ImpliedFraction:
+            bytes += 12;
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+void RegionalSettings::updateNumeric()
+{
+    size_t date = 0, time = 0;
+    m_numericDates = isNumeric(m_dateTokens, date);
+    m_numericTimes = isNumeric(m_timeTokens, time);
+    // A date and time value: the date, a blank and the time.
+    m_maxNumericBytes = date + 1 + time;
+}
+
+char *RegionalSettings::putTokens(char *p, const std::vector<Token> &tokens, int a, int b, int c, int d)
+{
+    // As appendTokens, for the numeric tokens alone.
+    for (const Token &t : tokens) {
+        switch (t.kind) {
+        case Token::Literal:
+            std::memcpy(p, t.text.data(), t.text.size());
+            p += t.text.size();
+            break;
+        case Token::Day:
+        case Token::Second:
+            p = putPadded(p, c, 1);
+            break;
+        case Token::Day2:
+        case Token::Second2:
+            p = putPadded(p, c, 2);
+            break;
+        case Token::Month:
+        case Token::Minute:
+            p = putPadded(p, b, 1);
+            break;
+        case Token::Month2:
+        case Token::Minute2:
+            p = putPadded(p, b, 2);
+            break;
+        case Token::Year2:
+            p = putPadded(p, ((a % 100) + 100) % 100, 2);
+            break;
+        case Token::Year4:
+            p = putPadded(p, a, 4);
+            break;
+        case Token::Hour:
+            p = putPadded(p, a, 1);
+            break;
+        case Token::Hour2:
+            p = putPadded(p, a, 2);
+            break;
+        case Token::Hour12:
+            p = putPadded(p, a % 12 == 0 ? 12 : a % 12, 1);
+            break;
+        case Token::Hour12_2:
+            p = putPadded(p, a % 12 == 0 ? 12 : a % 12, 2);
+            break;
+        case Token::Fraction:
+            p = putFractionDigits(p, d);
+            break;
+        case Token::Fraction3:
+            p = putPadded(p, d / 10, 3);
+            if (d % 10 != 0)
+                *p++ = char('0' + d % 10);
+            break;
+        case Token::ImpliedFraction:
+            if (d != 0) {
+                *p++ = '.';
+                p = putFractionDigits(p, d);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return p;
+}
+
+char *RegionalSettings::putDate(char *p, int year, int month, int day) const
+{
+    return putTokens(p, m_dateTokens, year, month, day, 0);
+}
+
+char *RegionalSettings::putTime(char *p, int hour, int minute, int second, int fractions) const
+{
+    return putTokens(p, m_timeTokens, hour, minute, second, fractions);
 }
 
 void RegionalSettings::setNames(const QLocale &locale)

@@ -42,6 +42,14 @@ public:
     void appendDate(std::string &out, int year, int month, int day) const;
     void appendTime(std::string &out, int hour, int minute, int second, int fractions) const;
     const std::string &decimalUtf8() const { return m_decimalUtf8; }
+    // Patterns of numbers and literal text only (no names, no AM/PM), the usual numeric ones: their
+    // text written straight into a buffer with at least maxNumericBytes() free, the same bytes as
+    // appendDate and appendTime give. For writers of millions of values.
+    bool numericDates() const { return m_numericDates; }
+    bool numericTimes() const { return m_numericTimes; }
+    size_t maxNumericBytes() const { return m_maxNumericBytes; }
+    char *putDate(char *p, int year, int month, int day) const;
+    char *putTime(char *p, int hour, int minute, int second, int fractions) const;
 
     // Text as a user types it or a file holds it: ISO yyyy-mm-dd, or day, month and year in the
     // order of the short date format (a month by its name too), a two-digit year within 50 years
@@ -88,6 +96,10 @@ private:
     };
     static std::vector<Token> compile(const QString &pattern, bool time);
     void appendTokens(std::string &out, const std::vector<Token> &tokens, int a, int b, int c, int d) const;
+    static char *putTokens(char *p, const std::vector<Token> &tokens, int a, int b, int c, int d);
+    // Whether the tokens are numbers and literal text only; adds the most bytes they write to bytes.
+    static bool isNumeric(const std::vector<Token> &tokens, size_t &bytes);
+    void updateNumeric();
     // Words of the pattern's literal text, which a parsed text may repeat.
     static bool isLiteralWord(const std::vector<Token> &tokens, const QString &word);
 
@@ -100,6 +112,9 @@ private:
     std::vector<Token> m_dateTokens;
     std::vector<Token> m_timeTokens;
     bool m_dayNamesShown = false;
+    bool m_numericDates = false;
+    bool m_numericTimes = false;
+    size_t m_maxNumericBytes = 0;
     std::vector<std::string> m_monthNames; // 12 short, then 12 long
     std::vector<std::string> m_dayNames;   // 7 short, then 7 long, from Monday
     std::vector<std::string> m_amPm;       // AM, PM, am, pm

@@ -225,7 +225,7 @@ private:
                          [this](std::string_view piece) { SqlText::appendBinary(m_out, piece); });
             return;
         }
-        checkText(bytes, false, m_record, def.name, QString());
+        checkText(bytes, false, m_record, def.name, QString(), column.knownUtf8());
         appendPieces(bytes, 0, " AS BLOB SUB_TYPE TEXT CHARACTER SET UTF8)",
                      [this](std::string_view piece) { appendTextLiteral(m_out, piece); });
     }

@@ -138,7 +138,7 @@ public:
                     appendExportText(m_out, table, r, c, m_rs);
                     if (holdsText(table, c))
                         checkText(std::string_view(m_out).substr(p), true, m_rows + 1, table.def(c).name,
-                                  m_format);
+                                  m_format, table.column(c).knownUtf8());
                 }
                 if (m_out.size() == p) {
                     m_out.resize(cell);

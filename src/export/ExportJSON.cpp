@@ -1,6 +1,7 @@
 #include "export/ExportJSON.h"
 
 #include "database/Dataset.h"
+#include "database/DigitText.h"
 #include "database/FieldText.h"
 #include "export/ExportWriter.h"
 #include "export/TextWriters.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace WriterSupport;
@@ -27,8 +29,11 @@ class JsonWriter : public ExportWriter
 {
 public:
     JsonWriter(Sink &sink, const RegionalSettings &rs)
-        : ExportWriter(sink, rs), m_timeSeparator(utf8(QString(rs.timeSeparator())))
+        : ExportWriter(sink, rs), m_timeSeparator(utf8(QString(rs.timeSeparator()))),
+          m_buffer(Sink::kBlockSize)
     {
+        // A time separator that JSON would escape goes the general way.
+        m_plainTimes = kEscaped.find(m_timeSeparator, 0) == std::string::npos;
     }
 
     void begin(const QVector<FieldDef> &fields) override
@@ -44,53 +49,129 @@ public:
 
     void write(const ColumnTable &table, int from, int to) override
     {
+        if (m_kinds.empty()) {
+            m_kinds = valueKinds(table, m_rs, false);
+            for (ValueKind &k : m_kinds) {
+                if (!m_plainTimes && (k == ValueKind::Time || k == ValueKind::DateTime))
+                    k = ValueKind::General;
+            }
+        }
         const int cols = table.columnCount();
+        const auto hand = [this](const char *data, size_t size) { handOver(data, size); };
+        const size_t fixedRoom = directRoom(m_rs) + 2;
         for (int r = from; r < to; ++r) {
-            m_out += m_rows++ == 0 ? "{ " : ", { ";
+            char *p = m_buffer.room(4, hand);
+            m_buffer.setPos(m_rows++ == 0 ? put(p, "{ ", 2) : put(p, ", { ", 4));
             for (int c = 0; c < cols; ++c) {
-                m_out += m_names[size_t(c)];
+                const std::string &name = m_names[size_t(c)];
                 const ColumnTable::Column &column = table.column(c);
+                const ValueKind kind = m_kinds[size_t(c)];
+                p = put(m_buffer.room(name.size() + fixedRoom, hand), name.data(), name.size());
                 if (column.isNull(r)) {
-                    m_out += "null";
+                    m_buffer.setPos(put(p, "null", 4));
                     continue;
                 }
-                const FieldType type = table.def(c).type;
-                if (isIntegerType(type)) {
-                    FieldText::appendInt(m_out, column.intAt(r));
-                } else if (type == FieldType::ftBoolean) {
-                    m_out += column.intAt(r) ? "true" : "false";
-                } else if (isFloatType(type)) {
-                    appendJsonNumber(m_out, FieldText::numberAt(column, r, table.def(c)));
-                } else if (isDecimalType(type)) {
-                    appendJsonDecimal(m_out, column.intAt(r), table.def(c).scale);
-                } else {
-                    m_out += '"';
-                    const size_t p = m_out.size();
-                    appendIsoFieldText(m_out, table, r, c, m_rs, m_timeSeparator);
-                    if (holdsText(table, c))
-                        checkText(std::string_view(m_out).substr(p), false, m_rows, table.def(c).name,
-                                  QString());
-                    const size_t i = kEscaped.find(m_out, p);
-                    if (i != std::string::npos)
-                        rewriteFrom(i, appendEscaped);
-                    m_out += '"';
+                switch (kind) {
+                case ValueKind::Int:
+                    p = FieldText::putInt(p, column.intAt(r));
+                    break;
+                case ValueKind::Bool:
+                    p = column.intAt(r) ? put(p, "true", 4) : put(p, "false", 5);
+                    break;
+                case ValueKind::Double:
+                case ValueKind::Single:
+                    p = putJsonNumber(p, FieldText::numberAt(column, r, table.def(c)));
+                    break;
+                case ValueKind::Decimal:
+                    p = putJsonDecimal(p, column.intAt(r), table.def(c).scale);
+                    break;
+                case ValueKind::Date:
+                    *p++ = '"';
+                    p = putIsoDate(p, std::int32_t(column.intAt(r)));
+                    *p++ = '"';
+                    break;
+                case ValueKind::Time:
+                    *p++ = '"';
+                    p = putIsoTime(p, std::int32_t(column.intAt(r)), m_timeSeparator);
+                    *p++ = '"';
+                    break;
+                case ValueKind::DateTime:
+                    *p++ = '"';
+                    p = putIsoDateTime(p, column.intAt(r), m_timeSeparator);
+                    *p++ = '"';
+                    break;
+                case ValueKind::Text:
+                case ValueKind::Binary:
+                case ValueKind::General:
+                    m_buffer.setPos(p);
+                    writeString(table, r, c, kind, hand);
+                    continue;
                 }
+                m_buffer.setPos(p);
             }
-            m_out += " }";
-            flushIfFull();
+            m_buffer.setPos(put(m_buffer.room(2, hand), " }", 2));
+            if (m_buffer.full())
+                m_buffer.handAll(hand);
         }
     }
 
     void finish() override
     {
+        m_buffer.handAll([this](const char *data, size_t size) { handOver(data, size); });
         m_out += ']';
         flush();
     }
 
 private:
+    static char *put(char *p, const char *text, size_t size)
+    {
+        std::memcpy(p, text, size);
+        return p + size;
+    }
+
+    // A JSON string: text checked and escaped, bytes in hexadecimal, the rest as its ISO field text.
+    template <typename Hand>
+    void writeString(const ColumnTable &table, int r, int c, ValueKind kind, Hand hand)
+    {
+        const ColumnTable::Column &column = table.column(c);
+        std::string_view text;
+        if (kind == ValueKind::Text) {
+            text = column.bytesAt(r);
+            checkText(text, false, m_rows, table.def(c).name, QString(), column.knownUtf8());
+        } else {
+            m_scratch.clear();
+            appendIsoFieldText(m_scratch, table, r, c, m_rs, m_timeSeparator);
+            text = m_scratch;
+        }
+        // Six bytes at most for one (\u001B), and the quotation marks.
+        char *p = m_buffer.room(6 * text.size() + 2, hand);
+        *p++ = '"';
+        bool plain = true;
+        for (const char ch : text) {
+            if (kEscaped[ch]) {
+                plain = false;
+                break;
+            }
+        }
+        if (plain) {
+            p = put(p, text.data(), text.size());
+        } else {
+            m_escaped.clear();
+            appendEscaped(m_escaped, text);
+            p = put(p, m_escaped.data(), m_escaped.size());
+        }
+        *p++ = '"';
+        m_buffer.setPos(p);
+    }
+
     const std::string m_timeSeparator;
+    bool m_plainTimes = true;
     std::vector<std::string> m_names; // separator, quoted name and colon of each field
+    std::vector<ValueKind> m_kinds;
     long long m_rows = 0;
+    PutBuffer m_buffer;
+    std::string m_scratch;
+    std::string m_escaped;
 };
 
 } // namespace
@@ -160,27 +241,37 @@ QString jsonString(const QString &text)
     return QString::fromStdString(out);
 }
 
-void appendJsonNumber(std::string &out, double value)
+char *putJsonNumber(char *p, double value)
 {
     if (!std::isfinite(value)) {
         // JSON has no such numbers.
-        out += "null";
-        return;
+        std::memcpy(p, "null", 4);
+        return p + 4;
     }
     // to_chars, unlike printf, ignores the C locale's decimal point.
     char buf[40];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 16);
-    const std::string_view s(buf, size_t(r.ptr - buf));
-    const size_t e = s.find('e');
-    out.append(s.data(), e);
-    out += 'E';
-    out += s[e + 1];
-    const std::string_view exponent = s.substr(e + 2);
-    out.append(exponent.size() < 3 ? 3 - exponent.size() : 0, '0');
-    out.append(exponent.data(), exponent.size());
+    const char *e = buf;
+    while (*e != 'e')
+        ++e;
+    std::memcpy(p, buf, size_t(e - buf));
+    p += e - buf;
+    *p++ = 'E';
+    *p++ = e[1];
+    const size_t digits = size_t(r.ptr - (e + 2));
+    for (size_t k = digits; k < 3; ++k)
+        *p++ = '0';
+    std::memcpy(p, e + 2, digits);
+    return p + digits;
 }
 
-void appendJsonDecimal(std::string &out, std::int64_t unscaled, int scale)
+void appendJsonNumber(std::string &out, double value)
+{
+    char buf[48];
+    out.append(buf, size_t(putJsonNumber(buf, value) - buf));
+}
+
+char *putJsonDecimal(char *p, std::int64_t unscaled, int scale)
 {
     const bool negative = unscaled < 0;
     const std::uint64_t magnitude = negative ? 0 - std::uint64_t(unscaled) : std::uint64_t(unscaled);
@@ -191,19 +282,24 @@ void appendJsonDecimal(std::string &out, std::int64_t unscaled, int scale)
     while (significant > 1 && digits[significant - 1] == '0')
         --significant;
     if (negative)
-        out += '-';
-    out += digits[0];
-    out += '.';
-    out.append(digits + 1, size_t(significant - 1));
+        *p++ = '-';
+    *p++ = digits[0];
+    *p++ = '.';
+    std::memcpy(p, digits + 1, size_t(significant - 1));
+    p += significant - 1;
     // Sixteen digits after the point as for every number, more only where the value has them.
-    out.append(size_t(std::max(0, 16 - (significant - 1))), '0');
+    for (int k = significant - 1; k < 16; ++k)
+        *p++ = '0';
     const int exponent = magnitude == 0 ? 0 : count - 1 - scale;
-    out += 'E';
-    out += exponent < 0 ? '-' : '+';
-    char buf[8];
-    const auto e = std::to_chars(buf, buf + sizeof buf, exponent < 0 ? -exponent : exponent);
-    out.append(size_t(std::max(0, 3 - int(e.ptr - buf))), '0');
-    out.append(buf, size_t(e.ptr - buf));
+    *p++ = 'E';
+    *p++ = exponent < 0 ? '-' : '+';
+    return putPadded(p, exponent < 0 ? -exponent : exponent, 3);
+}
+
+void appendJsonDecimal(std::string &out, std::int64_t unscaled, int scale)
+{
+    char buf[48];
+    out.append(buf, size_t(putJsonDecimal(buf, unscaled, scale) - buf));
 }
 
 QString jsonNumber(double value)

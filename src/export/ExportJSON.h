@@ -22,3 +22,6 @@ QString jsonNumber(double value);
 // through a double: 86292.94 is 8.6292940000000000E+004; a value of more than 17 significant
 // digits gets them all (1.23456789012345678E+015).
 void appendJsonDecimal(std::string &out, std::int64_t unscaled, int scale);
+// The same written at p, which has room for 48 bytes; they return the end.
+char *putJsonNumber(char *p, double value);
+char *putJsonDecimal(char *p, std::int64_t unscaled, int scale);

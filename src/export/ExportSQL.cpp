@@ -106,7 +106,7 @@ private:
             return;
         }
         const std::string_view text = trimmed(column.bytesAt(r));
-        checkText(text, false, m_rows, def.name, QString());
+        checkText(text, false, m_rows, def.name, QString(), column.knownUtf8());
         if (text.find('\0') != std::string_view::npos)
             refuseValue(m_rows, def.name,
                         QStringLiteral("obsahuje znak U+0000, který skript SQL nepřenese."));

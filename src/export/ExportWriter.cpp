@@ -22,6 +22,13 @@ void ExportWriter::flush()
     m_out.clear();
 }
 
+void ExportWriter::handOver(const char *data, size_t size)
+{
+    flush();
+    if (size > 0)
+        m_sink.write(data, size);
+}
+
 void writeDataset(Dataset &dataset, ExportWriter &writer, const std::vector<int> &order)
 {
     ControlsSuspension suspension(dataset);

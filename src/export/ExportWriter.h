@@ -42,6 +42,9 @@ protected:
             flush();
     }
     void flush();
+    // Hands bytes to the sink after everything in the buffer: for a writer that fills a buffer of its
+    // own (see PutBuffer).
+    void handOver(const char *data, size_t size);
     // Writes the end of the buffer from `at` again through append(out, text), for the rare value
     // that needs escapes.
     template <typename Append> void rewriteFrom(size_t at, Append append)

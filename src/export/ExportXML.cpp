@@ -67,7 +67,8 @@ public:
                     continue;
                 }
                 if (holdsText(table, c))
-                    checkText(std::string_view(m_out).substr(p), true, m_record, table.def(c).name, m_format);
+                    checkText(std::string_view(m_out).substr(p), true, m_record, table.def(c).name, m_format,
+                              table.column(c).knownUtf8());
                 const size_t i = kEscapedBytes.find(m_out, p);
                 if (i != std::string::npos)
                     rewriteFrom(i, appendXmlText);

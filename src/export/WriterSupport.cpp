@@ -8,7 +8,9 @@
 #include "export/ExportError.h"
 #include "export/FileSink.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace WriterSupport {
 
@@ -17,6 +19,20 @@ void writeFile(const QString &file, const char *data, size_t size)
     FileSink out(file);
     out.write(data, size);
     out.commit();
+}
+
+PutBuffer::PutBuffer(size_t block)
+    : m_block(block), m_data(new char[block + block / 4]), m_pos(m_data.get()),
+      m_end(m_pos + block + block / 4)
+{
+}
+
+void PutBuffer::grow(size_t n)
+{
+    // Empty when called: a value larger than the block gets a block of its own size.
+    m_data.reset(new char[n]);
+    m_pos = m_data.get();
+    m_end = m_pos + n;
 }
 
 void reserveForAll(std::string &out, size_t start, int done, int total)
@@ -123,6 +139,126 @@ void appendExportText(std::string &out, const ColumnTable &table, int row, int c
         FieldText::append(out, table, row, col, rs);
 }
 
+std::vector<ValueKind> valueKinds(const ColumnTable &table, const RegionalSettings &rs, bool regional)
+{
+    std::vector<ValueKind> kinds;
+    for (int c = 0; c < table.columnCount(); ++c) {
+        const FieldDef &def = table.def(c);
+        ValueKind kind = ValueKind::Int; // every other type stored as a number is an integer
+        if (isBinaryType(def.type)) {
+            kind = ValueKind::Binary;
+        } else if (table.column(c).kind() == StorageKind::Bytes) {
+            kind = ValueKind::Text;
+        } else {
+            switch (def.type) {
+            case FieldType::ftBoolean:
+                kind = ValueKind::Bool;
+                break;
+            case FieldType::ftFloat:
+            case FieldType::ftCurrency:
+                kind = def.singlePrecision ? ValueKind::Single : ValueKind::Double;
+                break;
+            case FieldType::ftBCD:
+            case FieldType::ftFMTBcd:
+                kind = ValueKind::Decimal;
+                break;
+            case FieldType::ftDate:
+                kind = !regional || rs.numericDates() ? ValueKind::Date : ValueKind::General;
+                break;
+            case FieldType::ftTime:
+                kind = !regional || rs.numericTimes() ? ValueKind::Time : ValueKind::General;
+                break;
+            case FieldType::ftDateTime:
+                kind = !regional || (rs.numericDates() && rs.numericTimes()) ? ValueKind::DateTime
+                                                                             : ValueKind::General;
+                break;
+            case FieldType::ftTimeStamp:
+                // Regional text even where the other dates are ISO (appendIsoFieldText).
+                kind = regional && rs.numericDates() && rs.numericTimes() ? ValueKind::DateTime
+                                                                          : ValueKind::General;
+                break;
+            default:
+                break;
+            }
+        }
+        kinds.push_back(kind);
+    }
+    return kinds;
+}
+
+size_t directRoom(const RegionalSettings &rs)
+{
+    // Numbers with a separator, ISO dates and times with a time separator of any width, or the
+    // regional forms.
+    return std::max<size_t>(FieldText::kMaxNumberBytes + rs.decimalUtf8().size() + 8,
+                            std::max<size_t>(rs.maxNumericBytes(), 64));
+}
+
+char *putIsoDate(char *p, std::int32_t days)
+{
+    int y = 0, m = 0, d = 0;
+    ValueTime::toCivil(days, y, m, d);
+    p = putPadded(p, y, 4);
+    *p++ = '-';
+    p = putPadded(p, m, 2);
+    *p++ = '-';
+    return putPadded(p, d, 2);
+}
+
+char *putIsoTime(char *p, std::int32_t fractions, const std::string &separator)
+{
+    const int seconds = int(fractions / ValueTime::kFractionsPerSecond);
+    p = putPadded(p, seconds / 3600, 2);
+    std::memcpy(p, separator.data(), separator.size());
+    p += separator.size();
+    p = putPadded(p, seconds / 60 % 60, 2);
+    std::memcpy(p, separator.data(), separator.size());
+    p += separator.size();
+    p = putPadded(p, seconds % 60, 2);
+    // ".8", ".1234": the ten-thousandths without the zeros at the end; nothing for none.
+    int f = int(fractions % ValueTime::kFractionsPerSecond);
+    if (f == 0)
+        return p;
+    int digits = 4;
+    while (f % 10 == 0) {
+        f /= 10;
+        --digits;
+    }
+    *p++ = '.';
+    return putPadded(p, f, digits);
+}
+
+char *putIsoDateTime(char *p, std::int64_t stamp, const std::string &separator)
+{
+    p = putIsoDate(p, ValueTime::stampDays(stamp));
+    *p++ = ' ';
+    return putIsoTime(p, ValueTime::stampTime(stamp), separator);
+}
+
+char *putRegionalDate(char *p, std::int32_t days, const RegionalSettings &rs)
+{
+    int y = 0, m = 0, d = 0;
+    ValueTime::toCivil(days, y, m, d);
+    return rs.putDate(p, y, m, d);
+}
+
+char *putRegionalTime(char *p, std::int32_t fractions, const RegionalSettings &rs)
+{
+    const int seconds = int(fractions / ValueTime::kFractionsPerSecond);
+    return rs.putTime(p, seconds / 3600, seconds / 60 % 60, seconds % 60,
+                      int(fractions % ValueTime::kFractionsPerSecond));
+}
+
+char *putRegionalDateTime(char *p, std::int64_t stamp, const RegionalSettings &rs)
+{
+    // The time is left out at midnight, as the field text does.
+    p = putRegionalDate(p, ValueTime::stampDays(stamp), rs);
+    if (ValueTime::stampTime(stamp) == 0)
+        return p;
+    *p++ = ' ';
+    return putRegionalTime(p, ValueTime::stampTime(stamp), rs);
+}
+
 void refuseValue(long long record, const QString &field, const QString &reason)
 {
     throw ExportError(
@@ -137,9 +273,9 @@ void refuseIfNotFinite(double value, long long record, const QString &field)
 }
 
 void checkText(std::string_view text, bool xmlChars, long long record, const QString &field,
-               const QString &format)
+               const QString &format, bool utf8Known)
 {
-    if (!LegacyText::isUtf8(text))
+    if (!utf8Known && !LegacyText::isUtf8(text))
         refuseValue(record, field, QStringLiteral("není to text v kódování UTF-8."));
     if (!xmlChars)
         return;

@@ -7,8 +7,10 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Small pieces shared by the writers.
 namespace WriterSupport {
@@ -64,6 +66,78 @@ inline QByteArray toByteArray(const std::string &data)
     return QByteArray(data.data(), qsizetype(data.size()));
 }
 
+// A writer's own block of bytes, filled through a pointer: a value is written at pos() after room(n)
+// made space for n bytes, and setPos() moves the end past it. No string append and no check of
+// capacity per byte; full blocks go to the sink through the writer's handOver.
+class PutBuffer
+{
+public:
+    explicit PutBuffer(size_t block);
+    char *pos() const { return m_pos; }
+    void setPos(char *p) { m_pos = p; }
+    size_t size() const { return size_t(m_pos - m_data.get()); }
+    const char *data() const { return m_data.get(); }
+    // Space for n more bytes: when they do not fit, hand() takes what is written first, and the
+    // buffer grows for a value larger than a block.
+    template <typename Hand> char *room(size_t n, Hand hand)
+    {
+        if (size_t(m_end - m_pos) < n)
+            makeRoom(n, hand);
+        return m_pos;
+    }
+    bool full() const { return size() >= m_block; }
+    template <typename Hand> void handAll(Hand hand)
+    {
+        hand(m_data.get(), size());
+        m_pos = m_data.get();
+    }
+
+private:
+    template <typename Hand> void makeRoom(size_t n, Hand hand)
+    {
+        handAll(hand);
+        if (size_t(m_end - m_pos) < n)
+            grow(n);
+    }
+    void grow(size_t n);
+
+    size_t m_block;
+    std::unique_ptr<char[]> m_data;
+    char *m_pos;
+    char *m_end;
+};
+
+// How a column's values are written on the direct paths of the text writers, decided once per
+// column from its type. General: through the field text routines (appendExportText,
+// appendIsoFieldText).
+enum class ValueKind : unsigned char {
+    Int,
+    Decimal,
+    Double,
+    Single,
+    Bool,
+    Date,
+    Time,
+    DateTime,
+    Text,
+    Binary,
+    General
+};
+// Regional: dates and times in the regional forms, direct where the patterns are numeric; else the
+// ISO forms of appendIsoFieldText, always direct.
+std::vector<ValueKind> valueKinds(const ColumnTable &table, const RegionalSettings &rs, bool regional);
+// Room enough for any value of a direct kind but Text and Binary, separators included.
+size_t directRoom(const RegionalSettings &rs);
+// The forms of appendIsoFieldText written at p: yyyy-mm-dd, hh:nn:ss joined by the separator with
+// the fraction after a point when it is not zero, and the two joined by a blank.
+char *putIsoDate(char *p, std::int32_t days);
+char *putIsoTime(char *p, std::int32_t fractions, const std::string &separator);
+char *putIsoDateTime(char *p, std::int64_t stamp, const std::string &separator);
+// The field text of dates and times on numeric patterns (RegionalSettings::numericDates).
+char *putRegionalDate(char *p, std::int32_t days, const RegionalSettings &rs);
+char *putRegionalTime(char *p, std::int32_t fractions, const RegionalSettings &rs);
+char *putRegionalDateTime(char *p, std::int64_t stamp, const RegionalSettings &rs);
+
 // Without the characters of code 0 to 32 at both ends.
 std::string_view trimmed(std::string_view text);
 
@@ -79,11 +153,12 @@ void appendIsoFieldText(std::string &out, const ColumnTable &table, int row, int
 void appendExportText(std::string &out, const ColumnTable &table, int row, int col,
                       const RegionalSettings &rs);
 
-// Checks a value's text before it goes into a file: it must be UTF-8 and, with xmlChars, hold
-// only the characters XML 1.0 allows (no controls but TAB, LF and CR, no U+FFFE or U+FFFF).
-// Throws ExportError naming the record (1-based), the field and the format.
+// Checks a value's text before it goes into a file: it must be UTF-8 (unless utf8Known: text the
+// codec gave, ColumnTable::Column::knownUtf8) and, with xmlChars, hold only the characters XML 1.0
+// allows (no controls but TAB, LF and CR, no U+FFFE or U+FFFF). Throws ExportError naming the record
+// (1-based), the field and the format.
 void checkText(std::string_view text, bool xmlChars, long long record, const QString &field,
-               const QString &format);
+               const QString &format, bool utf8Known = false);
 // Whether the column's values can hold what a file cannot carry: only text can; numbers, dates,
 // booleans and the hexadecimal of bytes are always plain characters, so writers skip the check.
 inline bool holdsText(const ColumnTable &table, int col)

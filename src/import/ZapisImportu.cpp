@@ -51,8 +51,8 @@ QVector<FieldDef> DefinicePoliTabulky(Connection &spojeni, Query &dotaz, const Q
     // import always holds someone's work.
     const bool vlastni = !spojeni.transaction().isActive();
     try {
-        dotaz.setSql(QStringLiteral("SELECT * FROM ") + quoteIdentifier(tabulka) + QStringLiteral(" ROWS 1"));
-        dotaz.open();
+        dotaz.setSql(QStringLiteral("SELECT * FROM ") + quoteIdentifier(tabulka));
+        dotaz.openWithoutRows();
         const QVector<FieldDef> defs = dotaz.fieldDefs();
         dotaz.close();
         if (vlastni && spojeni.transaction().isActive())
@@ -77,8 +77,9 @@ void ImportovatZaznamy(Connection &spojeni, Query &cil, Dataset &zdroj, const QS
         if (savepoint)
             execute(spojeni, QStringLiteral("SAVEPOINT ") + QLatin1String(kSavepoint));
         cil.close();
+        // The records go after those the table holds, which need not be read for it.
         cil.setSql(QStringLiteral("SELECT * FROM ") + quoteIdentifier(tabulka));
-        cil.open();
+        cil.openWithoutRows();
         ControlsSuspension cilStoji(cil);
         if (zdroj.fieldCount() > cil.fieldCount())
             throw ImportError(QStringLiteral("Tabulka %1 má méně sloupců (%2) než importované záznamy (%3). "

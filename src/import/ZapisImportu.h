@@ -9,7 +9,7 @@ class Connection;
 class Dataset;
 class Query;
 
-// Column definitions of a table, read through a one-row query; the query is left closed, and a
+// Column definitions of a table, read by preparing a query on it; the query is left closed, and a
 // transaction started for the read is ended.
 QVector<FieldDef> DefinicePoliTabulky(Connection &spojeni, Query &dotaz, const QString &tabulka);
 

@@ -2,10 +2,17 @@
 #include "database/FieldText.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
+#include "database/Value.h"
 #include "support/ArrayValues.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QLocale>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
 
 using TestSupport::TempDatabase;
 
@@ -219,4 +226,103 @@ TEST(FieldTypes, LegacyTextInCharsetNoneReadsAsWindows1250)
     const char *const texts[] = {"žluť", "Škoda ", "žluťoučký", "žluť"};
     for (int col = 0; col < q.fieldCount(); ++col)
         EXPECT_EQ(q.text(0, col), QString::fromUtf8(texts[col])) << col;
+}
+
+// The writers' direct paths give the same bytes as the field text: numbers of every kind and dates
+// and times in the numeric patterns of several locales.
+TEST(FieldText, DirectPathsWriteTheSameBytesAsTheFieldText)
+{
+    std::vector<double> doubles = {0.0,
+                                   -0.0,
+                                   0.1,
+                                   0.5,
+                                   1.0,
+                                   -2.5,
+                                   1e15,
+                                   1e16,
+                                   1e-5,
+                                   1e-4,
+                                   123456.0,
+                                   1e22,
+                                   1e23,
+                                   1e300,
+                                   1e-300,
+                                   5e-324,
+                                   1.0 / 3,
+                                   0.1 + 0.2,
+                                   999999999999999.0,
+                                   1234567890123456.0,
+                                   123456789012345678.0,
+                                   std::numeric_limits<double>::max(),
+                                   std::numeric_limits<double>::min(),
+                                   std::numeric_limits<double>::infinity(),
+                                   std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 random(20240305);
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t bits = random();
+        double d = 0;
+        std::memcpy(&d, &bits, sizeof d);
+        doubles.push_back(d);
+        // And numbers of everyday size with few digits.
+        doubles.push_back(double(std::int64_t(bits % 2000000001) - 1000000000) / double(1 + bits % 100000));
+    }
+    for (const std::string separator : {".", ",", "\xD9\xAB"}) {
+        for (const double d : doubles) {
+            std::string expected;
+            FieldText::appendFloat(expected, d, separator);
+            char buf[FieldText::kMaxNumberBytes + 8];
+            ASSERT_EQ(std::string(buf, FieldText::putFloat(buf, d, separator)), expected) << d;
+            expected.clear();
+            FieldText::appendSingle(expected, d, separator);
+            ASSERT_EQ(std::string(buf, FieldText::putSingle(buf, d, separator)), expected) << d;
+        }
+    }
+    for (const std::int64_t unscaled :
+         {std::int64_t(0), std::int64_t(1), std::int64_t(-1), std::int64_t(1250), std::int64_t(-100),
+          std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(),
+          std::int64_t(123456789)}) {
+        for (int scale = 0; scale <= 18; ++scale) {
+            std::string expected;
+            FieldText::appendDecimal(expected, unscaled, scale, ",");
+            char buf[FieldText::kMaxNumberBytes + 8];
+            EXPECT_EQ(std::string(buf, FieldText::putDecimal(buf, unscaled, scale, ",")), expected);
+        }
+        std::string expected;
+        FieldText::appendInt(expected, unscaled);
+        char buf[FieldText::kMaxNumberBytes];
+        EXPECT_EQ(std::string(buf, FieldText::putInt(buf, unscaled)), expected);
+    }
+    for (const char *locale : {"C", "cs_CZ", "en_GB", "de_DE", "sk_SK", "ja_JP", "en_US", "fr_CA"}) {
+        SCOPED_TRACE(locale);
+        const RegionalSettings rs = RegionalSettings::fromLocale(QLocale(QString::fromLatin1(locale)));
+        int dates = 0, times = 0;
+        for (std::int32_t days = -700000; days < 3000000; days += 97) {
+            int y = 0, m = 0, d = 0;
+            ValueTime::toCivil(days, y, m, d);
+            if (y < 1 || y > 9999 || !rs.numericDates())
+                continue;
+            std::string expected;
+            rs.appendDate(expected, y, m, d);
+            std::vector<char> buf(rs.maxNumericBytes());
+            ASSERT_EQ(std::string(buf.data(), rs.putDate(buf.data(), y, m, d)), expected);
+            ++dates;
+        }
+        for (std::int64_t fractions = 0; fractions < ValueTime::kFractionsPerDay && rs.numericTimes();
+             fractions += 10007) {
+            const int seconds = int(fractions / ValueTime::kFractionsPerSecond);
+            const int f = int(fractions % ValueTime::kFractionsPerSecond);
+            std::string expected;
+            rs.appendTime(expected, seconds / 3600, seconds / 60 % 60, seconds % 60, f);
+            std::vector<char> buf(rs.maxNumericBytes());
+            ASSERT_EQ(std::string(buf.data(),
+                                  rs.putTime(buf.data(), seconds / 3600, seconds / 60 % 60, seconds % 60, f)),
+                      expected);
+            ++times;
+        }
+        // The usual patterns are numeric; a time with AM/PM takes the general path.
+        EXPECT_GT(dates, 0) << rs.shortDateFormat().toStdString();
+        if (qstrcmp(locale, "en_US") != 0) {
+            EXPECT_GT(times, 0) << rs.longTimeFormat().toStdString();
+        }
+    }
 }

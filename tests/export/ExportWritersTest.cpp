@@ -4,6 +4,7 @@
 #include "export/ExportJSON.h"
 #include "export/ExportSQL.h"
 #include "export/ExportXML.h"
+#include "export/WriterSupport.h"
 #include "export/XmlNames.h"
 #include "support/TestSupport.h"
 
@@ -181,6 +182,66 @@ TEST(ExportJSON, IntegersDecimalsAndOtherTypes)
 }
 
 // --- CSV ---
+
+// The writers write dates, times and numbers straight into their buffer where the pattern allows; the
+// bytes are those of the field text routines, for every pattern, numeric or not.
+TEST(ExportWriters, DirectValuesAreTheFieldText)
+{
+    FieldDef single = field("F", FieldType::ftFloat);
+    single.singlePrecision = true;
+    const QVector<FieldDef> defs = {field("D", FieldType::ftDate),
+                                    field("T", FieldType::ftTime),
+                                    field("S", FieldType::ftDateTime),
+                                    field("P", FieldType::ftTimeStamp),
+                                    field("N", FieldType::ftBCD, 4, 3),
+                                    field("R", FieldType::ftFloat),
+                                    single};
+    QList<QList<Value>> rows;
+    for (int i = 0; i < 400; ++i) {
+        const std::int32_t days = ValueTime::fromCivil(1, 1, 1) + i * 9137;
+        const std::int32_t time = std::int32_t((std::int64_t(i) * 2160017) % ValueTime::kFractionsPerDay);
+        const std::int32_t at = i % 7 == 0 ? 0 : time; // midnight leaves the time out
+        rows.append(
+            {Value::fromDate(days), Value::fromTime(time), Value::fromDateTime(ValueTime::stamp(days, at)),
+             Value::fromDateTime(ValueTime::stamp(days, time)), Value::fromDecimal(i * 7919 - 1500000, 3),
+             Value::fromDouble((i - 200) * 0.37e-3 * i), Value::fromDouble(double(float(i * 1.1)))});
+    }
+    RegionalSettings names = TestSupport::czech();
+    names.setShortDateFormat(QStringLiteral("d. MMMM yyyy"));
+    RegionalSettings amPm = TestSupport::english();
+    amPm.setLongTimeFormat(QStringLiteral("h:mm:ss AP"));
+    int regional = 0;
+    for (const RegionalSettings &rs : {TestSupport::czech(), TestSupport::english(), names, amPm}) {
+        auto ds = dataset(defs, rows, rs);
+        const ColumnTable &table = ds->table();
+        std::string csv = "\xEF\xBB\xBF", json = "\xEF\xBB\xBF[";
+        for (int r = 0; r < table.rowCount(); ++r) {
+            json += r == 0 ? "{ " : ", { ";
+            for (int c = 0; c < table.columnCount(); ++c) {
+                if (c > 0)
+                    csv += ';';
+                WriterSupport::appendExportText(csv, table, r, c, rs);
+                if (c < 4) {
+                    json += (c > 0 ? ", \"" : "\"") + table.def(c).name.toStdString() + "\" : \"";
+                    WriterSupport::appendIsoFieldText(json, table, r, c, rs,
+                                                      std::string(1, rs.timeSeparator().toLatin1()));
+                    json += '"';
+                }
+            }
+            csv += "\r\n";
+            json += " }";
+        }
+        json += ']';
+        regional += rs.numericDates() && rs.numericTimes();
+        EXPECT_EQ(s(VytvoritCSV(*ds, false, QLatin1Char(';'))), csv) << rs.shortDateFormat().toStdString();
+        QList<QList<Value>> dateRows;
+        for (const QList<Value> &row : rows)
+            dateRows.append(row.mid(0, 4));
+        auto dates = dataset(defs.mid(0, 4), dateRows, rs);
+        EXPECT_EQ(s(VytvoritJSON(*dates)), json) << rs.shortDateFormat().toStdString();
+    }
+    EXPECT_TRUE(regional > 0 && regional < 4); // both paths taken
+}
 
 TEST(ExportCSV, WritesHeaderAndRecords)
 {

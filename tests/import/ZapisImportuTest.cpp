@@ -54,7 +54,7 @@ protected:
     TestSupport::TempDatabase m_db{{kBooksTable}};
 };
 
-TEST_F(ZapisImportu, DefinitionsComeFromAOneRowQueryLeftClosed)
+TEST_F(ZapisImportu, DefinitionsComeFromAQueryLeftClosedWithoutReadingRows)
 {
     m_db.exec({"CREATE TABLE \"Malá tabulka\" (\"id\" INTEGER, \"s mezerou\" VARCHAR(5) NOT NULL)"});
     Query query(connection());
