@@ -101,6 +101,22 @@ def unnamed_controls(s, root):
     return out
 
 
+def open_menu(s, timeout=3):
+    """The title of the menu that is open (a shown popup menu under its menu bar item), or None."""
+    popup = s.find(role="popup menu", pred=showing, timeout=timeout)
+    try:
+        return popup.parent.name if popup is not None else None
+    except Exception:
+        return None
+
+
+def focus_main(s):
+    """Without a window manager the keyboard goes where the pointer is: point into the editor."""
+    editor = s.find(name="Editor SQL 1", timeout=5)
+    if editor is not None:
+        s.click(editor)
+
+
 def window_named(s, title, timeout=10):
     return s.find(role="dialog", name=title, timeout=timeout) or s.find(name=title, timeout=1)
 
@@ -143,39 +159,36 @@ def main():
     try:
         root = s.root()
         time.sleep(1.5)
-        s.focus_window()
+        focus_main(s)
         s.shot(os.path.join(args.out, f"start-{tag}.png"))
 
         # --- the menus from the keyboard -------------------------------------------------------
         s.key("F10")
-        menu = s.find(role="menu", name="Soubor", pred=showing, timeout=5)
-        check(menu is not None, "F10 opens the first menu (Soubor)")
+        check(open_menu(s, 5) == "Soubor", "F10 opens the first menu (Soubor)")
         s.shot(os.path.join(args.out, f"menu-f10-{tag}.png"))
         s.key("Right")
-        check(s.find(role="menu", pred=lambda a: showing(a) and a.name != "Soubor", timeout=3) is not None,
-              "Right arrow moves to the next menu")
+        time.sleep(0.5)
+        check(open_menu(s) == "Zobrazit", "Right arrow moves to the next menu (Zobrazit)")
         s.key("Escape", "Escape")
         time.sleep(0.5)
-        check(s.find(role="menu", pred=showing, timeout=1) is None, "Escape closes the menus")
+        check(open_menu(s, 1) is None, "Escape closes the menus")
 
         # Alt alone moves to the bar; Down opens its menu.
         s.key("alt")
         s.key("Down")
-        check(s.find(role="menu", name="Soubor", pred=showing, timeout=3) is not None,
-              "Alt, then Down, opens Soubor")
+        check(open_menu(s) == "Soubor", "Alt, then Down, opens Soubor")
         s.key("Escape", "Escape")
 
         # Alt+N opens "Nástroje"; every item there has a key underlined.
         s.key("alt+n")
-        tools = s.find(role="menu", name="Nástroje", pred=showing, timeout=3)
-        check(tools is not None, "Alt+N opens Nástroje")
+        check(open_menu(s) == "Nástroje", "Alt+N opens Nástroje")
         s.shot(os.path.join(args.out, f"menu-nastroje-{tag}.png"))
         s.key("Escape")
 
         # --- a script before any database -------------------------------------------------------
         s.key("alt+s")
-        file_menu = s.find(role="menu", name="Soubor", pred=showing, timeout=3)
-        check(file_menu is not None, "Alt+S opens Soubor")
+        check(open_menu(s) == "Soubor", "Alt+S opens Soubor")
+        file_menu = s.find(role="popup menu", pred=showing, timeout=3)
         open_item = s.find(role="menu item", name="Otevřít skript…", where=file_menu, timeout=2)
         check(open_item is not None and s.enabled(open_item), "Otevřít skript… is enabled without a database")
         s.shot(os.path.join(args.out, f"menu-soubor-{tag}.png"))
@@ -204,7 +217,7 @@ def main():
             s.click(editor)
             s.xdo("click", "3")
             time.sleep(0.8)
-            popup = s.find(role="menu", pred=showing, timeout=3)
+            popup = s.find(role="popup menu", pred=showing, timeout=3)
             items = [a.name for a in s.all(popup)] if popup else []
             check(popup is not None and not any(i in ("Undo", "Copy", "Paste", "Select All") for i in items),
                   f"the editor's context menu is Czech ({[i for i in items if i][:6]})")
@@ -222,6 +235,8 @@ def main():
                   "first time: filled with the last login kept (Servery)")
             charset = field(s, dialog, "Znaková sada")
             check(charset is not None, "the character set box is named by its caption")
+            if charset is None:
+                print(s.dump(dialog))
             timeout = field(s, dialog, "Časový limit")
             check(timeout is not None, "there is a time limit field")
             s.shot(os.path.join(args.out, f"server-dialog-{tag}.png"))
@@ -250,8 +265,8 @@ def main():
                 s.key("ctrl+a")
                 s.type("1")
                 s.key("Return")
-                box = s.find(role="dialog", pred=lambda a: showing(a) and a.name not in ("Připojit k serveru",),
-                             timeout=15)
+                box = s.find(pred=lambda a: a.getRoleName() in ("dialog", "alert") and showing(a)
+                             and a.name not in ("Připojit k serveru", "Připojení k serveru"), timeout=15)
                 check(box is not None and box.name.strip() != "", f"the failure box is named ({box.name if box else None!r})")
                 s.shot(os.path.join(args.out, f"server-failed-{tag}.png"))
                 s.key("Return")
@@ -261,6 +276,7 @@ def main():
                       "second time: the dialog comes back with the fields kept")
                 s.key("Escape")
         time.sleep(0.5)
+        focus_main(s)
         s.key("ctrl+shift+n")
         dialog = window_named(s, "Připojit k serveru")
         check(dialog is not None and s.text(field(s, dialog, "Server")) == "127.0.0.1",
@@ -268,6 +284,8 @@ def main():
         s.key("Escape")
 
         # --- a database, a new table in the list -----------------------------------------------
+        time.sleep(0.5)
+        focus_main(s)
         s.key("ctrl+o")
         dialog = s.find(role="dialog", pred=showing, timeout=5)
         if dialog is not None:
