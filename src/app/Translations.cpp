@@ -7,8 +7,10 @@
 
 namespace {
 
-// The editor's context menu: the catalogue Debian ships with QScintilla lacks its items.
-class EditorMenuTranslator : public QTranslator
+// Texts the installed catalogues lack: the editor's context menu (QScintilla's catalogue has no
+// items for it) and the file types of the file dialog (Qt's catalogue has them under an older
+// context).
+class MissingTextsTranslator : public QTranslator
 {
 public:
     using QTranslator::QTranslator;
@@ -16,20 +18,24 @@ public:
     QString translate(const char *context, const char *sourceText, const char * /*disambiguation*/,
                       int /*n*/) const override
     {
-        static const char *const items[][2] = {
-            {"&Undo", "&Zpět"},
-            {"&Redo", "Z&novu"},
-            {"Cu&t", "Vyjmou&t"},
-            {"&Copy", "&Kopírovat"},
-            {"&Paste", "&Vložit"},
-            {"Delete", "&Smazat"},
-            {"Select All", "V&ybrat vše"},
+        static const char *const texts[][3] = {
+            {"QsciScintilla", "&Undo", "&Zpět"},
+            {"QsciScintilla", "&Redo", "Z&novu"},
+            {"QsciScintilla", "Cu&t", "Vyjmou&t"},
+            {"QsciScintilla", "&Copy", "&Kopírovat"},
+            {"QsciScintilla", "&Paste", "&Vložit"},
+            {"QsciScintilla", "Delete", "&Smazat"},
+            {"QsciScintilla", "Select All", "V&ybrat vše"},
+            {"QAbstractFileIconProvider", "Folder", "Složka"},
+            {"QAbstractFileIconProvider", "Drive", "Disk"},
+            {"QAbstractFileIconProvider", "File", "Soubor"},
+            {"QAbstractFileIconProvider", "%1 File", "Soubor %1"},
         };
-        if (qstrcmp(context, "QsciScintilla") != 0 || !sourceText)
+        if (!context || !sourceText)
             return QString();
-        for (const auto &item : items) {
-            if (qstrcmp(sourceText, item[0]) == 0)
-                return QString::fromUtf8(item[1]);
+        for (const auto &text : texts) {
+            if (qstrcmp(context, text[0]) == 0 && qstrcmp(sourceText, text[1]) == 0)
+                return QString::fromUtf8(text[2]);
         }
         return QString();
     }
@@ -54,6 +60,6 @@ QStringList installCzechTranslations(QCoreApplication &app)
         }
     }
     // Installed last, so it is asked first.
-    app.installTranslator(new EditorMenuTranslator(&app));
+    app.installTranslator(new MissingTextsTranslator(&app));
     return loaded;
 }

@@ -40,6 +40,9 @@ TEST(Translations, QtTextsAreCzech)
     EXPECT_NE(type->text(), QStringLiteral("Files of type:"));
     EXPECT_EQ(QCoreApplication::translate("QFileSystemModel", "Name"), QStringLiteral("Název"));
     EXPECT_NE(QCoreApplication::translate("QFileDialog", "New Folder"), QStringLiteral("New Folder"));
+    // The type column of the file list.
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+              QStringLiteral("Složka"));
 
     // The editor's context menu.
     QsciScintilla editor;

@@ -192,8 +192,8 @@ def main():
         open_item = s.find(role="menu item", name="Otevřít skript…", where=file_menu, timeout=2)
         check(open_item is not None and s.enabled(open_item), "Otevřít skript… is enabled without a database")
         s.shot(os.path.join(args.out, f"menu-soubor-{tag}.png"))
-        # Its access key, from the caption the program gave it.
-        s.key("o")
+        # Its access key, as the program gave it: "Otevřít &skript…" (O belongs to "Odpojit databázi").
+        s.key("s")
         dialog = s.find(role="dialog", pred=showing, timeout=5)
         check(dialog is not None, "the access key opens the file dialog")
         if dialog is not None:
