@@ -29,6 +29,7 @@ const Description kDescriptions[] = {
     {"Tl_Vpred", "Další záznam", "Přejít na další záznam výsledku."},
     {"Tl_NaKonec", "Poslední záznam", "Přejít na poslední záznam výsledku."},
     {"La_Pocitadlo", "Počítadlo záznamů", "Pořadí aktuálního záznamu a počet načtených záznamů."},
+    {"La_Soubor", "Připojená databáze", "Soubor nebo adresa databáze, ke které je okno připojeno."},
 };
 
 // The form creates its controls in the order of its layout, so the focus follows it; a control
@@ -49,9 +50,11 @@ void describeMainWindow(QWidget *window)
             w->setAccessibleDescription(QString::fromUtf8(d.description));
         }
     }
-    // The counter keeps its numbers readable beside its name.
-    if (auto *counter = window->findChild<QLabel *>(QStringLiteral("La_Pocitadlo")))
-        AccessibleLabel::install(counter);
+    // The counter and the status text keep what they show readable beside their names.
+    for (const char *label : {"La_Pocitadlo", "La_Soubor"}) {
+        if (auto *shown = window->findChild<QLabel *>(QString::fromLatin1(label)))
+            AccessibleLabel::install(shown);
+    }
     for (const auto &pair : kPlaced) {
         QWidget *before = window->findChild<QWidget *>(QString::fromLatin1(pair[0]));
         QWidget *after = window->findChild<QWidget *>(QString::fromLatin1(pair[1]));

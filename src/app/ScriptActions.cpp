@@ -107,8 +107,11 @@ ScriptActions::ScriptActions(QWidget &window, Prompts &prompts, Connection &conn
     button->setAccessibleName(script->text());
     m_parts.toolbar->insertWidget(m_parts.toolbar->indexOf(m_parts.runButton) + 1, button);
 
-    m_whenIdle = {script, caret, open, history};
-    m_whenConnected = {save, saveAs, complete};
+    // Scripts are prepared without a database: only running them needs one. Nothing replaces the
+    // text of a tab while a script runs from it.
+    m_whenIdle = {script, caret};
+    m_whenNotRunning = {open, history};
+    m_always = {save, saveAs, complete};
 
     // The editor's own key bindings would take these keys before the window's actions see them.
     for (SqlEditor *editor : m_parts.editors) {
@@ -162,8 +165,10 @@ void ScriptActions::updateState(bool connected, bool running)
 {
     for (QAction *a : m_whenIdle)
         a->setEnabled(connected && !running);
-    for (QAction *a : m_whenConnected)
-        a->setEnabled(connected);
+    for (QAction *a : m_whenNotRunning)
+        a->setEnabled(!running);
+    for (QAction *a : m_always)
+        a->setEnabled(true);
     if (!connected)
         m_completer->setCatalog(CompletionCatalog());
 }

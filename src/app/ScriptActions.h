@@ -83,8 +83,9 @@ private:
     Parts m_parts;
     ScriptTabs *m_files;
     SqlCompleter *m_completer;
-    QList<QAction *> m_whenIdle;      // connected and nothing running
-    QList<QAction *> m_whenConnected; // connected
+    QList<QAction *> m_whenIdle;       // connected and nothing running
+    QList<QAction *> m_whenNotRunning; // nothing running, with or without a database
+    QList<QAction *> m_always;         // whenever the window is up
     // The script that runs: its tab and statements, for the caret after an error.
     int m_scriptTab = -1;
 };

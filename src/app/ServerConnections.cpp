@@ -9,9 +9,9 @@
 #include "database/Connection.h"
 #include "database/DatabaseAddress.h"
 #include "database/DatabaseError.h"
+#include "database/ui/ServerAttach.h"
 #include "database/ui/ServerLoginFlow.h"
 #include "keychain/PasswordStore.h"
-#include "ui/WaitCursor.h"
 #include "ui/Zpravy.h"
 
 ServerConnections::ServerConnections(Connection &connection, Prompts &prompts, const QString &settingsPath,
@@ -20,7 +20,7 @@ ServerConnections::ServerConnections(Connection &connection, Prompts &prompts, c
     : QObject(window), m_connection(connection), m_prompts(prompts), m_window(window),
       m_attached(std::move(attached)), m_store(std::make_unique<PasswordStore>()),
       m_flow(std::make_unique<ServerLoginFlow>(prompts, *m_store, settingsPath, defaultUser)),
-      m_action(new QAction(QStringLiteral("Připojit k serveru…"), this))
+      m_attach(new ServerAttach(this)), m_action(new QAction(QStringLiteral("Připojit k serveru…"), this))
 {
     m_action->setObjectName(QStringLiteral("Akce_PripojitServer"));
     m_action->setToolTip(QStringLiteral("Připojit k databázi na serveru Firebird (Ctrl+Shift+N)"));
@@ -53,8 +53,9 @@ void ServerConnections::addToMenu(QMenu *menu, QAction *after)
 
 void ServerConnections::connectNew()
 {
-    if (const std::optional<ServerChoice> choice = m_flow->askNew(m_window))
-        attach(*choice);
+    std::optional<ServerChoice> choice = m_flow->askNew(m_window);
+    while (choice && attach(*choice, false) != Outcome::Attached)
+        choice = m_flow->askNew(m_window, choice);
 }
 
 bool ServerConnections::openAddress(const QString &text)
@@ -64,31 +65,30 @@ bool ServerConnections::openAddress(const QString &text)
         return false;
     std::optional<ServerChoice> choice = m_flow->askForHistory(address, m_window);
     // A stored password the server refuses is forgotten; the user is asked for it once.
-    if (choice && attach(*choice) == Outcome::StoredPasswordRefused) {
+    if (choice && attach(*choice, true) == Outcome::StoredPasswordRefused) {
         choice = m_flow->askForHistory(address, m_window);
         if (choice && !choice->passwordFromStore)
-            attach(*choice);
+            attach(*choice, true);
     }
     return true;
 }
 
-ServerConnections::Outcome ServerConnections::attach(const ServerChoice &choice)
+ServerConnections::Outcome ServerConnections::attach(const ServerChoice &choice, bool retryStored)
 {
     const DatabaseAddress &address = choice.login.address;
-    if (m_connection.isOpen())
-        m_connection.close();
-    choice.login.applyTo(m_connection);
-    try {
-        const WaitCursor wait;
-        m_connection.open();
-    } catch (const DatabaseError &e) {
+    std::optional<DatabaseError> error;
+    const ServerAttach::Result result = m_attach->attach(m_connection, choice.login, m_window, error);
+    if (result == ServerAttach::Result::Stopped)
+        return Outcome::Stopped;
+    if (result == ServerAttach::Result::Failed) {
+        const DatabaseError &e = *error;
         // A refused stored password is asked for again, once it is forgotten; one that cannot be
         // forgotten would be read again, so the refusal is shown instead.
         const QString keychainProblem = m_flow->failed(choice, e);
-        if (choice.passwordFromStore && connectFailure(e) == ConnectFailure::LoginRefused &&
+        if (retryStored && choice.passwordFromStore && connectFailure(e) == ConnectFailure::LoginRefused &&
             keychainProblem.isEmpty())
             return Outcome::StoredPasswordRefused;
-        QString message = connectErrorMessage(e, address);
+        QString message = connectErrorMessage(e, address, choice.login.timeout);
         message.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
         ZobrazitZpravu(m_prompts, message, m_window);
         if (!keychainProblem.isEmpty())

@@ -11,6 +11,7 @@ class Prompts;
 class QAction;
 class QMenu;
 class QWidget;
+class ServerAttach;
 class ServerLoginFlow;
 struct ServerChoice;
 
@@ -32,19 +33,24 @@ public:
 
     // "Připojit k serveru…" (Ctrl+Shift+N).
     QAction *action() const { return m_action; }
+    // The attaching beside the window, with its waiting window.
+    ServerAttach &attacher() const { return *m_attach; }
     // Puts the action into the menu right after the other one, and keeps it enabled exactly when that
     // one is.
     void addToMenu(QMenu *menu, QAction *after);
 
-    // The dialog, then the attachment; nothing happens when it is cancelled.
+    // The dialog, then the attachment; nothing happens when it is cancelled. After a failure or a
+    // stop the dialog comes back with what was typed, so one thing can be corrected.
     void connectNew();
     // A history entry or a name on the command line: for a server address, the stored password or
     // the one asked for, then the attachment; returns false for a local file, which the caller opens.
     bool openAddress(const QString &text);
 
 private:
-    enum class Outcome { Attached, Failed, StoredPasswordRefused };
-    Outcome attach(const ServerChoice &choice);
+    enum class Outcome { Attached, Failed, Stopped, StoredPasswordRefused };
+    // retryStored: a stored password the server refuses is reported as StoredPasswordRefused, with
+    // no message, for the caller to ask for it.
+    Outcome attach(const ServerChoice &choice, bool retryStored);
     void showError(const QString &message);
 
     Connection &m_connection;
@@ -53,5 +59,6 @@ private:
     std::function<void(const QString &)> m_attached;
     std::unique_ptr<PasswordStore> m_store;
     std::unique_ptr<ServerLoginFlow> m_flow;
+    ServerAttach *m_attach;
     QAction *m_action;
 };

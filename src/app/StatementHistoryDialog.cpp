@@ -1,5 +1,6 @@
 #include "app/StatementHistoryDialog.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -28,6 +30,13 @@ StatementHistoryDialog::StatementHistoryDialog(const QList<StatementHistory::Ent
     m_filter->setAccessibleName(QStringLiteral("Hledat"));
     m_filter->setPlaceholderText(QStringLiteral("slova z textu příkazu"));
     m_filter->setClearButtonEnabled(true);
+    // Qt's clear button is a control of its own: it gets a name and a Czech hint.
+    if (auto *clear = m_filter->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction"))) {
+        clear->setText(QStringLiteral("Smazat hledaný text"));
+        clear->setToolTip(clear->text());
+    }
+    for (QToolButton *button : m_filter->findChildren<QToolButton *>())
+        button->setAccessibleName(QStringLiteral("Smazat hledaný text"));
     label->setBuddy(m_filter);
     m_onlyHere = new QCheckBox(QStringLiteral("Jen připojená &databáze"), this);
     m_onlyHere->setObjectName(QStringLiteral("OnlyThisDatabase"));

@@ -1,6 +1,8 @@
 #include "app/THlavni.h"
 #include "ui_THlavni.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -44,10 +46,13 @@
 #include "history/ui/MenuHistorie.h"
 #include "history/ui/UsporadaniHistorie.h"
 #include "import/ui/SpustitImport.h"
+#include "metadata/DatabaseMetadata.h"
 #include "metadata/ui/MetadataTools.h"
+#include "ui/AccessibleLabel.h"
 #include "ui/DatasetGrid.h"
 #include "ui/DatasetModel.h"
 #include "ui/Prohlizec.h"
+#include "ui/Mnemonics.h"
 #include "ui/Prompts.h"
 #include "ui/SqlEditor.h"
 #include "ui/Zpravy.h"
@@ -134,6 +139,7 @@ void THlavni::FormCreate()
     connect(m_metadata.get(), &MetadataTools::metadataLoaded, this,
             [this](const std::shared_ptr<const DatabaseMetadata> &metadata) {
                 m_skripty->completer().setCatalog(CompletionCatalog::fromMetadata(*metadata));
+                obnovitSeznamTabulek(*metadata);
             });
     connect(m_session.get(), &StatementSession::metadataChanged, m_metadata.get(), &MetadataTools::refresh);
     m_admin =
@@ -256,6 +262,11 @@ void THlavni::FormCreate()
     ui->La_Soubor->clear();
     if (m_Akce_ZachovatEditory->isChecked())
         bezpecne([&] { obnovitEditory(); });
+    // Every menu from the keyboard: access keys, F10 and Alt.
+    Mnemonics::keepAssigned(ui->MainMenu1);
+    for (QMenu *popup : {m_PMenu_SQL, m_PMenu_Vypis})
+        Mnemonics::keepAssigned(popup);
+    Mnemonics::installMenuKeys(this);
 }
 
 void THlavni::propojitAkce()
@@ -367,13 +378,12 @@ void THlavni::NastavitStavOvladani()
     ui->Akce_OdpojitDatabazi->setEnabled(m_IBConnection1.isOpen());
     // A stop is asked once; the engine then stops and undoes the work.
     m_Akce_Zastavit->setEnabled(bezi && !zastavuje);
-    // The editors stay open for typing while a statement runs.
-    const bool editors = m_IBConnection1.isOpen();
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{ui->SynEdit1, ui->SynEdit2, ui->SynEdit3, ui->SynEdit4})
-        w->setEnabled(editors);
-    for (QWidget *w : std::initializer_list<QWidget *>{ui->CB_Tabulky, ui->Tl_VzorySQL})
-        w->setEnabled(editors);
+    // Scripts are written before a database is open and while a statement runs; the templates
+    // insert text too. Only the table list needs the connection.
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->SynEdit1, ui->SynEdit2, ui->SynEdit3, ui->SynEdit4,
+                                                       ui->Tl_VzorySQL})
+        w->setEnabled(true);
+    ui->CB_Tabulky->setEnabled(m_IBConnection1.isOpen());
     const bool back = open && recNo > 1;
     ui->Akce_NaZacatek->setEnabled(back);
     ui->Akce_Vzad->setEnabled(back);
@@ -390,6 +400,28 @@ void THlavni::NastavitStavOvladani()
         m_metadata->followConnection();
     if (m_admin)
         m_admin->followConnection();
+}
+
+void THlavni::obnovitSeznamTabulek(const DatabaseMetadata &metadata)
+{
+    if (!m_IBConnection1.isOpen())
+        return;
+    // The relations as the connection listed them: tables and views, in the engine's order of names.
+    QStringList tabulky;
+    for (const RelationDef &r : metadata.relations)
+        tabulky << r.name;
+    std::sort(tabulky.begin(), tabulky.end());
+    QStringList dosud;
+    for (int i = 0; i < ui->CB_Tabulky->count(); ++i)
+        dosud << ui->CB_Tabulky->itemText(i);
+    if (tabulky == dosud)
+        return;
+    // The chosen table stays chosen while it exists.
+    const QString zvolena = ui->CB_Tabulky->currentText();
+    ui->CB_Tabulky->clear();
+    ui->CB_Tabulky->addItems(tabulky);
+    const int i = ui->CB_Tabulky->findText(zvolena, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    ui->CB_Tabulky->setCurrentIndex(i >= 0 ? i : (tabulky.isEmpty() ? -1 : 0));
 }
 
 void THlavni::DataSource1DataChange()
@@ -412,7 +444,7 @@ void THlavni::OtevritDatabazi(const QString &file)
     try {
         m_IBConnection1.open();
     } catch (const DatabaseError &e) {
-        ZobrazitZpravu(m_prompts, QStringLiteral("Chyba připojení k databázi.\r\n") + e.message(), this);
+        ZobrazitZpravu(m_prompts, QStringLiteral("Chyba připojení k databázi.\r\n") + errorMessage(e), this);
         NastavitStavOvladani();
         return;
     }
@@ -429,7 +461,7 @@ void THlavni::dokoncitPripojeni(const QString &file)
     try {
         tabulky = tableNames(m_IBConnection1);
     } catch (const DatabaseError &e) {
-        chyby << e.message();
+        chyby << errorMessage(e);
     }
     ui->SynEdit_log->appendLine(casovaZnacka() + QStringLiteral(" Připojeno k databázi - ") + file);
     ui->SynEdit_log->appendLine(QString());
@@ -440,7 +472,7 @@ void THlavni::dokoncitPripojeni(const QString &file)
             for (const QString &line : lines)
                 ui->SynEdit_tab->appendLine(line);
         } catch (const DatabaseError &e) {
-            chyby << e.message();
+            chyby << errorMessage(e);
         }
     }
     ui->CB_Tabulky->clear();
@@ -555,13 +587,13 @@ void THlavni::Akce_NovaDatabazeExecute()
         m_IBConnection1.transaction().commit();
     } catch (const DatabaseError &e) {
         ZobrazitVarovani(m_prompts, QStringLiteral(" "), QStringLiteral("Pozor"),
-                         QStringLiteral("Soubor databaze se nepodarilo zalozit.\r\n") + e.message(),
+                         QStringLiteral("Soubor databaze se nepodarilo zalozit.\r\n") + errorMessage(e),
                          QString(), this);
     }
     if (m_IBConnection1.isOpen())
         m_IBConnection1.close();
     if (QFileInfo::exists(file)) {
-        if (PolozitOtazku(m_prompts, ui->Akce_NovaDatabaze->text(),
+        if (PolozitOtazku(m_prompts, Mnemonics::plain(ui->Akce_NovaDatabaze->text()),
                           QStringLiteral("Soubor databáze byl vytvořen"),
                           QStringLiteral("Chcete soubor otevřít?"), QString(), this) == Prompts::Yes)
             OtevritDatabazi(file);
@@ -709,9 +741,12 @@ void THlavni::vytvoritOvladaniBehu()
     });
     ui->HMenu_Nastroje->addAction(m_Akce_ZachovatEditory);
 
-    // The counter always has room for seven-digit numbers.
-    const int sirka =
-        ui->La_Pocitadlo->fontMetrics().horizontalAdvance(QStringLiteral("9999999 z 9999999")) + 12;
+    // The counter always has room for seven-digit numbers, with a gap of two blanks on either side
+    // so that they never touch the buttons beside it, at any scale.
+    const QFontMetrics metriky = ui->La_Pocitadlo->fontMetrics();
+    const int mezera = metriky.horizontalAdvance(QStringLiteral("  "));
+    ui->La_Pocitadlo->setContentsMargins(mezera, 0, mezera, 0);
+    const int sirka = metriky.horizontalAdvance(QStringLiteral("9999999 z 9999999")) + 2 * mezera + 12;
     ui->La_Pocitadlo->setMinimumWidth(qMax(89, sirka));
     ui->La_Pocitadlo->setMaximumWidth(qMax(89, sirka));
 
@@ -719,6 +754,8 @@ void THlavni::vytvoritOvladaniBehu()
     m_La_Prubeh->setObjectName(QStringLiteral("La_Prubeh"));
     m_La_Prubeh->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_La_Prubeh->setAccessibleName(QStringLiteral("Průběh příkazu"));
+    // The changing text ("Příkaz běží 2,4 s…") is what a screen reader must read, beside the name.
+    AccessibleLabel::install(m_La_Prubeh);
     ui->layoutPanel3->addWidget(m_La_Prubeh);
     m_casovacPrubehu = new QTimer(this);
     m_casovacPrubehu->setInterval(200);
@@ -832,8 +869,8 @@ void THlavni::Akce_SirkaPoliPodleZahlaviExecute()
 void THlavni::Akce_ExportExecute()
 {
     if (!m_SQLQuery1->isActive()) {
-        ZobrazitInformaci(m_prompts, ui->Akce_Export->text(), QStringLiteral("Není otevřený dataset..."),
-                          this);
+        ZobrazitInformaci(m_prompts, Mnemonics::plain(ui->Akce_Export->text()),
+                          QStringLiteral("Není otevřený dataset..."), this);
         return;
     }
     ExportovatDataset(m_prompts, this, *m_SQLQuery1, ui->CB_Tabulky->currentText(),
@@ -876,8 +913,8 @@ void THlavni::Akce_TiskExecute()
 
 void THlavni::MI1Click(QAction *item)
 {
-    const QString text =
-        VzorySQL::TextVzoru(item->data().toInt(), item->text(), ui->CB_Tabulky->currentText());
+    const QString text = VzorySQL::TextVzoru(item->data().toInt(), Mnemonics::plain(item->text()),
+                                             ui->CB_Tabulky->currentText());
     if (SqlEditor *editor = aktivniEditor())
         editor->insertAtCaret(text);
 }
@@ -898,7 +935,7 @@ void THlavni::FormClose()
     try {
         m_IBConnection1.transaction().commit();
     } catch (const DatabaseError &e) {
-        ZobrazitChybu(e.message());
+        ZobrazitChybu(errorMessage(e));
     }
     m_IBConnection1.close();
 }

@@ -10,6 +10,7 @@
 #include "workbench/StatementSession.h"
 
 class AdminTools;
+struct DatabaseMetadata;
 class MetadataTools;
 class Prompts;
 class Query;
@@ -103,6 +104,8 @@ private:
     // logs and remembers (a server's "host/port:path").
     void dokoncitPripojeni(const QString &file);
     void NastavitVzorySQL();
+    // The table list of the top bar after each reading of the catalogue (a table made or dropped).
+    void obnovitSeznamTabulek(const DatabaseMetadata &metadata);
     void propojitAkce();
     void bezpecne(const std::function<void()> &handler);
     SqlEditor *aktivniEditor() const;

@@ -1,21 +1,15 @@
 #include "app/Application.h"
 #include "app/THlavni.h"
+#include "app/Translations.h"
 #include "ui/QtPrompts.h"
 
 #include <QFileInfo>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 
 int main(int argc, char **argv)
 {
     Application app(argc, argv);
-    // Qt's own buttons and dialogs speak Czech like the rest of the program.
-    QTranslator qtCzech;
-    if (qtCzech.load(QLocale(QLocale::Czech), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtCzech);
+    installCzechTranslations(app);
     // A file given on the command line opens as if chosen in the open dialog. A relative name is
     // resolved now: the window moves the current folder (to LibraryWin) when it starts.
     const QStringList args = QCoreApplication::arguments();

@@ -108,6 +108,7 @@ void ConnectOptions::open(Connection &connection, const QString &database,
     } catch (const DatabaseError &e) {
         if (connectFailure(e) == ConnectFailure::Other)
             throw;
-        throw DatabaseError(connectErrorMessage(e, login.address), e.code(), e.sqlState());
+        // The code stays for the exit status; the Czech sentence is there already.
+        throw DatabaseError(connectErrorMessage(e, login.address, login.timeout), e.code(), e.sqlState());
     }
 }

@@ -4,7 +4,6 @@
 
 #include "database/DatabaseAddress.h"
 #include "database/DatabaseError.h"
-#include "database/ServerLogin.h"
 
 ConnectFailure connectFailure(const DatabaseError &error)
 {
@@ -30,7 +29,7 @@ ConnectFailure connectFailure(const DatabaseError &error)
     }
 }
 
-QString connectFailureText(ConnectFailure failure, const DatabaseAddress &address)
+QString connectFailureText(ConnectFailure failure, const DatabaseAddress &address, int timeout)
 {
     const QString server = address.serverName();
     const QString where =
@@ -40,7 +39,7 @@ QString connectFailureText(ConnectFailure failure, const DatabaseAddress &addres
         return QStringLiteral(
                    "Server %1 není dostupný: nebyl nalezen, nepřijímá spojení nebo neodpověděl do %2 s.")
             .arg(server)
-            .arg(ServerLogin::kConnectTimeout);
+            .arg(timeout);
     case ConnectFailure::LoginRefused:
         return QStringLiteral("Přihlášení %1 bylo odmítnuto: neznámý uživatel nebo chybné heslo.").arg(where);
     case ConnectFailure::DatabaseNotFound:
@@ -56,7 +55,7 @@ QString connectFailureText(ConnectFailure failure, const DatabaseAddress &addres
     return QStringLiteral("Chyba připojení k databázi.");
 }
 
-QString connectErrorMessage(const DatabaseError &error, const DatabaseAddress &address)
+QString connectErrorMessage(const DatabaseError &error, const DatabaseAddress &address, int timeout)
 {
-    return connectFailureText(connectFailure(error), address) + QLatin1Char('\n') + error.message();
+    return connectFailureText(connectFailure(error), address, timeout) + QLatin1Char('\n') + error.message();
 }

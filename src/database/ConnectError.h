@@ -2,7 +2,8 @@
 
 #include <QString>
 
-class DatabaseAddress;
+#include "database/ServerLogin.h"
+
 class DatabaseError;
 
 // Why an attachment failed, as far as the user can act on it.
@@ -16,8 +17,10 @@ enum class ConnectFailure {
 
 ConnectFailure connectFailure(const DatabaseError &error);
 
-// One Czech sentence for the failure at the address.
-QString connectFailureText(ConnectFailure failure, const DatabaseAddress &address);
+// One Czech sentence for the failure at the address; timeout: the seconds the server had.
+QString connectFailureText(ConnectFailure failure, const DatabaseAddress &address,
+                           int timeout = ServerLogin::kConnectTimeout);
 
 // The user's text of a failed attachment: the Czech sentence, then the engine's own text.
-QString connectErrorMessage(const DatabaseError &error, const DatabaseAddress &address);
+QString connectErrorMessage(const DatabaseError &error, const DatabaseAddress &address,
+                            int timeout = ServerLogin::kConnectTimeout);

@@ -240,6 +240,15 @@ void Connection::copySettingsFrom(const Connection &other)
     m_connectTimeout = other.m_connectTimeout;
 }
 
+void Connection::takeAttachment(Connection &other)
+{
+    if (&other == this)
+        return;
+    close();
+    copySettingsFrom(other);
+    m_attachment = std::exchange(other.m_attachment, nullptr);
+}
+
 void Connection::resetLoginOptions()
 {
     m_charSet = QStringLiteral("UTF8");

@@ -42,6 +42,9 @@ public:
 
     // The database, login and options of another connection, for an attachment of one's own.
     void copySettingsFrom(const Connection &other);
+    // Closes this connection and takes over the open attachment of another one (made on another
+    // thread, say) with its settings; the other is left closed. It must have no active transaction.
+    void takeAttachment(Connection &other);
 
     // Character set UTF8, no role, no compression, the client's own time limit: a local file after a
     // server.

@@ -2,8 +2,13 @@
 
 #include <new>
 
+#include "database/DatabaseError.h"
+#include "database/ErrorText.h"
+
 QString errorMessage(const std::exception &e)
 {
+    if (const auto *engine = dynamic_cast<const DatabaseError *>(&e))
+        return ErrorText::explained(*engine);
     if (const auto *own = dynamic_cast<const Error *>(&e))
         return own->message();
     if (dynamic_cast<const std::bad_alloc *>(&e) || dynamic_cast<const std::length_error *>(&e))

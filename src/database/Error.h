@@ -29,8 +29,9 @@ private:
     QString m_path;
 };
 
-// The user's text of any caught error: the message of ours, a Czech text for memory exhaustion
-// and the platform's own for the rest.
+// The user's text of any caught error: the message of ours, the engine's with a Czech first line
+// where it has one (ErrorText), a Czech text for memory exhaustion and the platform's own for the
+// rest.
 QString errorMessage(const std::exception &e);
 // The same for the exception being handled, whatever its type; call inside a catch block.
 QString currentErrorMessage();

@@ -10,7 +10,7 @@ void ServerLogin::applyTo(Connection &connection) const
     connection.setRole(role);
     connection.setCharSet(charSet.isEmpty() ? QStringLiteral("UTF8") : charSet);
     connection.setWireCompression(wireCompression);
-    connection.setConnectTimeout(kConnectTimeout);
+    connection.setConnectTimeout(timeout > 0 ? timeout : kConnectTimeout);
 }
 
 QStringList ServerLogin::characterSets()

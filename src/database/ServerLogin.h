@@ -11,7 +11,7 @@ class Connection;
 // attachment's parameters: never in the settings file, a log or on screen.
 struct ServerLogin
 {
-    // Seconds a server has to answer before the attachment fails.
+    // Seconds a server has to answer before the attachment fails, unless the user chose others.
     static constexpr int kConnectTimeout = 10;
 
     DatabaseAddress address;
@@ -20,6 +20,7 @@ struct ServerLogin
     QString role;
     QString charSet = QStringLiteral("UTF8");
     bool wireCompression = false;
+    int timeout = kConnectTimeout; // seconds
 
     // Sets the connection's database, account, role, character set, compression and time limit.
     void applyTo(Connection &connection) const;

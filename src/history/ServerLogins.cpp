@@ -16,12 +16,16 @@ QByteArray keyName(int i)
     return "Server" + QByteArray::number(i + 1);
 }
 
-// "address|user|role|charset|0 or 1"; the address may hold the separator, the rest cannot.
+// "address|user|role|charset|0 or 1[|timeout]"; the address may hold the separator, the rest
+// cannot. The timeout is left out when it is the usual one.
 QString write(const ServerLogin &l)
 {
-    return QStringList{l.address.toString(), l.user, l.role, l.charSet,
-                       l.wireCompression ? QStringLiteral("1") : QStringLiteral("0")}
-        .join(kSeparator);
+    QStringList parts{l.address.toString(), l.user, l.role, l.charSet,
+                      l.wireCompression ? QStringLiteral("1") : QStringLiteral("0")};
+    // The usual limit is not written: such entries read the same in older versions.
+    if (l.timeout > 0 && l.timeout != ServerLogin::kConnectTimeout)
+        parts << QString::number(l.timeout);
+    return parts.join(kSeparator);
 }
 
 std::optional<ServerLogin> read(const QString &text)
@@ -30,6 +34,14 @@ std::optional<ServerLogin> read(const QString &text)
     if (parts.size() < 5)
         return std::nullopt;
     ServerLogin l;
+    // A character set is never "0" or "1": before a flag of compression stands a timeout.
+    const QString beforeLast = parts.at(parts.size() - 2).trimmed();
+    if (parts.size() >= 6 && (beforeLast == QLatin1String("0") || beforeLast == QLatin1String("1"))) {
+        bool ok = false;
+        const int seconds = parts.takeLast().trimmed().toInt(&ok);
+        if (ok && seconds > 0)
+            l.timeout = seconds;
+    }
     l.wireCompression = parts.takeLast().trimmed() == QLatin1String("1");
     l.charSet = parts.takeLast().trimmed();
     l.role = parts.takeLast().trimmed();
@@ -66,6 +78,11 @@ bool sameDatabase(const DatabaseAddress &a, const DatabaseAddress &b)
 } // namespace
 
 ServerLogins::ServerLogins(const QString &iniPath) : m_path(iniPath) {}
+
+QList<ServerLogin> ServerLogins::all() const
+{
+    return readAll(IniFile(m_path));
+}
 
 std::optional<ServerLogin> ServerLogins::find(const DatabaseAddress &address) const
 {

@@ -114,8 +114,8 @@ void ImportovatZaznamy(Connection &spojeni, Query &cil, Dataset &zdroj, const QS
         Vratit(spojeni, cil, savepoint);
         if (cislo > 0)
             throw ImportError(
-                QStringLiteral("Import záznamu č. %1 selhal:\r\n%2").arg(cislo).arg(e.message()), cislo);
-        throw ImportError(QStringLiteral("Import selhal:\r\n%1").arg(e.message()), 0);
+                QStringLiteral("Import záznamu č. %1 selhal:\r\n%2").arg(cislo).arg(errorMessage(e)), cislo);
+        throw ImportError(QStringLiteral("Import selhal:\r\n%1").arg(errorMessage(e)), 0);
     } catch (...) {
         Vratit(spojeni, cil, savepoint);
         throw;

@@ -16,6 +16,36 @@ struct PasswordStore::Outcome
 
 PasswordStore::PasswordStore(const QString &service) : m_service(service) {}
 
+QString PasswordStore::failureText(const QString &what, int error, const QString &detail)
+{
+    QString reason;
+    switch (error) {
+    case QKeychain::AccessDeniedByUser:
+        reason = QStringLiteral("přístup k němu uživatel odmítl");
+        break;
+    case QKeychain::AccessDenied:
+        reason = QStringLiteral("přístup byl odepřen, úložiště je nejspíš zamčené");
+        break;
+    case QKeychain::NoBackendAvailable:
+        reason = QStringLiteral("v systému žádné není (například GNOME Keyring nebo KWallet)");
+        break;
+    case QKeychain::NotImplemented:
+        reason = QStringLiteral("úložiště tuto operaci neumí");
+        break;
+    case QKeychain::CouldNotDeleteEntry:
+        reason = QStringLiteral("záznam nelze odstranit");
+        break;
+    default:
+        reason = QStringLiteral("úložiště ohlásilo chybu");
+        break;
+    }
+    // The Czech sentence first, the keychain's own words below it.
+    QString text = what + QStringLiteral(": ") + reason + QLatin1Char('.');
+    if (!detail.trimmed().isEmpty())
+        text += QLatin1Char('\n') + detail.trimmed();
+    return text;
+}
+
 PasswordStore::~PasswordStore() = default;
 
 void PasswordStore::setTimeouts(int probeMilliseconds, int operationMilliseconds)
@@ -76,7 +106,8 @@ void PasswordStore::probe()
         m_unavailable =
             QStringLiteral("Úložiště hesel systému neodpovědělo do %1 s.").arg((m_probeMs + 999) / 1000);
     else if (o.error != QKeychain::NoError && o.error != QKeychain::EntryNotFound)
-        m_unavailable = QStringLiteral("Úložiště hesel systému není k dispozici (%1).").arg(o.errorString);
+        m_unavailable =
+            failureText(QStringLiteral("Úložiště hesel systému není k dispozici"), o.error, o.errorString);
 }
 
 bool PasswordStore::isAvailable()
@@ -105,7 +136,8 @@ bool PasswordStore::store(const DatabaseAddress &address, const QString &user, c
     if (!o.finished)
         m_lastError = QStringLiteral("Úložiště hesel systému neodpovědělo.");
     else if (o.error != QKeychain::NoError)
-        m_lastError = QStringLiteral("Heslo nelze uložit do úložiště hesel: %1").arg(o.errorString);
+        m_lastError =
+            failureText(QStringLiteral("Heslo nelze uložit do úložiště hesel"), o.error, o.errorString);
     return m_lastError.isEmpty();
 }
 
@@ -126,7 +158,8 @@ std::optional<QString> PasswordStore::read(const DatabaseAddress &address, const
     if (o.error == QKeychain::EntryNotFound)
         return std::nullopt;
     if (o.error != QKeychain::NoError) {
-        m_lastError = QStringLiteral("Heslo nelze přečíst z úložiště hesel: %1").arg(o.errorString);
+        m_lastError =
+            failureText(QStringLiteral("Heslo nelze přečíst z úložiště hesel"), o.error, o.errorString);
         return std::nullopt;
     }
     return o.text;
@@ -145,6 +178,7 @@ bool PasswordStore::remove(const DatabaseAddress &address, const QString &user)
     if (!o.finished)
         m_lastError = QStringLiteral("Úložiště hesel systému neodpovědělo.");
     else if (o.error != QKeychain::NoError && o.error != QKeychain::EntryNotFound)
-        m_lastError = QStringLiteral("Heslo nelze odstranit z úložiště hesel: %1").arg(o.errorString);
+        m_lastError =
+            failureText(QStringLiteral("Heslo nelze odstranit z úložiště hesel"), o.error, o.errorString);
     return m_lastError.isEmpty();
 }

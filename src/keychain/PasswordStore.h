@@ -39,6 +39,10 @@ public:
 
     void setTimeouts(int probeMilliseconds, int operationMilliseconds);
 
+    // The user's text of a failure: what could not be done and, in Czech, why (error: the
+    // keychain's QKeychain::Error), then the keychain's own words on a line of their own.
+    static QString failureText(const QString &what, int error, const QString &detail);
+
 private:
     struct Outcome;
     Outcome run(QKeychain::Job *job, int milliseconds);

@@ -6,7 +6,12 @@
 
 QString ObjectTreeColumn::label() const
 {
-    QString s = name + QLatin1Char(' ') + typeText;
+    return name + QLatin1Char(' ') + typeLabel();
+}
+
+QString ObjectTreeColumn::typeLabel() const
+{
+    QString s = typeText;
     if (!domain.isEmpty())
         s += QStringLiteral(" (") + domain + QLatin1Char(')');
     if (notNull)

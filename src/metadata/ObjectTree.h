@@ -17,6 +17,8 @@ struct ObjectTreeColumn
 
     // "NAME TYPE", then " (DOMAIN)", " NOT NULL" and " COMPUTED" as they apply.
     QString label() const;
+    // The same without the name.
+    QString typeLabel() const;
 };
 
 struct ObjectTreeItem

@@ -1,5 +1,7 @@
 #include "ui/DatasetGrid.h"
 
+#include <QAbstractButton>
+
 #include "database/Dataset.h"
 #include "ui/DatasetModel.h"
 
@@ -18,6 +20,9 @@ DatasetGrid::DatasetGrid(QWidget *parent) : QTableView(parent), m_model(new Data
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
+    // The corner button between the headers shows no caption; screen readers still list it.
+    for (QAbstractButton *corner : findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+        corner->setAccessibleName(QStringLiteral("Roh mřížky"));
     // Uniform rows keep a million-record result scrolling without measuring anything.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);

@@ -58,6 +58,11 @@ std::unique_ptr<QMessageBox> QtPrompts::createMessageBox(QWidget *parent, const 
 {
     auto box = std::make_unique<QMessageBox>(ownerOr(parent));
     box->setWindowTitle(message.caption);
+    // The caption is often blank: a screen reader names the box by its heading instead.
+    const QString name = !message.heading.trimmed().isEmpty()   ? message.heading.trimmed()
+                         : !message.caption.trimmed().isEmpty() ? message.caption.trimmed()
+                                                                : QStringLiteral("Zpráva");
+    box->setAccessibleName(QString(name).replace(QLatin1String("\r\n"), QLatin1String(" ")));
     box->setTextFormat(Qt::RichText);
     box->setText(messageHtml(message.heading, message.text));
     if (!message.details.isEmpty())

@@ -17,6 +17,8 @@ CompletionCatalog CompletionCatalog::fromMetadata(const DatabaseMetadata &metada
     }
     for (const ProcedureDef &p : metadata.procedures) {
         c.procedures << p.name;
+        if (p.selectable)
+            c.selectableProcedures << p.name;
         QStringList &outputs = c.columns[p.name];
         for (const ParameterDef &out : p.outputs)
             outputs << out.name;

@@ -10,10 +10,11 @@ struct DatabaseMetadata;
 // catalogue: names without trailing blanks, exactly as stored.
 struct CompletionCatalog
 {
-    QStringList tables;       // the user's tables and views
-    QStringList systemTables; // RDB$, MON$ and SEC$ relations
-    QStringList procedures;   // not in packages
-    QStringList functions;    // the user's stored and external functions, not in packages
+    QStringList tables;               // the user's tables and views
+    QStringList systemTables;         // RDB$, MON$ and SEC$ relations
+    QStringList procedures;           // not in packages
+    QStringList selectableProcedures; // those of procedures that SELECT … FROM can read
+    QStringList functions;            // the user's stored and external functions, not in packages
     // The columns of every relation, and the outputs of every procedure, in their order.
     QHash<QString, QStringList> columns;
 

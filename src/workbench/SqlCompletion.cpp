@@ -191,6 +191,68 @@ bool canBeAlias(const Token &t)
     return !SqlCompletion::isReservedWord(t.text) && !goesOn.contains(t.text);
 }
 
+// What the statement asks for where the word being typed stands.
+enum class Context {
+    Any,
+    Relation,            // after UPDATE, INTO, DELETE FROM: a table or a view
+    RelationOrProcedure, // after FROM or JOIN, or a comma of the FROM list: also a selectable procedure
+    Procedure,           // after EXECUTE PROCEDURE
+};
+
+Context contextAt(const QString &text, int wordStart, const std::optional<ScriptStatement> &statement)
+{
+    const int from = statement ? statement->start : 0;
+    if (wordStart <= from)
+        return Context::Any;
+    const QList<Token> t = tokenize(text.mid(from, wordStart - from));
+    const qsizetype n = t.size();
+    if (n == 0)
+        return Context::Any;
+    const Token &last = t.last();
+    if (n >= 2 && isWord(t.at(n - 2), "EXECUTE") && isWord(last, "PROCEDURE"))
+        return Context::Procedure;
+    if (isWord(last, "FROM"))
+        return n >= 2 && isWord(t.at(n - 2), "DELETE") ? Context::Relation : Context::RelationOrProcedure;
+    if (isWord(last, "JOIN"))
+        return Context::RelationOrProcedure;
+    if (isWord(last, "UPDATE") || isWord(last, "INTO"))
+        return Context::Relation;
+    if (last.text != QLatin1String(","))
+        return Context::Any;
+    // A comma of the FROM list, not of a select list or a call's arguments.
+    static const char *const clauseWords[] = {"SELECT", "WHERE", "ON",     "GROUP", "ORDER",
+                                              "HAVING", "SET",   "VALUES", "UNION", "RETURNING"};
+    int depth = 0;
+    for (qsizetype k = n - 2; k >= 0; --k) {
+        const Token &w = t.at(k);
+        if (w.text == QLatin1String(")")) {
+            ++depth;
+        } else if (w.text == QLatin1String("(")) {
+            if (depth == 0)
+                return Context::Any;
+            --depth;
+        } else if (depth == 0) {
+            if (isWord(w, "FROM"))
+                return Context::RelationOrProcedure;
+            for (const char *clause : clauseWords) {
+                if (isWord(w, clause))
+                    return Context::Any;
+            }
+        }
+    }
+    return Context::Any;
+}
+
+// System objects are offered only to a prefix that names their kind.
+bool isSystemPrefix(const QString &prefix)
+{
+    for (const char *kind : {"RDB$", "MON$", "SEC$"}) {
+        if (prefix.startsWith(QLatin1String(kind), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 QStringList fromLatin1(const char *const *words, size_t count)
 {
     QStringList list;
@@ -318,40 +380,58 @@ Offer offers(const QString &text, int caret, const CompletionCatalog &catalog, b
             if (matches(column))
                 items << sqlName(column);
         }
+        std::sort(items.begin(), items.end(), lessIgnoringCase);
     } else if (everywhere) {
+        // What the place asks for comes first, the rest after it; each part in order of names.
+        const Context context = contextAt(text, offer.start, statement);
         QSet<QString> seen;
-        auto add = [&](const QString &item) {
+        QStringList first;
+        auto add = [&](const QString &item, bool preferred) {
             if (!seen.contains(item)) {
                 seen.insert(item);
-                items << item;
+                (preferred ? first : items) << item;
             }
         };
-        auto addNames = [&](const QStringList &names) {
+        auto addNames = [&](const QStringList &names, bool preferred) {
             for (const QString &name : names) {
                 if (matches(name))
-                    add(sqlName(name));
+                    add(sqlName(name), preferred);
             }
         };
+        const bool relationsFirst = context == Context::Relation || context == Context::RelationOrProcedure;
+        const bool system = isSystemPrefix(prefix);
+        // The preferred names go in first, so a name that is also a keyword counts as a name.
+        if (context == Context::Procedure)
+            addNames(catalog.procedures, true);
+        if (context == Context::RelationOrProcedure)
+            addNames(catalog.selectableProcedures, true);
+        if (relationsFirst) {
+            addNames(catalog.tables, true);
+            if (system)
+                addNames(catalog.systemTables, true);
+        }
         if (place == Place::Code) {
             for (const QStringList *words : {&keywords(), &functions()}) {
                 for (const QString &word : *words) {
                     if (matches(word))
-                        add(word);
+                        add(word, false);
                 }
             }
         }
-        addNames(catalog.tables);
-        if (!prefix.isEmpty())
-            addNames(catalog.systemTables);
-        addNames(catalog.procedures);
-        addNames(catalog.functions);
+        addNames(catalog.tables, false);
+        if (system)
+            addNames(catalog.systemTables, false);
+        addNames(catalog.procedures, false);
+        addNames(catalog.functions, false);
         QSet<QString> own;
         for (const QString &relation : relations)
             own.insert(relation);
         for (const QString &relation : own)
-            addNames(catalog.columns.value(relation));
+            addNames(catalog.columns.value(relation), false);
+        std::sort(first.begin(), first.end(), lessIgnoringCase);
+        std::sort(items.begin(), items.end(), lessIgnoringCase);
+        items = first + items;
     }
-    std::sort(items.begin(), items.end(), lessIgnoringCase);
     offer.items = items;
     return offer;
 }

@@ -23,7 +23,9 @@ struct Offer
 //   caret (an alias given in FROM, JOIN, UPDATE, INTO or USING, or the relation's own name);
 // - otherwise, only when everywhere (Ctrl+Space): keywords and functions of Firebird 3, tables
 //   and views, procedures, the user's functions and the columns of the statement's relations;
-//   system tables only once something is typed.
+//   system tables only to a word that starts RDB$, MON$ or SEC$. What the place asks for comes
+//   first: the procedures after EXECUTE PROCEDURE; tables and views after UPDATE, INTO and
+//   DELETE FROM; these and the selectable procedures after FROM, JOIN and a comma of a FROM list.
 // Either way those that start with the word before the caret (any letter case; an opening
 // quotation mark is part of the word). Nothing inside a literal or a comment.
 Offer offers(const QString &text, int caret, const CompletionCatalog &catalog, bool everywhere);

@@ -329,7 +329,9 @@ TEST_F(HlavniOkno, TemplatesGoInAtTheCaret)
         EXPECT_EQ(editor(name)->textCrLf(), QString()) << name;
     EXPECT_EQ(child<QComboBox>("CB_Tabulky")->count(), 0);
     EXPECT_EQ(label("La_Soubor"), QString());
-    EXPECT_FALSE(editor("SynEdit1")->isEnabled());
+    // Scripts are written without a database too; only the table list waits for one.
+    EXPECT_TRUE(editor("SynEdit1")->isEnabled());
+    EXPECT_FALSE(child<QComboBox>("CB_Tabulky")->isEnabled());
 }
 
 TEST_F(HlavniOkno, HistoryMovesAndMissingFileMessage)

@@ -7,6 +7,7 @@
 #include "history/Settings.h"
 #include "ui/DatasetGrid.h"
 #include "ui/DatasetModel.h"
+#include "ui/Mnemonics.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -31,8 +32,12 @@ QStringList topTexts(const QTreeWidget *tree)
 QStringList childTexts(const QTreeWidgetItem *item)
 {
     QStringList list;
-    for (int i = 0; item && i < item->childCount(); ++i)
-        list << item->child(i)->text(0);
+    for (int i = 0; item && i < item->childCount(); ++i) {
+        // A column's type stands in the second column.
+        const QTreeWidgetItem *child = item->child(i);
+        list << (child->text(1).isEmpty() ? child->text(0)
+                                          : child->text(0) + QLatin1Char(' ') + child->text(1));
+    }
     return list;
 }
 
@@ -74,7 +79,7 @@ TEST_F(MetadataWindow, PanelHiddenUntilOpenedAndRemembered)
     EXPECT_TRUE(dock()->isHidden());
     QStringList menus;
     for (QAction *a : window->menuBar()->actions())
-        menus << a->text();
+        menus << Mnemonics::plain(a->text());
     EXPECT_EQ(menus, (QStringList{"Soubor", "Zobrazit", "Nástroje", "Správa", "Nápověda"}));
     QAction *toggle = action("Akce_PanelObjekty");
     EXPECT_EQ(toggle->text(), QStringLiteral("Objekty"));

@@ -123,15 +123,19 @@ TEST_F(ScriptWindow, CommandsInMenusWithTheirKeysAndState)
         const char *text;
         QKeySequence key;
         const char *menu;
+        bool needsDatabase; // only running does
     } commands[] = {
-        {"Akce_SpustitSkript", "Spustit skript", QKeySequence(Qt::CTRL | Qt::Key_F9), "HMenu_Nastroje"},
+        {"Akce_SpustitSkript", "Spustit skript", QKeySequence(Qt::CTRL | Qt::Key_F9), "HMenu_Nastroje", true},
         {"Akce_SpustitPrikazPodKurzorem", "Spustit příkaz pod kurzorem",
-         QKeySequence(Qt::CTRL | Qt::Key_Return), "HMenu_Nastroje"},
-        {"Akce_OtevritSkript", "Otevřít skript…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), "HMenu"},
-        {"Akce_UlozitSkript", "Uložit skript", QKeySequence(Qt::CTRL | Qt::Key_S), "HMenu"},
-        {"Akce_UlozitSkriptJako", "Uložit skript jako…", QKeySequence(), "HMenu"},
-        {"Akce_HistoriePrikazu", "Historie příkazů", QKeySequence(Qt::CTRL | Qt::Key_H), "HMenu_Nastroje"},
-        {"Akce_DoplnitNazev", "Doplnit název", QKeySequence(Qt::CTRL | Qt::Key_Space), "HMenu_Nastroje"},
+         QKeySequence(Qt::CTRL | Qt::Key_Return), "HMenu_Nastroje", true},
+        {"Akce_OtevritSkript", "Otevřít skript…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), "HMenu",
+         false},
+        {"Akce_UlozitSkript", "Uložit skript", QKeySequence(Qt::CTRL | Qt::Key_S), "HMenu", false},
+        {"Akce_UlozitSkriptJako", "Uložit skript jako…", QKeySequence(), "HMenu", false},
+        {"Akce_HistoriePrikazu", "Historie příkazů", QKeySequence(Qt::CTRL | Qt::Key_H), "HMenu_Nastroje",
+         false},
+        {"Akce_DoplnitNazev", "Doplnit název", QKeySequence(Qt::CTRL | Qt::Key_Space), "HMenu_Nastroje",
+         false},
     };
     for (const auto &c : commands) {
         QAction *a = action(c.name);
@@ -139,7 +143,7 @@ TEST_F(ScriptWindow, CommandsInMenusWithTheirKeysAndState)
         EXPECT_EQ(a->text(), QString::fromUtf8(c.text));
         EXPECT_EQ(a->shortcut(), c.key) << c.name;
         EXPECT_TRUE(child<QMenu>(c.menu)->actions().contains(a)) << c.name;
-        EXPECT_FALSE(a->isEnabled()) << c.name << " while disconnected";
+        EXPECT_EQ(a->isEnabled(), !c.needsDatabase) << c.name << " while disconnected";
     }
     auto *button = child<QToolButton>("Tl_SpustitSkript");
     EXPECT_EQ(button->defaultAction(), action("Akce_SpustitSkript"));

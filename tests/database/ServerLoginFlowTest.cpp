@@ -3,6 +3,7 @@
 #include "database/DatabaseError.h"
 #include "database/Query.h"
 #include "database/ui/PasswordDialog.h"
+#include "database/ui/ServerAttach.h"
 #include "database/ui/ServerDialog.h"
 #include "database/ui/ServerLoginFlow.h"
 #include "history/Historie.h"
@@ -26,7 +27,17 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#ifdef Q_OS_UNIX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -39,6 +50,12 @@ using TestSupport::filesHolding;
 using TestSupport::FirebirdServer;
 
 namespace {
+
+// A caption as it shows, without the mark of its access key.
+QString shown(QString caption)
+{
+    return caption.remove(QLatin1Char('&'));
+}
 
 template <typename T> T *child(QDialog &d, const char *name)
 {
@@ -147,13 +164,24 @@ TEST(ServerDialog, OffersTheFieldsWithTheirDefaultsAndRefusesWhatTheEngineCannot
             captions << label->text().remove(QLatin1Char('&'));
     }
     EXPECT_EQ(captions,
-              (QStringList{QStringLiteral("Server:"), QStringLiteral("Port:"), QStringLiteral("Databáze:"),
-                           QStringLiteral("Uživatel:"), QStringLiteral("Heslo:"), QStringLiteral("Role:"),
-                           QStringLiteral("Znaková sada:")}));
-    EXPECT_EQ(child<QCheckBox>(d, "compressionCheck")->text(), QStringLiteral("Komprese přenosu"));
+              (QStringList{QStringLiteral("Uložená připojení:"), QStringLiteral("Server:"),
+                           QStringLiteral("Port:"), QStringLiteral("Databáze:"), QStringLiteral("Uživatel:"),
+                           QStringLiteral("Heslo:"), QStringLiteral("Role:"), QStringLiteral("Znaková sada:"),
+                           QStringLiteral("Časový limit:")}));
+    EXPECT_EQ(shown(child<QCheckBox>(d, "compressionCheck")->text()), QStringLiteral("Komprese přenosu"));
     EXPECT_FALSE(child<QCheckBox>(d, "compressionCheck")->isChecked());
-    EXPECT_EQ(child<QPushButton>(d, "connectButton")->text(), QStringLiteral("Připojit"));
+    EXPECT_EQ(shown(child<QPushButton>(d, "connectButton")->text()), QStringLiteral("Připojit"));
     EXPECT_EQ(child<QPushButton>(d, "cancelButton")->text(), QStringLiteral("Zrušit"));
+    EXPECT_EQ(child<QSpinBox>(d, "timeoutSpin")->value(), ServerLogin::kConnectTimeout);
+    // Every field is named for screen readers by its caption, the character set too.
+    for (const char *name : {"savedCombo", "serverEdit", "portSpin", "databaseEdit", "userEdit",
+                             "passwordEdit", "roleEdit", "charSetCombo", "timeoutSpin"}) {
+        QWidget *w = child<QWidget>(d, name);
+        QString caption = qobject_cast<QLabel *>(form->labelForField(w))->text().remove(QLatin1Char('&'));
+        caption.chop(1);
+        EXPECT_EQ(w->accessibleName(), caption) << name;
+    }
+    EXPECT_EQ(child<QComboBox>(d, "charSetCombo")->accessibleName(), QStringLiteral("Znaková sada"));
     EXPECT_EQ(child<QSpinBox>(d, "portSpin")->value(), 3050);
     EXPECT_EQ(child<QLineEdit>(d, "userEdit")->text(), QStringLiteral("SYSDBA"));
     EXPECT_EQ(child<QLineEdit>(d, "passwordEdit")->echoMode(), QLineEdit::Password);
@@ -161,7 +189,7 @@ TEST(ServerDialog, OffersTheFieldsWithTheirDefaultsAndRefusesWhatTheEngineCannot
     EXPECT_EQ(charSets->currentText(), QStringLiteral("UTF8"));
     EXPECT_EQ(charSets->count(), ServerLogin::characterSets().size());
     QCheckBox *remember = child<QCheckBox>(d, "rememberCheck");
-    EXPECT_EQ(remember->text(), QStringLiteral("Zapamatovat heslo"));
+    EXPECT_EQ(shown(remember->text()), QStringLiteral("Zapamatovat heslo"));
     EXPECT_FALSE(remember->isEnabled());
     EXPECT_EQ(remember->toolTip(), QStringLiteral("Úložiště hesel systému není k dispozici."));
 
@@ -186,8 +214,173 @@ TEST(ServerDialog, OffersTheFieldsWithTheirDefaultsAndRefusesWhatTheEngineCannot
     EXPECT_EQ(l.role, QStringLiteral("CTENAR"));
     EXPECT_EQ(l.charSet, QStringLiteral("WIN1250"));
     EXPECT_TRUE(l.wireCompression);
+    EXPECT_EQ(l.timeout, ServerLogin::kConnectTimeout);
     EXPECT_FALSE(d.rememberPassword());
 }
+
+TEST(ServerDialog, OffersTheSavedLoginsAndATimeLimit)
+{
+    ScriptedPrompts prompts;
+    ServerDialog d(prompts);
+    QComboBox *saved = child<QComboBox>(d, "savedCombo");
+    EXPECT_FALSE(saved->isEnabled()) << "nothing to pick from yet";
+
+    ServerLogin first;
+    first.address = DatabaseAddress::parse(QStringLiteral("db.firma.cz/3051:/data/ucto.fdb"));
+    first.user = QStringLiteral("JANA");
+    first.role = QStringLiteral("UCETNI");
+    first.charSet = QStringLiteral("WIN1250");
+    first.timeout = 25;
+    ServerLogin second;
+    second.address = DatabaseAddress::parse(QStringLiteral("sklad/3050:sklad"));
+    second.user = QStringLiteral("PETR");
+    d.setSavedLogins({first, second});
+    ASSERT_EQ(saved->count(), 3);
+    EXPECT_TRUE(saved->isEnabled());
+    EXPECT_EQ(saved->itemText(1), QStringLiteral("db.firma.cz/3051:/data/ucto.fdb – JANA"));
+
+    // Picking one fills every field with it, the password left for the user.
+    child<QLineEdit>(d, "passwordEdit")->setText(QStringLiteral("neco"));
+    saved->setCurrentIndex(1);
+    emit saved->activated(1);
+    EXPECT_EQ(child<QLineEdit>(d, "serverEdit")->text(), QStringLiteral("db.firma.cz"));
+    EXPECT_EQ(child<QSpinBox>(d, "portSpin")->value(), 3051);
+    EXPECT_EQ(child<QLineEdit>(d, "databaseEdit")->text(), QStringLiteral("/data/ucto.fdb"));
+    EXPECT_EQ(child<QLineEdit>(d, "userEdit")->text(), QStringLiteral("JANA"));
+    EXPECT_EQ(child<QLineEdit>(d, "roleEdit")->text(), QStringLiteral("UCETNI"));
+    EXPECT_EQ(child<QComboBox>(d, "charSetCombo")->currentText(), QStringLiteral("WIN1250"));
+    EXPECT_EQ(child<QSpinBox>(d, "timeoutSpin")->value(), 25);
+    EXPECT_TRUE(child<QLineEdit>(d, "passwordEdit")->text().isEmpty());
+
+    child<QSpinBox>(d, "timeoutSpin")->setValue(40);
+    d.accept();
+    ASSERT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.login().timeout, 40);
+    EXPECT_EQ(d.login().address.toString(), QStringLiteral("db.firma.cz/3051:/data/ucto.fdb"));
+}
+
+TEST(ServerDialog, FlowFillsTheLastLoginAndKeepsAFailedAttempt)
+{
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("brizolan.ini"));
+    ScriptedPrompts prompts;
+    PasswordStore store(QStringLiteral("Velurion test"));
+    ServerLoginFlow flow(prompts, store, settings, QStringLiteral("SYSDBA"));
+
+    // Nothing kept: empty, the default port, the settings' user.
+    QStringList seen;
+    auto look = [&](QDialog &d) {
+        seen = {child<QLineEdit>(d, "serverEdit")->text(),
+                QString::number(child<QSpinBox>(d, "portSpin")->value()),
+                child<QLineEdit>(d, "databaseEdit")->text(),
+                child<QLineEdit>(d, "userEdit")->text(),
+                child<QLineEdit>(d, "passwordEdit")->text(),
+                child<QLineEdit>(d, "roleEdit")->text(),
+                child<QComboBox>(d, "charSetCombo")->currentText(),
+                QString::number(child<QSpinBox>(d, "timeoutSpin")->value()),
+                QString::number(child<QComboBox>(d, "savedCombo")->count())};
+        d.reject();
+        return d.result();
+    };
+    prompts.handleDialog(look);
+    EXPECT_FALSE(flow.askNew(nullptr).has_value());
+    EXPECT_EQ(seen, (QStringList{"", "3050", "", "SYSDBA", "", "", "UTF8", "10", "1"}));
+
+    // The last login kept is filled in, without a password.
+    ServerLogin older;
+    older.address = DatabaseAddress::parse(QStringLiteral("stary/3050:stara"));
+    older.user = QStringLiteral("PETR");
+    ServerLogin last;
+    last.address = DatabaseAddress::parse(QStringLiteral("db.firma.cz/3051:/data/ucto.fdb"));
+    last.user = QStringLiteral("JANA");
+    last.password = QStringLiteral("tajne");
+    last.role = QStringLiteral("UCETNI");
+    last.charSet = QStringLiteral("WIN1250");
+    last.timeout = 25;
+    ServerLogins(settings).remember(older);
+    ServerLogins(settings).remember(last);
+    prompts.handleDialog(look);
+    EXPECT_FALSE(flow.askNew(nullptr).has_value());
+    EXPECT_EQ(seen, (QStringList{"db.firma.cz", "3051", "/data/ucto.fdb", "JANA", "", "UCETNI", "WIN1250",
+                                 "25", "3"}));
+
+    // After a failed attempt the dialog comes back with what was typed, the password too.
+    ServerChoice failed;
+    failed.login = last;
+    failed.login.password = QStringLiteral("preklep");
+    failed.login.timeout = 5;
+    prompts.handleDialog(look);
+    EXPECT_FALSE(flow.askNew(nullptr, failed).has_value());
+    EXPECT_EQ(seen, (QStringList{"db.firma.cz", "3051", "/data/ucto.fdb", "JANA", "preklep", "UCETNI",
+                                 "WIN1250", "5", "3"}));
+}
+
+#ifdef Q_OS_UNIX
+TEST(ServerDialog, ConnectingShowsItselfAndStopsAtOnce)
+{
+    // A port that takes the connection and never answers, as a server that hangs would.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    const int port = ntohs(address.sin_port);
+
+    ServerLogin login;
+    login.address = DatabaseAddress::parse(QStringLiteral("127.0.0.1/%1:ticho").arg(port));
+    login.user = QStringLiteral("SYSDBA");
+    login.password = QStringLiteral("x");
+    login.timeout = 3;
+
+    const struct
+    {
+        bool stop;
+    } cases[] = {{true}, {false}};
+    for (const auto &c : cases) {
+        Connection target;
+        std::optional<DatabaseError> error;
+        QString shown;
+        {
+            ServerAttach attach;
+            QObject::connect(&attach, &ServerAttach::waiting, [&](QWidget *dialog) {
+                shown = dialog->findChild<QLabel *>(QStringLiteral("connectingLabel"))->text();
+                EXPECT_TRUE(dialog->isVisible());
+                if (c.stop)
+                    QTimer::singleShot(300, dialog, [dialog] {
+                        dialog->findChild<QPushButton *>(QStringLiteral("stopButton"))->click();
+                    });
+            });
+            QElapsedTimer timer;
+            timer.start();
+            const ServerAttach::Result result = attach.attach(target, login, nullptr, error);
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("Připojuji k serveru 127.0.0.1/%1…").arg(port)))
+                << shown.toStdString();
+            EXPECT_FALSE(target.isOpen());
+            if (c.stop) {
+                EXPECT_EQ(result, ServerAttach::Result::Stopped);
+                EXPECT_LT(timer.elapsed(), 2000) << "the stop is at once";
+                EXPECT_FALSE(error.has_value());
+                EXPECT_EQ(attach.pendingCount(), 1);
+                // The abandoned attempt ends by itself within its time limit.
+                EXPECT_TRUE(QTest::qWaitFor([&] { return attach.pendingCount() == 0; }, 10000));
+            } else {
+                EXPECT_EQ(result, ServerAttach::Result::Failed);
+                ASSERT_TRUE(error.has_value());
+                EXPECT_EQ(connectFailure(*error), ConnectFailure::Unreachable)
+                    << error->message().toStdString();
+                EXPECT_TRUE(connectErrorMessage(*error, login.address, login.timeout)
+                                .contains(QStringLiteral("neodpověděl do 3 s")));
+                EXPECT_GE(timer.elapsed(), 2000);
+            }
+        }
+    }
+    ::close(listener);
+}
+#endif
 
 TEST_F(ServerLoginWithoutKeychain, AsksForThePasswordEachTimeAndWritesItNowhere)
 {

@@ -113,3 +113,35 @@ TEST(ServerLogins, KeepsNoLoginWithALineBreak)
         EXPECT_TRUE(ServerLogins(ini).find(DatabaseAddress::parse(QStringLiteral("db/3050:/srv/b.fdb"))));
     }
 }
+
+TEST(ServerLogins, KeepsAnOwnTimeLimitAndListsEveryLoginNewestFirst)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("brizolan.ini"));
+    ServerLogins logins(ini);
+    // An address that holds the separator and ends like a flag must not be taken for a time limit.
+    ServerLogin odd = login(QStringLiteral("srv:/data/a|1"), QStringLiteral("EVA"));
+    odd.charSet = QStringLiteral("WIN1250");
+    logins.remember(odd);
+    ServerLogin slow = login(QStringLiteral("daleko.example.cz/3052:/db/sklad.fdb"), QStringLiteral("KAREL"));
+    slow.timeout = 45;
+    slow.wireCompression = true;
+    logins.remember(slow);
+
+    const QList<ServerLogin> all = logins.all();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all.at(0).address, slow.address);
+    EXPECT_EQ(all.at(0).timeout, 45);
+    EXPECT_TRUE(all.at(0).wireCompression);
+    EXPECT_EQ(all.at(1).address, odd.address);
+    EXPECT_EQ(all.at(1).user, QStringLiteral("EVA"));
+    EXPECT_EQ(all.at(1).charSet, QStringLiteral("WIN1250"));
+    EXPECT_EQ(all.at(1).timeout, ServerLogin::kConnectTimeout);
+
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.contains("Server1=daleko.example.cz/3052:/db/sklad.fdb|KAREL||UTF8|1|45\r\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Server2=srv/3050:/data/a|1|EVA||WIN1250|0\r\n")) << text.toStdString();
+}

@@ -87,3 +87,35 @@ TEST(KeychainHung, GivesUpAfterTheProbeTime)
     EXPECT_EQ(store.unavailableReason(), QStringLiteral("Úložiště hesel systému neodpovědělo do 1 s."));
     EXPECT_FALSE(store.store(kServer, QStringLiteral("jana"), uniquePassword()));
 }
+
+TEST(KeychainMissing, FailuresSayWhyInCzechAboveTheKeychainsWords)
+{
+    const struct
+    {
+        int error;
+        const char *reason;
+    } cases[] = {
+        {3, "přístup k němu uživatel odmítl"}, // AccessDeniedByUser
+        {4, "přístup byl odepřen, úložiště je nejspíš zamčené"},
+        {5, "v systému žádné není (například GNOME Keyring nebo KWallet)"},
+        {6, "úložiště tuto operaci neumí"},
+        {2, "záznam nelze odstranit"},
+        {7, "úložiště ohlásilo chybu"},
+    };
+    for (const auto &c : cases) {
+        const QString text =
+            PasswordStore::failureText(QStringLiteral("Heslo nelze uložit do úložiště hesel"), c.error,
+                                       QStringLiteral("  Keychain said no. "));
+        EXPECT_EQ(text, QStringLiteral("Heslo nelze uložit do úložiště hesel: ") +
+                            QString::fromUtf8(c.reason) + QStringLiteral(".\nKeychain said no."));
+    }
+    // Without words of the keychain's own, the Czech line alone.
+    EXPECT_EQ(
+        PasswordStore::failureText(QStringLiteral("Heslo nelze přečíst z úložiště hesel"), 7, QString()),
+        QStringLiteral("Heslo nelze přečíst z úložiště hesel: úložiště ohlásilo chybu."));
+    // The keychain that is missing here says so in Czech first.
+    PasswordStore store(QStringLiteral("Velurion test"));
+    EXPECT_FALSE(store.isAvailable());
+    EXPECT_TRUE(store.unavailableReason().section(QLatin1Char('\n'), 0, 0).endsWith(QLatin1Char('.')))
+        << store.unavailableReason().toStdString();
+}

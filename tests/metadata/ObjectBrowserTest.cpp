@@ -21,11 +21,17 @@ QT_END_NAMESPACE
 
 namespace {
 
+// What a row shows: a column's name and, in the second column, its type.
+QString rowText(const QTreeWidgetItem *item)
+{
+    return item->text(1).isEmpty() ? item->text(0) : item->text(0) + QLatin1Char(' ') + item->text(1);
+}
+
 QStringList texts(const QTreeWidgetItem *parent)
 {
     QStringList list;
     for (int i = 0; i < parent->childCount(); ++i)
-        list << parent->child(i)->text(0);
+        list << rowText(parent->child(i));
     return list;
 }
 

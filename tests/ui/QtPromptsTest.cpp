@@ -42,6 +42,7 @@ struct BoxCase
     QString details;
     QMessageBox::Icon icon;
     bool yesNo;
+    QString accessible; // for screen readers: the heading, the caption is often blank
 };
 
 class MessageBoxMapping : public ::testing::TestWithParam<BoxCase>
@@ -56,6 +57,7 @@ TEST_P(MessageBoxMapping, BuildsTheBoxTheCallerAskedFor)
     ASSERT_TRUE(prompts.box);
     QMessageBox &box = *prompts.box;
     EXPECT_EQ(box.windowTitle(), c.title);
+    EXPECT_EQ(box.accessibleName(), c.accessible);
     EXPECT_EQ(box.textFormat(), Qt::RichText);
     EXPECT_EQ(plainOf(box.text()), c.shown);
     EXPECT_EQ(box.detailedText(), c.details);
@@ -73,35 +75,36 @@ TEST_P(MessageBoxMapping, BuildsTheBoxTheCallerAskedFor)
 
 const BoxCase boxCases[] = {
     {"Zprava", [](Prompts &p) { ZobrazitZpravu(p, QStringLiteral("Není zadán SQL dotaz.")); }, " ",
-     "Není zadán SQL dotaz.", "", QMessageBox::NoIcon, false},
+     "Není zadán SQL dotaz.", "", QMessageBox::NoIcon, false, "Zpráva"},
     {"ZpravaNaDvaRadky",
      [](Prompts &p) { ZobrazitZpravu(p, QStringLiteral("Chyba připojení\r\nunavailable database")); }, " ",
-     "Chyba připojení\nunavailable database", "", QMessageBox::NoIcon, false},
+     "Chyba připojení\nunavailable database", "", QMessageBox::NoIcon, false, "Zpráva"},
     {"ZpravaNeniHtml", [](Prompts &p) { ZobrazitZpravu(p, QStringLiteral("<b>a</b> & b")); }, " ",
-     "<b>a</b> & b", "", QMessageBox::NoIcon, false},
+     "<b>a</b> & b", "", QMessageBox::NoIcon, false, "Zpráva"},
     {"InformacePrazdnyNadpis", [](Prompts &p) { ZobrazitInformaci(p, QString(), QStringLiteral("Hotovo")); },
-     " ", "Informace\nHotovo", "", QMessageBox::Information, false},
+     " ", "Informace\nHotovo", "", QMessageBox::Information, false, "Informace"},
     {"InformaceNadpis",
      [](Prompts &p) { ZobrazitInformaci(p, QStringLiteral("Chyba"), QStringLiteral("Nelze vytvořit")); }, " ",
-     "Chyba\nNelze vytvořit", "", QMessageBox::Information, false},
+     "Chyba\nNelze vytvořit", "", QMessageBox::Information, false, "Chyba"},
     {"InformacePodrobne",
      [](Prompts &p) {
          ZobrazitInformaciPodrobne(p, QStringLiteral("Připojení"), QStringLiteral("Upozornění"),
                                    QStringLiteral("Soubor neexistuje"), QStringLiteral("C:\\a.fdb"));
      },
-     "Připojení", "Upozornění\nSoubor neexistuje", "C:\\a.fdb", QMessageBox::Information, false},
+     "Připojení", "Upozornění\nSoubor neexistuje", "C:\\a.fdb", QMessageBox::Information, false,
+     "Upozornění"},
     {"Varovani",
      [](Prompts &p) {
          ZobrazitVarovani(p, QStringLiteral("SQL"), QStringLiteral("Chyba"), QStringLiteral("a\r\nb"),
                           QString());
      },
-     "SQL", "Chyba\na\nb", "", QMessageBox::Warning, false},
+     "SQL", "Chyba\na\nb", "", QMessageBox::Warning, false, "Chyba"},
     {"Otazka",
      [](Prompts &p) {
          PolozitOtazku(p, QStringLiteral("Export"), QStringLiteral("Soubor existuje"),
                        QStringLiteral("Přepsat?"), QString());
      },
-     "Export", "Soubor existuje\nPřepsat?", "", QMessageBox::Question, true},
+     "Export", "Soubor existuje\nPřepsat?", "", QMessageBox::Question, true, "Soubor existuje"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Zpravy, MessageBoxMapping, ::testing::ValuesIn(boxCases),

@@ -6,6 +6,7 @@
 #include "metadata/MetadataReader.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 QT_BEGIN_NAMESPACE
@@ -34,6 +35,7 @@ protected:
              QStringLiteral("create view V_KNIHY as select ID, NAZEV from KNIHY"),
              QStringLiteral("create procedure P (A integer) returns (OUT1 integer, OUT2 varchar(5)) as begin "
                             "suspend; end"),
+             QStringLiteral("create procedure P_ZAPIS (A integer) as begin end"),
              QStringLiteral(
                  "create function F_DVAKRAT (A integer) returns integer as begin return 2 * A; end")});
         s_catalog = new CompletionCatalog(CompletionCatalog::fromMetadata(readMetadata(s_db->connection())));
@@ -65,7 +67,8 @@ TEST_F(SqlCompletionTest, CatalogueHoldsTheNamesAsStored)
     const CompletionCatalog &c = *s_catalog;
     EXPECT_EQ(c.tables, (QStringList{"AUTORI", "KNIHY", "Mixed Case", "ORDER", "V_KNIHY"}));
     EXPECT_TRUE(c.systemTables.contains(QStringLiteral("RDB$RELATIONS")));
-    EXPECT_EQ(c.procedures, QStringList{QStringLiteral("P")});
+    EXPECT_EQ(c.procedures, (QStringList{"P", "P_ZAPIS"}));
+    EXPECT_EQ(c.selectableProcedures, QStringList{QStringLiteral("P")});
     EXPECT_EQ(c.functions, QStringList{QStringLiteral("F_DVAKRAT")});
     EXPECT_EQ(c.columns.value(QStringLiteral("KNIHY")), (QStringList{"ID", "NAZEV", "AUTOR_ID"}));
     EXPECT_EQ(c.columns.value(QStringLiteral("Mixed Case")), (QStringList{"ID", "Název"}));
@@ -168,6 +171,79 @@ TEST_F(SqlCompletionTest, EverythingThatStartsWithTheWordOnCtrlSpace)
     }
     const SqlCompletion::Offer quoted = offerAt("select * from \"Mi|", true);
     EXPECT_EQ(quoted.start, 14) << "the opening quotation mark is replaced too";
+}
+
+TEST_F(SqlCompletionTest, WhatThePlaceAsksForComesFirst)
+{
+    const QStringList relations{"\"Mixed Case\"", "\"ORDER\"", "AUTORI", "KNIHY", "V_KNIHY"};
+    const QStringList relationsAndSelectable{"\"Mixed Case\"", "\"ORDER\"", "AUTORI",
+                                             "KNIHY",          "P",         "V_KNIHY"};
+    const struct
+    {
+        const char *text;
+        QStringList first; // the items the list starts with, in this order
+        QStringList later; // offered, but after those
+    } cases[] = {
+        {"execute procedure |", {"P", "P_ZAPIS"}, {"AUTORI", "SELECT"}},
+        {"EXECUTE PROCEDURE p_|", {"P_ZAPIS"}, {}},
+        {"set term ^;\ncreate procedure Q as begin\n  execute procedure |;\nend^",
+         {"P", "P_ZAPIS"},
+         {"KNIHY"}},
+        {"select * from |", relationsAndSelectable, {"P_ZAPIS", "SELECT"}},
+        {"select * from KNIHY k left join |", relationsAndSelectable, {"P_ZAPIS"}},
+        {"select * from KNIHY k, |", relationsAndSelectable, {"P_ZAPIS"}},
+        {"select * from KN|", {"KNIHY"}, {}},
+        {"update |", relations, {"P", "P_ZAPIS"}},
+        {"insert into |", relations, {"P"}},
+        {"delete from |", relations, {"P"}},
+        {"merge into | using KNIHY", relations, {"P"}},
+        // Elsewhere keywords, names and columns in one order.
+        {"select ID, | from KNIHY", {}, {"AUTORI", "ID", "NAZEV", "SELECT"}},
+        {"select coalesce(ID, |) from KNIHY", {}, {"ID", "NAZEV"}},
+    };
+    for (const auto &c : cases) {
+        const QStringList items = offerAt(c.text, true).items;
+        EXPECT_EQ(items.mid(0, c.first.size()), c.first) << c.text;
+        for (const QString &item : c.later) {
+            const qsizetype at = items.indexOf(item);
+            EXPECT_GE(at, c.first.size()) << c.text << ": " << item.toStdString();
+        }
+        EXPECT_EQ(QStringList(items).removeDuplicates(), 0) << c.text;
+    }
+    // With nothing first the list is in plain order of names.
+    const QStringList plain = offerAt("select ID, | from KNIHY", true).items;
+    QStringList sorted = plain;
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    EXPECT_EQ(plain, sorted);
+}
+
+TEST_F(SqlCompletionTest, SystemObjectsOnlyForTheirPrefix)
+{
+    const struct
+    {
+        const char *text;
+        bool system;
+    } cases[] = {
+        {"select * from |", false},       {"select * from r|", false},
+        {"select * from rdb|", false},    {"select * from rdb$|", true},
+        {"select * from RDB$REL|", true}, {"select * from mon$att|", true},
+        {"select * from \"RDB$|", true},  {"select | from rdb$database", false},
+    };
+    for (const auto &c : cases) {
+        const QStringList items = offerAt(c.text, true).items;
+        bool any = false;
+        for (const QString &item : items) {
+            const QString name = item.startsWith(QLatin1Char('"')) ? item.mid(1) : item;
+            for (const QString &t : s_catalog->systemTables)
+                any = any || name == t;
+        }
+        EXPECT_EQ(any, c.system) << c.text;
+    }
+    const QStringList monitoring = offerAt("select * from mon$att|", true).items;
+    EXPECT_EQ(monitoring.value(0), QStringLiteral("MON$ATTACHMENTS"));
 }
 
 TEST(SqlCompletion, NamesAreQuotedWhereTheyMustBe)

@@ -32,18 +32,48 @@ ServerLogin ServerLoginFlow::lastLogin(const DatabaseAddress &address) const
     return login;
 }
 
-std::optional<ServerChoice> ServerLoginFlow::askNew(QWidget *parent)
+QList<ServerLogin> ServerLoginFlow::savedLogins() const
+{
+    try {
+        return ServerLogins(m_settingsPath).all();
+    } catch (const std::exception &) {
+        // An unreadable settings file was reported when the history was read.
+        return {};
+    }
+}
+
+std::optional<ServerChoice> ServerLoginFlow::askNew(QWidget *parent, const std::optional<ServerChoice> &again)
 {
     ServerDialog dialog(m_prompts, parent);
-    ServerLogin defaults;
-    defaults.user = m_defaultUser;
-    dialog.setLogin(defaults);
+    const QList<ServerLogin> saved = savedLogins();
+    dialog.setSavedLogins(saved);
+    ServerLogin start;
+    if (again) {
+        start = again->login;
+        // A stored password stays where it is: the field shows only what the user typed.
+        if (again->passwordFromStore)
+            start.password.clear();
+    } else if (!saved.isEmpty()) {
+        start = saved.first();
+    }
+    if (start.user.isEmpty())
+        start.user = m_defaultUser;
+    dialog.setLogin(start);
     dialog.setPasswordStorage(m_store.isAvailable(), m_store.unavailableReason());
+    if (again)
+        dialog.setRememberPassword(again->rememberPassword);
     if (m_prompts.execDialog(dialog) != QDialog::Accepted)
         return std::nullopt;
     ServerChoice choice;
     choice.login = dialog.login();
     choice.rememberPassword = dialog.rememberPassword();
+    if (choice.login.password.isEmpty() && m_store.isAvailable()) {
+        if (const std::optional<QString> stored = m_store.read(choice.login.address, choice.login.user)) {
+            choice.login.password = *stored;
+            choice.passwordFromStore = true;
+            choice.rememberPassword = true;
+        }
+    }
     return choice;
 }
 

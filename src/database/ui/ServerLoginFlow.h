@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -30,8 +31,11 @@ public:
     ServerLoginFlow(Prompts &prompts, PasswordStore &store, const QString &settingsPath,
                     const QString &defaultUser);
 
-    // "Připojit k serveru…"; nullopt when cancelled.
-    std::optional<ServerChoice> askNew(QWidget *parent);
+    // "Připojit k serveru…", offering the logins kept in the settings file and filled with the last
+    // one, or with again (the attempt that failed, to be corrected); nullopt when cancelled. A
+    // kept login given without a password takes the one the keychain holds.
+    std::optional<ServerChoice> askNew(QWidget *parent,
+                                       const std::optional<ServerChoice> &again = std::nullopt);
     // A server entry of the history: its last login with the stored password, or the password asked
     // for; nullopt when cancelled.
     std::optional<ServerChoice> askForHistory(const DatabaseAddress &address, QWidget *parent);
@@ -46,6 +50,7 @@ public:
 
 private:
     ServerLogin lastLogin(const DatabaseAddress &address) const;
+    QList<ServerLogin> savedLogins() const;
 
     Prompts &m_prompts;
     PasswordStore &m_store;

@@ -22,6 +22,7 @@ Tusporadat_historii::Tusporadat_historii(const QStringList &seznam, Prompts &pro
     setWindowTitle(QStringLiteral("Uspořádat historii"));
 
     QTreeWidget *list = m_ui->ListView1;
+    list->setAccessibleName(QStringLiteral("Historie souborů databáze"));
     // A caption wider than the column of buttons (this font, this style) widens the column to the
     // left; the list gives way, the dialog keeps its size.
     const QList<QPushButton *> tlacitka = findChildren<QPushButton *>();

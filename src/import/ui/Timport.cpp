@@ -14,6 +14,7 @@
 #include "import/NacitaniSouboru.h"
 #include "import/ZapisImportu.h"
 #include "import/ui/ColumnBackgroundDelegate.h"
+#include "ui/AccessibleLabel.h"
 #include "ui/DatasetModel.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
@@ -37,6 +38,20 @@ Timport::Timport(Connection &conn, Query &dotaz, const QStringList &tabulky, Pro
         n.first->setIcon(style()->standardIcon(n.second));
     }
     setWindowTitle(QStringLiteral("Import záznamů"));
+    // Names for screen readers where the controls show no caption of their own.
+    m_ui->CB_Tabulky->setAccessibleName(QStringLiteral("Tabulka pro import"));
+    m_ui->DBNavigator1_Prvni->setAccessibleName(QStringLiteral("První záznam"));
+    m_ui->DBNavigator1_Predchozi->setAccessibleName(QStringLiteral("Předchozí záznam"));
+    m_ui->DBNavigator1_Nasledujici->setAccessibleName(QStringLiteral("Následující záznam"));
+    m_ui->DBNavigator1_Posledni->setAccessibleName(QStringLiteral("Poslední záznam"));
+    m_ui->DBGrid1->setAccessibleName(QStringLiteral("Importované záznamy"));
+    m_ui->DBGrid1->setAccessibleDescription(
+        QStringLiteral("Záznamy načtené ze souboru; hodnoty lze před importem upravit."));
+    m_ui->La_Pocitadlo->setAccessibleName(QStringLiteral("Počítadlo záznamů"));
+    m_ui->La_Soubor->setAccessibleName(QStringLiteral("Načtený soubor"));
+    // They show changing values: the text stays readable beside the name.
+    AccessibleLabel::install(m_ui->La_Pocitadlo);
+    AccessibleLabel::install(m_ui->La_Soubor);
     m_ui->La_Pocitadlo->clear();
     m_ui->La_Soubor->clear();
     m_ui->La_Rozlozeni->hide();

@@ -35,9 +35,13 @@ ObjectBrowser::ObjectBrowser(QWidget *parent)
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
 
     m_tree->setObjectName(QStringLiteral("TreeObjekty"));
-    m_tree->setColumnCount(1);
-    m_tree->setHeaderLabel(QStringLiteral("Objekt"));
+    // A column's type has a column of its own: long types are not cut off, the tree scrolls.
+    m_tree->setColumnCount(2);
+    m_tree->setHeaderLabels({QStringLiteral("Objekt"), QStringLiteral("Typ")});
     m_tree->header()->hide();
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_tree->setTextElideMode(Qt::ElideNone);
     m_tree->setUniformRowHeights(true);
     // Double-click inserts into the editor; groups open with their arrow, Enter or a double-click.
     m_tree->setExpandsOnDoubleClick(false);
@@ -93,8 +97,12 @@ void ObjectBrowser::setMetadata(std::shared_ptr<const DatabaseMetadata> metadata
                         GroupLevel);
             for (const ObjectTreeItem &object : g.items) {
                 QTreeWidgetItem *item = newItem(group, object.name, kind, object.name, ObjectLevel);
-                for (const ObjectTreeColumn &c : object.columns)
-                    newItem(item, c.label(), kind, c.name, ColumnLevel)->setToolTip(0, c.label());
+                for (const ObjectTreeColumn &c : object.columns) {
+                    QTreeWidgetItem *column = newItem(item, c.name, kind, c.name, ColumnLevel);
+                    column->setText(1, c.typeLabel());
+                    column->setToolTip(0, c.label());
+                    column->setToolTip(1, c.label());
+                }
             }
             groups << group;
         }
