@@ -3,6 +3,7 @@
 #include "database/FieldText.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
+#include "metadata/IsqlTool.h"
 #include "support/TestSupport.h"
 #include "workbench/ScriptError.h"
 #include "workbench/ScriptSplitter.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 #include <optional>
@@ -379,20 +382,158 @@ TEST_F(ScriptRunnerTest, FailedCommitIsReportedWithTheStatementItEnds)
     Query reader(other);
     reader.setSql(QStringLiteral("SELECT ID FROM T"));
     reader.open();
-    std::optional<ScriptError> error = run(QStringLiteral("SELECT 1 FROM RDB$DATABASE;\nDROP TABLE T;"));
+    // isql's transaction would wait for the reader to let go of the table; this one reports at once.
+    ScriptRunner noWait(m_db.connection());
+    TransactionSettings settings = TransactionSettings::isql();
+    settings.wait = false;
+    noWait.setTransactionSettings(settings);
+    std::optional<ScriptError> error =
+        run(QStringLiteral("SELECT 1 FROM RDB$DATABASE;\nDROP TABLE T;"), noWait);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->statement(), 2);
     EXPECT_EQ(error->line(), 2);
     EXPECT_FALSE(m_db.connection().transaction().isActive());
 
     // With AUTODDL off it fails at the commit that ends the script.
-    error = run(QStringLiteral("SET AUTODDL OFF;\nDROP TABLE T;"));
+    error = run(QStringLiteral("SET AUTODDL OFF;\nDROP TABLE T;"), noWait);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->statement(), 0);
     EXPECT_TRUE(
         error->message().startsWith(QStringLiteral("Chyba při potvrzení transakce na konci skriptu:\n")))
         << error->message().toStdString();
     EXPECT_FALSE(m_db.connection().transaction().isActive());
+}
+
+// The numbers of every record line of isql's output, in order: each line of only numbers.
+QStringList isqlNumbers(const QString &output)
+{
+    static const QRegularExpression kNumbers(QStringLiteral("^\\s*-?\\d+(\\s+-?\\d+)*\\s*$"));
+    QStringList numbers;
+    for (const QString &line : output.split(QLatin1Char('\n'))) {
+        if (kNumbers.match(line).hasMatch())
+            numbers << line.simplified();
+    }
+    return numbers;
+}
+
+// Transactions start as isql's do, and SET TRANSACTION, KEEP_TRAN_PARAMS, COMMIT and ROLLBACK give
+// the next transactions what isql gives them: the same script run by isql-fb and by the runner
+// reads the same isolation, lock timeout and access of each transaction from the engine, and the
+// same records.
+TEST_F(ScriptRunnerTest, TransactionsAreIsqlsSetTransactionIncluded)
+{
+    const QString current =
+        QStringLiteral("SELECT MON$ISOLATION_MODE, MON$LOCK_TIMEOUT, MON$READ_ONLY FROM "
+                       "MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION;\n");
+    const QString script = current +
+                           QStringLiteral("INSERT INTO T VALUES (1, 'a');\n"
+                                          "SET TRANSACTION READ COMMITTED NO WAIT;\n") +
+                           current +
+                           QStringLiteral("SELECT COUNT(*) FROM T;\n"
+                                          "INSERT INTO T VALUES (2, 'b');\n"
+                                          "COMMIT;\n") +
+                           current +
+                           QStringLiteral("SET KEEP_TRAN_PARAMS ON;\n"
+                                          "SET TRANSACTION READ ONLY LOCK TIMEOUT 7 ISOLATION LEVEL SNAPSHOT "
+                                          "TABLE STABILITY;\n") +
+                           current + QStringLiteral("COMMIT;\n") + current +
+                           QStringLiteral("SET KEEP_TRAN_PARAMS OFF;\n"
+                                          "ROLLBACK;\n") +
+                           current + QStringLiteral("SET TRANSACTION READ COMMITTED RECORD_VERSION WAIT;\n") +
+                           current + QStringLiteral("SELECT ID FROM T;\n");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tran.sql"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(script.toUtf8());
+    }
+    m_db.connection().close();
+    const IsqlTool::Result isql =
+        IsqlTool::run({QStringLiteral("-q"), QStringLiteral("-i"), file, m_db.path()});
+    ASSERT_EQ(isql.exitCode, 0) << isql.output.toStdString();
+    m_db.connection().open();
+    m_db.exec({QStringLiteral("DELETE FROM T")});
+
+    ScriptRunner runner(m_db.connection());
+    QStringList notes;
+    runner.setFinishedListener([&](const ScriptRunner::Report &r) {
+        if (!r.note.isEmpty())
+            notes << QString::number(r.number) + QLatin1Char(' ') + r.note;
+    });
+    ASSERT_NO_THROW(runner.run(ScriptSplitter::split(script), m_channel));
+    QStringList ours;
+    for (const auto &result : m_channel.results) {
+        for (const QStringList &row : result.second)
+            ours << row.join(QLatin1Char(' '));
+    }
+    const QStringList expected = isqlNumbers(isql.output);
+    EXPECT_EQ(ours, expected) << isql.output.toStdString();
+    // Snapshot with WAIT; read committed no record version and no wait; table stability, read only,
+    // 7 s, kept after COMMIT; snapshot again once KEEP_TRAN_PARAMS is off.
+    EXPECT_EQ(ours,
+              (QStringList{"1 -1 0", "3 0 0", "0", "1 -1 0", "0 7 1", "0 7 1", "1 -1 0", "2 -1 0", "2"}));
+    // The rollback before the first SET TRANSACTION is told, as isql tells it.
+    ASSERT_FALSE(notes.isEmpty());
+    EXPECT_TRUE(notes.first().startsWith(QStringLiteral("3 Probíhající transakce byla vrácena zpět")))
+        << notes.first().toStdString();
+    EXPECT_EQ(committedIds(), QStringList{"2"});
+    EXPECT_EQ(m_db.connection().transaction().startStatement(), QString()) << "F9 starts as before";
+    EXPECT_EQ(m_db.connection().transaction().settings(), TransactionSettings::statements());
+}
+
+// Given settings take the place of isql's; the transaction the window's manual mode keeps open
+// stays open at the end and after an error, and a SET TRANSACTION may not end it.
+TEST_F(ScriptRunnerTest, SettingsAndATransactionKeptForTheCaller)
+{
+    TransactionSettings settings;
+    settings.isolation = TransactionSettings::Isolation::ReadCommittedNoRecordVersion;
+    settings.readOnly = true;
+    {
+        ScriptRunner runner(m_db.connection());
+        runner.setTransactionSettings(settings);
+        ASSERT_FALSE(run(QStringLiteral("SELECT MON$ISOLATION_MODE, MON$LOCK_TIMEOUT, MON$READ_ONLY FROM "
+                                        "MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION"),
+                         runner));
+        ASSERT_EQ(m_channel.results.size(), 1);
+        EXPECT_EQ(m_channel.results[0].second, (QList<QStringList>{{"3", "0", "1"}}));
+    }
+
+    Transaction &transaction = m_db.connection().transaction();
+    {
+        Query insert(m_db.connection());
+        insert.setSql(QStringLiteral("INSERT INTO T VALUES (1, 'before')"));
+        insert.execSql();
+    }
+    ASSERT_TRUE(transaction.isActive());
+    const quint64 serial = transaction.serial();
+    ScriptRunner runner(m_db.connection());
+    runner.setKeepTransaction(true);
+    runner.setCountChanges(true);
+    EXPECT_FALSE(run(QStringLiteral("INSERT INTO T VALUES (2, 'b'); SELECT * FROM T;"), runner));
+    EXPECT_EQ(transaction.serial(), serial);
+    EXPECT_TRUE(transaction.isActive());
+    EXPECT_TRUE(committedIds().isEmpty());
+
+    std::optional<ScriptError> error =
+        run(QStringLiteral("INSERT INTO T VALUES (3, 'c'); INSERT INTO T VALUES (1, 'dup');"), runner);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->statement(), 2);
+    EXPECT_EQ(transaction.serial(), serial) << "the failed statement undid only itself";
+    error = run(QStringLiteral("SET TRANSACTION READ COMMITTED;"), runner);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->detail().contains(QStringLiteral("SET TRANSACTION nelze provést")))
+        << error->detail().toStdString();
+    EXPECT_EQ(transaction.serial(), serial);
+    EXPECT_TRUE(committedIds().isEmpty());
+    // The script's own COMMIT ends it, as in isql; what follows opens the next one.
+    EXPECT_FALSE(
+        run(QStringLiteral("COMMIT; SET TRANSACTION NO WAIT; INSERT INTO T VALUES (4, 'd');"), runner));
+    EXPECT_EQ(committedIds(), (QStringList{"1", "2", "3"}));
+    EXPECT_TRUE(transaction.isActive());
+    EXPECT_NE(transaction.serial(), serial);
+    transaction.rollback();
+    EXPECT_EQ(committedIds(), (QStringList{"1", "2", "3"}));
 }
 
 } // namespace
