@@ -402,14 +402,16 @@ void StatementSession::statementFinished(const StatementWorker::Outcome &outcome
 StatementSession::Start StatementSession::runScript(const QList<ScriptStatement> &statements,
                                                     const QString &text, const ParameterValues &parameters)
 {
-    return startScript(statements.size(), text, parameters,
-                       [statements](ScriptRunner &runner, WorkerChannel &channel) { runner.run(statements, channel); });
+    return startScript(
+        statements.size(), text, parameters,
+        [statements](ScriptRunner &runner, WorkerChannel &channel) { runner.run(statements, channel); });
 }
 
 StatementSession::Start StatementSession::runScript(const QString &script,
                                                     const ScriptSplitter::Origin &origin,
                                                     const ScriptSource::Options &reading,
-                                                    const QString &historyText, const ParameterValues &parameters)
+                                                    const QString &historyText,
+                                                    const ParameterValues &parameters)
 {
     return startScript(ScriptSplitter::split(script, origin).size(), historyText, parameters,
                        [script, origin, reading](ScriptRunner &runner, WorkerChannel &channel) {
@@ -452,7 +454,8 @@ StatementSession::startScript(int count, const QString &text, const ParameterVal
     Connection *connection = &m_connection;
     const bool measure = m_measure;
     const TransactionSettings settings = m_settings.value_or(TransactionSettings::isql());
-    m_worker.start([this, connection, run, measure, settings, parameters, body = std::move(body)](WorkerChannel &channel) {
+    m_worker.start([this, connection, run, measure, settings, parameters,
+                    body = std::move(body)](WorkerChannel &channel) {
         bool fetching = false;
         CountingChannel counting(channel, run->resultsBegun, fetching);
         ScriptRunner runner(*connection);
