@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -534,6 +535,123 @@ TEST_F(ScriptRunnerTest, SettingsAndATransactionKeptForTheCaller)
     EXPECT_NE(transaction.serial(), serial);
     transaction.rollback();
     EXPECT_EQ(committedIds(), (QStringList{"1", "2", "3"}));
+}
+
+// The explained plan is the one isql-fb prints with SET EXPLAIN ON, for every kind of statement.
+TEST_F(ScriptRunnerTest, ExplainedPlanIsIsqlsExplainedPlan)
+{
+    m_db.exec({QStringLiteral("CREATE TABLE U (ID INTEGER, T_ID INTEGER, B VARCHAR(10))"),
+               QStringLiteral("CREATE INDEX U_B ON U (B)"),
+               QStringLiteral("CREATE PROCEDURE P RETURNS (X INTEGER) AS BEGIN X = 1; SUSPEND; END")});
+    const QStringList statements{
+        QStringLiteral("SELECT * FROM T JOIN U ON U.T_ID = T.ID WHERE T.ID = 1"),
+        QStringLiteral("SELECT * FROM T LEFT JOIN U ON U.T_ID = T.ID"),
+        QStringLiteral("SELECT ID, (SELECT MAX(B) FROM U WHERE U.T_ID = T.ID) FROM T WHERE EXISTS (SELECT 1 "
+                       "FROM U WHERE U.B = T.NAME)"),
+        QStringLiteral("WITH C AS (SELECT T_ID, COUNT(*) N FROM U GROUP BY T_ID) SELECT * FROM T JOIN C ON "
+                       "C.T_ID = T.ID"),
+        QStringLiteral("SELECT ID FROM T UNION SELECT ID FROM U"),
+        QStringLiteral("SELECT * FROM U ORDER BY B"),
+        QStringLiteral("SELECT * FROM U ORDER BY T_ID"),
+        QStringLiteral("SELECT X FROM P"),
+        QStringLiteral("UPDATE U SET B = 'x' WHERE T_ID IN (SELECT ID FROM T)"),
+        QStringLiteral("DELETE FROM U WHERE B = 'y'"),
+    };
+    QStringList ours;
+    for (const QString &sql : statements) {
+        Query q(m_db.connection());
+        q.setSql(sql);
+        q.prepare();
+        ours << q.plan(true);
+        q.close();
+    }
+    m_db.connection().transaction().rollback();
+    m_db.connection().close();
+    for (int i = 0; i < statements.size(); ++i) {
+        SCOPED_TRACE(statements[i].toStdString());
+        const IsqlTool::Result isql = IsqlTool::run(
+            {QStringLiteral("-q"), m_db.path()},
+            (QStringLiteral("SET PLANONLY ON;\nSET EXPLAIN ON;\n") + statements[i] + QStringLiteral(";\n"))
+                .toUtf8());
+        ASSERT_EQ(isql.exitCode, 0) << isql.output.toStdString();
+        QString expected = isql.output;
+        while (expected.startsWith(QLatin1Char('\n')))
+            expected.remove(0, 1);
+        while (!expected.isEmpty() && expected.back().isSpace())
+            expected.chop(1);
+        EXPECT_TRUE(expected.startsWith(QStringLiteral("Select Expression"))) << expected.toStdString();
+        EXPECT_EQ(ours[i], expected);
+    }
+    m_db.connection().open();
+}
+
+// The per-table counts of a statement are the engine's own, as MON$TABLE_STATS shows them for the
+// attachment before and after it.
+TEST_F(ScriptRunnerTest, PerTableCountsAreTheEnginesCounters)
+{
+    m_db.exec({QStringLiteral("CREATE TABLE U (ID INTEGER, T_ID INTEGER)"),
+               QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 12000) DO BEGIN "
+                              "INSERT INTO U VALUES (:I, MOD(:I, 3)); I = I + 1; END END"),
+               QStringLiteral("INSERT INTO T VALUES (0, 'a')"),
+               QStringLiteral("INSERT INTO T VALUES (1, 'b')"),
+               QStringLiteral("INSERT INTO T VALUES (2, 'c')")});
+    // The engine's counters of T and U on this attachment: indexed, sequential, inserts, updates, deletes.
+    const auto monitored = [this] {
+        Query q(m_db.connection());
+        q.setSql(QStringLiteral(
+            "SELECT TRIM(S.MON$TABLE_NAME), R.MON$RECORD_IDX_READS, R.MON$RECORD_SEQ_READS, "
+            "R.MON$RECORD_INSERTS, "
+            "R.MON$RECORD_UPDATES, R.MON$RECORD_DELETES FROM MON$TABLE_STATS S JOIN MON$RECORD_STATS R ON "
+            "R.MON$STAT_ID = S.MON$RECORD_STAT_ID JOIN MON$ATTACHMENTS A ON A.MON$STAT_ID = S.MON$STAT_ID "
+            "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION AND S.MON$TABLE_NAME IN ('T', 'U')"));
+        q.open();
+        QMap<QString, QVector<qint64>> counts;
+        for (int r = 0; r < q.recordCount(); ++r) {
+            QVector<qint64> row;
+            for (int c = 1; c < 6; ++c)
+                row << q.text(r, c).toLongLong();
+            counts[q.text(r, 0)] = row;
+        }
+        q.close();
+        m_db.connection().transaction().commit();
+        return counts;
+    };
+    const QStringList statements{
+        QStringLiteral("SELECT COUNT(*) FROM U JOIN T ON T.ID = U.T_ID"),
+        QStringLiteral("UPDATE U SET T_ID = 1 WHERE T_ID = 2"),
+        QStringLiteral("DELETE FROM T WHERE ID = 2"),
+        QStringLiteral("INSERT INTO T VALUES (5, 'e')"),
+    };
+    for (const QString &sql : statements) {
+        SCOPED_TRACE(sql.toStdString());
+        const QMap<QString, QVector<qint64>> before = monitored();
+        StatementOptions options;
+        options.measure = true;
+        options.commit = true;
+        const StatementReport report = executeStatement(m_db.connection(), sql, m_channel, options);
+        const QMap<QString, QVector<qint64>> after = monitored();
+        QMap<QString, QVector<qint64>> expected;
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            QVector<qint64> d = it.value();
+            for (int k = 0; k < d.size(); ++k)
+                d[k] -= before.value(it.key(), QVector<qint64>(5, 0)).value(k);
+            if (d != QVector<qint64>(5, 0))
+                expected[it.key()] = d;
+        }
+        QMap<QString, QVector<qint64>> reported;
+        for (const TableReport &t : report.tables) {
+            if (t.name == QLatin1String("T") || t.name == QLatin1String("U"))
+                reported[t.name] = {t.count.indexed, t.count.sequential, t.count.inserts, t.count.updates,
+                                    t.count.deletes};
+        }
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(reported, expected);
+        // A table read in storage order more than 10,000 times is marked.
+        const QStringList lines = reportLines(report);
+        const bool marked = lines.filter(QStringLiteral("<<< sekvenčně přes 10 000 záznamů")).size() == 1;
+        EXPECT_EQ(marked, expected.value(QStringLiteral("U")).value(1) > 10000)
+            << lines.join('\n').toStdString();
+    }
 }
 
 } // namespace
