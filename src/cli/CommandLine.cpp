@@ -65,6 +65,9 @@ bool isOption(const QString &arg)
     // An SQL text may begin with "-" (a comment); only a single word counts as an option.
     if (arg.size() < 2 || !arg.startsWith(QLatin1Char('-')))
         return false;
+    // A parameter's value may hold anything, spaces included.
+    if (arg.startsWith(QLatin1String("--param=")))
+        return true;
     for (const QChar c : arg) {
         if (c.isSpace())
             return false;
