@@ -103,7 +103,8 @@ QToolButton *TransactionActions::addButton(const char *name, QAction *action, in
     auto *button = new QToolButton(m_parts.toolbarAfter->parentWidget());
     button->setObjectName(QString::fromLatin1(name));
     button->setDefaultAction(action);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Icons only: the toolbar keeps room for the captions of the buttons before them.
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setAutoRaise(true);
     button->setAccessibleName(action->text());
     m_parts.toolbar->insertWidget(at, button);
