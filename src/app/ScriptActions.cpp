@@ -29,6 +29,7 @@
 #include "workbench/ScriptSource.h"
 #include "workbench/ScriptSplitter.h"
 #include "workbench/StatementHistory.h"
+#include "workbench/ui/ParameterPrompt.h"
 
 namespace {
 
@@ -234,7 +235,17 @@ void ScriptActions::runScript()
     ScriptSource::Options reading;
     if (!m_files->filePath(tab).isEmpty())
         reading.folder = QFileInfo(m_files->filePath(tab)).absolutePath();
-    if (m_session.runScript(script, origin, reading, toCrLf(script)) == StatementSession::Start::Empty) {
+    const QList<ScriptStatement> statements = ScriptSplitter::split(script, origin);
+    if (statements.isEmpty()) {
+        ZobrazitZpravu(m_prompts, QStringLiteral("Není zadán SQL dotaz."), &m_window);
+        return;
+    }
+    const std::optional<ParameterValues> parameters =
+        askScriptParameters(m_prompts, &m_window, m_session, statements);
+    if (!parameters)
+        return;
+    if (m_session.runScript(script, origin, reading, toCrLf(script), *parameters) ==
+        StatementSession::Start::Empty) {
         ZobrazitZpravu(m_prompts, QStringLiteral("Není zadán SQL dotaz."), &m_window);
         return;
     }
@@ -299,7 +310,12 @@ void ScriptActions::runStatementAtCaret()
     if (refuseTextEndingEarly(m_prompts, &m_window, s->text,
                               SqlText::advance({}, QStringView(text).left(s->start))))
         return;
-    if (m_session.runStatement(toCrLf(s->text)) == StatementSession::Start::Empty)
+    const QString sql = toCrLf(s->text);
+    const std::optional<ParameterValues> parameters =
+        askStatementParameters(m_prompts, &m_window, m_session, sql);
+    if (!parameters)
+        return;
+    if (m_session.runStatement(sql, *parameters) == StatementSession::Start::Empty)
         ZobrazitZpravu(m_prompts, QStringLiteral("Není zadán SQL dotaz."), &m_window);
 }
 

@@ -36,6 +36,7 @@
 #include "database/Error.h"
 #include "database/Query.h"
 #include "database/Struktura.h"
+#include "database/TextTrim.h"
 #include "database/Transaction.h"
 #include "export/ui/ExportovatDataset.h"
 #include "export/ui/GridActions.h"
@@ -59,6 +60,8 @@
 #include "workbench/CompletionCatalog.h"
 #include "workbench/StatementHistory.h"
 #include "workbench/VzorySQL.h"
+#include "workbench/ui/ParameterPrompt.h"
+#include "workbench/ui/TransactionActions.h"
 
 namespace {
 const int kPosledni = kPosledniIndexHistorie;
@@ -133,6 +136,13 @@ void THlavni::FormCreate()
                                    ui->Akce_VypisTabulek,
                                    ui->layoutPanel1,
                                    ui->Tl_SpustitSQL});
+    m_transakce = new TransactionActions(*this, m_prompts, *m_session,
+                                         {ui->HMenu_Nastroje,
+                                          ui->layoutPanel1,
+                                          m_Tl_Zastavit,
+                                          ui->layoutPanel3,
+                                          {ui->SynEdit1, ui->SynEdit2, ui->SynEdit3, ui->SynEdit4},
+                                          m_SlozkaProgramu});
     m_metadata = std::make_unique<MetadataTools>(this, m_IBConnection1, m_prompts, m_SlozkaProgramu,
                                                  ui->PageControlSQL);
     // One reading of the catalogue, beside the window, serves the object tree and completion.
@@ -253,6 +263,7 @@ void THlavni::FormCreate()
         m_Akce_ZachovatEditory->setChecked(Settings(m_SlozkaProgramu).option(kVolbaEditoru, true));
     }
     m_session->setMeasure(m_Akce_PlanAStatistiky->isChecked());
+    m_transakce->loadOptions(!m_nastaveniJenVPameti);
     m_session->setHistoryPath(StatementHistory::defaultPath(m_SlozkaProgramu));
     ObnovitMenuHistorie(ui->HMenu_Historie, m_SeznamHistorie, kPosledni);
     NastavitVzorySQL();
@@ -396,6 +407,8 @@ void THlavni::NastavitStavOvladani()
     ui->Tl_Vypis->setEnabled(open);
     if (m_skripty)
         m_skripty->updateState(m_IBConnection1.isOpen(), bezi);
+    if (m_transakce)
+        m_transakce->updateState(m_IBConnection1.isOpen(), bezi);
     if (m_metadata)
         m_metadata->followConnection();
     if (m_admin)
@@ -435,8 +448,12 @@ void THlavni::DataSource1DataChange()
 
 void THlavni::OtevritDatabazi(const QString &file)
 {
-    if (m_IBConnection1.isOpen())
+    if (m_IBConnection1.isOpen()) {
+        if (!zastavitPredUkoncenim() || !m_transakce->endBeforeLeaving())
+            return;
         m_IBConnection1.close();
+        m_transakce->databaseClosed();
+    }
     m_IBConnection1.setDatabaseName(file);
     m_IBConnection1.setUserName(m_ucet.user);
     m_IBConnection1.setPassword(m_ucet.password);
@@ -475,6 +492,14 @@ void THlavni::dokoncitPripojeni(const QString &file)
             chyby << errorMessage(e);
         }
     }
+    // The catalogue was read in the connection's transaction: nothing is kept open behind the window.
+    try {
+        m_IBConnection1.transaction().commit();
+    } catch (const DatabaseError &e) {
+        m_IBConnection1.transaction().rollbackQuietly();
+        chyby << e.message();
+    }
+    m_transakce->databaseOpened(file);
     ui->CB_Tabulky->clear();
     ui->CB_Tabulky->addItems(tabulky);
     try {
@@ -537,10 +562,11 @@ void THlavni::Menu_Hist1Click(QAction *item)
 
 void THlavni::Akce_OdpojitDatabaziExecute()
 {
-    if (!zastavitPredUkoncenim() || !m_skripty->closeFiles())
+    if (!zastavitPredUkoncenim() || !m_transakce->endBeforeLeaving() || !m_skripty->closeFiles())
         return;
     if (m_IBConnection1.isOpen())
         m_IBConnection1.close();
+    m_transakce->databaseClosed();
     ui->La_Soubor->clear();
     vyprazdnitEditory();
     ui->CB_Tabulky->clear();
@@ -633,7 +659,14 @@ void THlavni::Akce_SpustitSQLExecute()
     }
     if (refuseTextEndingEarly(m_prompts, this, sql, od))
         return;
-    if (m_session->runStatement(sql) == StatementSession::Start::Empty)
+    if (trimControlChars(sql).isEmpty()) {
+        ZobrazitZpravu(m_prompts, QStringLiteral("Není zadán SQL dotaz."), this);
+        return;
+    }
+    const std::optional<ParameterValues> parametry = askStatementParameters(m_prompts, this, *m_session, sql);
+    if (!parametry)
+        return;
+    if (m_session->runStatement(sql, *parametry) == StatementSession::Start::Empty)
         ZobrazitZpravu(m_prompts, QStringLiteral("Není zadán SQL dotaz."), this);
 }
 
@@ -882,6 +915,7 @@ void THlavni::Akce_ImportExecute()
     QStringList tabulky;
     for (int i = 0; i < ui->CB_Tabulky->count(); ++i)
         tabulky << ui->CB_Tabulky->itemText(i);
+    // Writing the records commits the transaction, one the user kept open included.
     SpustitImport(m_IBConnection1, *m_SQLQuery1, tabulky, m_prompts, this);
     NastavitStavOvladani();
 }
@@ -981,8 +1015,8 @@ void THlavni::closeEvent(QCloseEvent *event)
     // Kept text needs no question; without keeping, the text of untitled tabs is asked about too.
     // The questions show their tabs; the tab the user left is the one kept.
     const int zalozka = ui->PageControlSQL->currentIndex();
-    const bool lzeZavrit =
-        zastavitPredUkoncenim() && m_skripty->saveBeforeClosing(!m_Akce_ZachovatEditory->isChecked());
+    const bool lzeZavrit = zastavitPredUkoncenim() && m_transakce->endBeforeLeaving() &&
+                           m_skripty->saveBeforeClosing(!m_Akce_ZachovatEditory->isChecked());
     ui->PageControlSQL->setCurrentIndex(zalozka);
     if (!lzeZavrit || !m_admin->mayClose() || !zachovatEditory()) {
         event->ignore();

@@ -22,6 +22,7 @@ class QTimer;
 class QToolButton;
 class ServerConnections;
 class SqlEditor;
+class TransactionActions;
 
 namespace Ui {
 class THlavni;
@@ -56,6 +57,7 @@ public:
     bool prikazBezi() const;
     void pockatNaPrikaz();
     StatementSession &session() { return *m_session; }
+    TransactionActions &transakce() { return *m_transakce; }
 
 public slots:
     void Akce_KonecProgramuExecute();
@@ -143,6 +145,7 @@ private:
     QLabel *m_La_Prubeh = nullptr;
     QTimer *m_casovacPrubehu = nullptr;
     ScriptActions *m_skripty = nullptr;
+    TransactionActions *m_transakce = nullptr;
     std::unique_ptr<MetadataTools> m_metadata; // a user of the connection: goes before it
     AdminTools *m_admin = nullptr;             // backup, restore, properties, monitor, users
 };

@@ -9,6 +9,7 @@
 #include "cli/DdlCommand.h"
 #include "cli/Interruption.h"
 #include "cli/OutputFile.h"
+#include "cli/ParameterArguments.h"
 #include "cli/RecordStream.h"
 #include "cli/RunCommand.h"
 #include "database/Connection.h"
@@ -23,6 +24,7 @@
 #include "history/Settings.h"
 #include "import/ImportError.h"
 #include "import/ZapisImportu.h"
+#include "sql/SqlParameters.h"
 
 namespace {
 
@@ -36,13 +38,36 @@ struct Arguments
     bool force = false;
     QString table; // --table: as given, SQL rules not yet applied
     ConnectOptions connect;
+    ParameterValues parameters; // --param NAME=VALUE
+    // run: how its transactions start; which options were given, for the commands without them.
+    ScriptTransaction transaction;
+    QStringList transactionOptions;
 };
+
+// The value of an option given as "--name VALUE" or "--name=VALUE"; i moves past it.
+QString optionValue(const QStringList &args, int &i, const QString &name)
+{
+    const QString &arg = args.at(i);
+    if (arg.size() > name.size())
+        return arg.mid(name.size() + 1);
+    if (i + 1 >= args.size())
+        throw UsageError{QStringLiteral("Přepínač %1 potřebuje hodnotu.").arg(name)};
+    return args.at(++i);
+}
+
+bool isOptionNamed(const QString &arg, const QString &name)
+{
+    return arg == name || arg.startsWith(name + QLatin1Char('='));
+}
 
 bool isOption(const QString &arg)
 {
     // An SQL text may begin with "-" (a comment); only a single word counts as an option.
     if (arg.size() < 2 || !arg.startsWith(QLatin1Char('-')))
         return false;
+    // A parameter's value may hold anything, spaces included.
+    if (arg.startsWith(QLatin1String("--param=")))
+        return true;
     for (const QChar c : arg) {
         if (c.isSpace())
             return false;
@@ -76,6 +101,37 @@ Arguments parse(const QStringList &args)
             p.table = arg.size() == 7 ? args.at(++i) : arg.mid(8);
             if (p.table.trimmed().isEmpty())
                 throw UsageError{QStringLiteral("Přepínač --table potřebuje název tabulky.")};
+        } else if (isOptionNamed(arg, QStringLiteral("--param"))) {
+            QString error;
+            const std::optional<ParameterValue> value =
+                ParameterArguments::parse(optionValue(args, i, QStringLiteral("--param")), error);
+            if (!value || !ParameterArguments::add(p.parameters, *value, error))
+                throw UsageError{error};
+        } else if (isOptionNamed(arg, QStringLiteral("--isolation"))) {
+            const QString name = optionValue(args, i, QStringLiteral("--isolation"));
+            const std::optional<TransactionSettings::Isolation> isolation =
+                ParameterArguments::isolation(name);
+            if (!isolation)
+                throw UsageError{QStringLiteral("Neznámá izolace %1; povolené jsou: %2.")
+                                     .arg(name, ParameterArguments::isolationNames())};
+            p.transaction.settings.isolation = *isolation;
+            p.transactionOptions << QStringLiteral("--isolation");
+        } else if (arg == QLatin1String("--read-only")) {
+            p.transaction.settings.readOnly = true;
+            p.transactionOptions << arg;
+        } else if (arg == QLatin1String("--no-wait")) {
+            p.transaction.noWait = true;
+            p.transactionOptions << arg;
+        } else if (isOptionNamed(arg, QStringLiteral("--lock-timeout"))) {
+            const QString value = optionValue(args, i, QStringLiteral("--lock-timeout"));
+            bool number = false;
+            const int seconds = value.toInt(&number);
+            if (!number || seconds < 1 || seconds > 32767)
+                throw UsageError{
+                    QStringLiteral("Přepínač --lock-timeout potřebuje počet sekund od 1 do 32767, ne \"%1\".")
+                        .arg(value)};
+            p.transaction.lockTimeout = seconds;
+            p.transactionOptions << QStringLiteral("--lock-timeout");
         } else if (!p.connect.accept(args, i)) {
             throw UsageError{QStringLiteral("Neznámý přepínač %1.").arg(arg)};
         }
@@ -128,6 +184,10 @@ int exportQuery(const Arguments &p)
             throw UsageError{QStringLiteral("Přepínač --table platí jen pro formáty sql a firebird-sql.")};
         options.table = tableName(p.table);
     }
+    const QString parameterProblem =
+        ParameterArguments::check(distinctParameterNames(sqlParameters(p.positional.at(2))), p.parameters);
+    if (!parameterProblem.isEmpty())
+        throw UsageError{parameterProblem};
     // Never over the database being read, and over an existing file only when asked to.
     checkOutputFile(p.positional.at(1), p.positional.at(3), p.force);
     Connection connection;
@@ -137,6 +197,8 @@ int exportQuery(const Arguments &p)
     const Interruption::CancelScope cancelOnInterrupt(connection);
     Query query(connection);
     query.setSql(p.positional.at(2));
+    for (const ParameterValue &v : p.parameters)
+        query.setParam(v.name, v.value);
     // As in the window, the statement type reported by the server decides; anything else is never run.
     query.prepare();
     if (!query.returnsRows())
@@ -219,7 +281,7 @@ QString helpText()
                "Použití: velurion-cli PŘÍKAZ PARAMETRY [PŘEPÍNAČE]\n"
                "\n"
                "Příkazy:\n"
-               "  export DATABÁZE \"SQL\" SOUBOR --format FORMÁT [--table TABULKA] [--force]\n"
+               "  export DATABÁZE \"SQL\" SOUBOR --format FORMÁT [--table TABULKA] [--param N=H]… [--force]\n"
                "      Uloží výsledek dotazu do souboru (%1);\n"
                "      existující soubor přepíše jen s přepínačem --force. SOUBOR - je standardní\n"
                "      výstup; do roury nebo zařízení se píše rovnou, bez --force. Skript firebird-sql\n"
@@ -242,7 +304,8 @@ QString helpText()
                "      odmítne dřív, než cokoli zapíše.\n"
                "      Příklad: velurion-cli import data.fdb ZAKAZNICI zakaznici.xml --format xml\n"
                "%3"
-               "  run DATABÁZE SOUBOR [--charset SADA]\n"
+               "  run DATABÁZE SOUBOR [--charset SADA] [--param N=H]… [--isolation IZOLACE]\n"
+               "      [--read-only] [--no-wait | --lock-timeout SEKUNDY]\n"
                "      Spustí skript SQL tak jako isql: příkazy odděluje ';' nebo znak z SET TERM; rozumí\n"
                "      COMMIT, ROLLBACK, SET AUTODDL ON|OFF, EXIT, QUIT a INPUT 'soubor' (relativní cesta\n"
                "      od složky skriptu, který jej vkládá; nejvýš 16 úrovní). Jak číst bajty souboru\n"
@@ -257,6 +320,8 @@ QString helpText()
                "\\r,\n"
                "      binární hodnoty (BLOB SUB_TYPE BINARY, CHAR a VARCHAR v OCTETS) šestnáctkově\n"
                "      velkými písmeny (00FF10).\n"
+               "      Transakce jako v isql: SNAPSHOT, zápis povolen, čeká na zamčené záznamy; příkaz\n"
+               "      SET TRANSACTION ve skriptu platí tak jako v isql.\n"
                "      Příklad: velurion-cli run data.fdb skript.sql > vysledky.tsv\n"
                "%4"
                "\n"
@@ -264,6 +329,12 @@ QString helpText()
                "  --format FORMÁT  formát souboru, též --format=FORMÁT\n"
                "  --force          přepsat existující výstupní soubor\n"
                "  --table TABULKA  tabulka, do níž vkládá skript sql a firebird-sql\n"
+               "  --param NÁZEV=HODNOTA  hodnota parametru :NÁZEV v SQL (export, run; lze opakovat);\n"
+               "                   předá se jako parametr, do textu příkazu se nevkládá\n"
+               "  --isolation IZOLACE  run: %5\n"
+               "  --read-only      run: transakce jen pro čtení\n"
+               "  --no-wait        run: na zamčený záznam nečekat, konflikt ohlásit hned\n"
+               "  --lock-timeout SEKUNDY  run: na zamčený záznam čekat nejvýše tolik sekund\n"
                "  --user UŽIVATEL  uživatel databáze (jinak ze souboru brizolan.ini)\n"
                "  --role ROLE      role, se kterou se připojit\n"
                "  --charset SADA   znaková sada spojení (výchozí UTF8); u run i skriptu\n"
@@ -279,7 +350,7 @@ QString helpText()
                "(Ctrl+C nebo SIGTERM: rozpracovaný příkaz se zastaví, soubor nevznikne, nepotvrzené změny\n"
                "se vrátí zpět).\n")
         .arg(exportFormatNames().join(QStringLiteral(", ")), kImportFormats.join(QStringLiteral(", ")),
-             ddlCommandHelp(), adminCommandsHelp());
+             ddlCommandHelp(), adminCommandsHelp(), ParameterArguments::isolationNames());
 }
 
 int runCommand(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -294,6 +365,14 @@ int runCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         const QString command = p.positional.first();
         if (!p.table.isEmpty() && command != QLatin1String("export"))
             throw UsageError{QStringLiteral("Přepínač --table patří jen k příkazu export.")};
+        if (!p.parameters.isEmpty() && command != QLatin1String("export") && command != QLatin1String("run"))
+            throw UsageError{QStringLiteral("Přepínač --param patří jen k příkazům export a run.")};
+        if (!p.transactionOptions.isEmpty() && command != QLatin1String("run"))
+            throw UsageError{
+                QStringLiteral("Přepínač %1 patří jen k příkazu run.").arg(p.transactionOptions.first())};
+        if (p.transaction.noWait && p.transaction.lockTimeout > 0)
+            throw UsageError{QStringLiteral("Přepínače --no-wait a --lock-timeout se vylučují: bez čekání "
+                                            "není na co čekat.")};
         if (command == QLatin1String("export"))
             return exportQuery(p);
         if (command == QLatin1String("structure"))
@@ -303,7 +382,8 @@ int runCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         if (command == QLatin1String("ddl"))
             return runDdlCommand(p.positional.mid(1), p.format, p.force, p.connect, out, err);
         if (command == QLatin1String("run"))
-            return runScriptCommand(p.positional.mid(1), p.format, p.connect, out, err);
+            return runScriptCommand(p.positional.mid(1), p.format, p.connect, p.transaction, p.parameters,
+                                    out, err);
         if (isAdminCommand(command))
             return runAdminCommand(command, p.positional.mid(1), p.format, p.force, p.connect, out, err);
         throw UsageError{QStringLiteral("Neznámý příkaz %1.").arg(command)};

@@ -12,6 +12,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/ConnectOptions.h"
 #include "cli/Interruption.h"
+#include "cli/ParameterArguments.h"
 #include "cli/TerminalPassword.h"
 #include "database/Connection.h"
 #include "database/FieldText.h"
@@ -22,6 +23,7 @@
 #include "workbench/ScriptRunner.h"
 #include "workbench/ScriptSource.h"
 #include "workbench/StatementWorker.h"
+#include "sql/SqlParameters.h"
 
 namespace {
 
@@ -127,6 +129,7 @@ QString escapeField(const QString &value)
 }
 
 int runScriptCommand(const QStringList &args, const QString &format, const ConnectOptions &options,
+                     const ScriptTransaction &transaction, const ParameterValues &parameters,
                      QTextStream &out, QTextStream &err)
 {
     const QString help = QStringLiteral("\nNápověda: velurion-cli --help");
@@ -165,9 +168,20 @@ int runScriptCommand(const QStringList &args, const QString &format, const Conne
     // Reading the script through and attaching each take a moment; they take it together, on a
     // thread of its own for the reading, and nothing runs before both are done.
     std::exception_ptr unreadable;
+    QStringList used;
     std::thread checking([&] {
         try {
             source.check();
+            // Every :name of every statement, INPUT files included, needs a value.
+            ScriptSource scan(args.at(1), reading);
+            while (const std::optional<ScriptStatement> st = scan.next()) {
+                if (st->kind != ScriptStatement::Kind::Sql && st->kind != ScriptStatement::Kind::Ddl)
+                    continue;
+                for (const QString &name : distinctParameterNames(sqlParameters(st->text))) {
+                    if (!used.contains(name, Qt::CaseInsensitive))
+                        used << name;
+                }
+            }
         } catch (...) {
             unreadable = std::current_exception();
         }
@@ -180,6 +194,11 @@ int runScriptCommand(const QStringList &args, const QString &format, const Conne
         unattached = std::current_exception();
     }
     checking.join();
+    if (!unreadable) {
+        const QString parameterProblem = ParameterArguments::check(used, parameters);
+        if (!parameterProblem.isEmpty())
+            return finish(err, parameterProblem + help, kExitUsage);
+    }
     if (unreadable) {
         try {
             std::rethrow_exception(unreadable);
@@ -202,6 +221,8 @@ int runScriptCommand(const QStringList &args, const QString &format, const Conne
     // a write a line is a tenth of the time of a script of short statements.
     const bool eachLine = stderrIsTerminal();
     ScriptRunner runner(connection);
+    runner.setTransactionSettings(transaction.effective());
+    runner.setParameters(parameters);
     int executed = 0;
     runner.setFinishedListener([&](const ScriptRunner::Report &r) {
         ++executed;
@@ -214,6 +235,8 @@ int runScriptCommand(const QStringList &args, const QString &format, const Conne
             QString::number(s.line) + QStringLiteral("): ");
         if (!s.note.isEmpty())
             line += s.note;
+        else if (!r.note.isEmpty())
+            line += QStringLiteral("%1 ms, %2").arg(r.elapsedMs).arg(r.note);
         else
             line += QString::number(r.elapsedMs) + QStringLiteral(" ms");
         if (r.result.rows >= 0)

@@ -17,6 +17,7 @@ public:
 
     long code() const { return m_code; }
     QString sqlState() const { return m_sqlState; }
+    QVector<long> codes() const { return m_codes; }
     // Whether the engine's status names this code, first or among the ones that explain it.
     bool hasCode(long code) const { return code != 0 && (code == m_code || m_codes.contains(code)); }
 

@@ -37,6 +37,46 @@ FbMessage::FbMessage(Firebird::IMessageMetadata *metadata, const CharacterSet &n
     st.check();
 }
 
+QString FbMessage::typeName(int i) const
+{
+    const Item &it = m_items[size_t(i)];
+    const auto scaled = [&](int precision, const char *plain) {
+        return it.scale < 0 ? QStringLiteral("NUMERIC(%1,%2)").arg(precision).arg(-it.scale)
+                            : QString::fromLatin1(plain);
+    };
+    switch (it.sqlType) {
+    case SQL_SHORT:
+        return scaled(4, "SMALLINT");
+    case SQL_LONG:
+        return scaled(9, "INTEGER");
+    case SQL_INT64:
+        return scaled(18, "BIGINT");
+    case SQL_FLOAT:
+        return QStringLiteral("FLOAT");
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return QStringLiteral("DOUBLE PRECISION");
+    case SQL_TEXT:
+        return QStringLiteral("CHAR(%1)").arg(it.chars);
+    case SQL_VARYING:
+        return QStringLiteral("VARCHAR(%1)").arg(it.chars);
+    case SQL_TYPE_DATE:
+        return QStringLiteral("DATE");
+    case SQL_TYPE_TIME:
+        return QStringLiteral("TIME");
+    case SQL_TIMESTAMP:
+        return QStringLiteral("TIMESTAMP");
+    case SQL_BOOLEAN:
+        return QStringLiteral("BOOLEAN");
+    case SQL_BLOB:
+        return it.subType == 1 ? QStringLiteral("BLOB SUB_TYPE TEXT") : QStringLiteral("BLOB");
+    case SQL_ARRAY:
+        return QStringLiteral("ARRAY");
+    default:
+        return QString();
+    }
+}
+
 QVector<FieldDef> FbMessage::fieldDefs() const
 {
     QVector<FieldDef> defs;

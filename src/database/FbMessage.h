@@ -77,6 +77,9 @@ public:
     int count() const { return int(m_items.size()); }
     const Item &item(int i) const { return m_items[size_t(i)]; }
 
+    // The SQL type of item i as a declaration would name it ("INTEGER", "VARCHAR(20)",
+    // "NUMERIC(18,2)"); the precision of a scaled number is the widest its storage holds.
+    QString typeName(int i) const;
     // The dataset's columns; a repeated name gets a suffix, as a dataset needs unique names.
     QVector<FieldDef> fieldDefs() const;
     // Appends the row in the buffer to the table, one column per item, and commits it.

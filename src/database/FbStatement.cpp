@@ -59,13 +59,22 @@ FbRef<Firebird::IResultSet> FbStatement::openCursor(Firebird::ITransaction *tran
     return cursor;
 }
 
-QString FbStatement::plan() const
+QString FbStatement::plan(bool detailed) const
 {
     FbStatus st;
-    const char *text = m_statement->getPlan(&st, false);
+    const char *text = m_statement->getPlan(&st, detailed);
     if (st.failed() || !text)
         return QString();
-    return QString::fromUtf8(text).trimmed();
+    QString plan = QString::fromUtf8(text);
+    // The explained plan keeps the indentation of its first step; only the line breaks around it go.
+    if (detailed) {
+        while (plan.startsWith(QLatin1Char('\n')) || plan.startsWith(QLatin1Char('\r')))
+            plan.remove(0, 1);
+        while (!plan.isEmpty() && plan.back().isSpace())
+            plan.chop(1);
+        return plan;
+    }
+    return plan.trimmed();
 }
 
 qint64 FbStatement::affectedRecords() const

@@ -34,8 +34,9 @@ public:
     void execute(Firebird::ITransaction *transaction);
     FbRef<Firebird::IResultSet> openCursor(Firebird::ITransaction *transaction);
 
-    // The engine's plan, empty when it has none; never throws.
-    QString plan() const;
+    // The engine's plan, empty when it has none; never throws. detailed: the explained plan (one
+    // line per step, indented), else the legacy PLAN (…) line.
+    QString plan(bool detailed = false) const;
     // Records the last run changed or fetched, -1 when the engine cannot tell; never throws.
     qint64 affectedRecords() const;
 

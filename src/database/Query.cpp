@@ -8,29 +8,34 @@
 #include "database/FbStatement.h"
 #include "database/FieldText.h"
 #include "database/Transaction.h"
-#include "sql/SqlLexer.h"
+#include "sql/SqlParameters.h"
 #include "sql/SqlText.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace {
 
-// Replaces :name markers outside literals, quoted names and comments by "?".
-QString translateParams(const QString &sql, QStringList &names)
+// A number typed with the Czech decimal comma ("12,5"), which the engine reads only with a point.
+bool isCommaDecimal(const QString &text)
 {
-    QString out;
-    out.reserve(sql.size());
-    SqlLexer lexer(sql);
-    SqlToken t;
-    while (lexer.next(t)) {
-        if (t.kind == SqlToken::Kind::Parameter) {
-            names << sql.mid(t.start + 1, t.size() - 1);
-            out += QLatin1Char('?');
-        } else {
-            out += t.in(sql);
-        }
+    static const QRegularExpression kCommaDecimal(QStringLiteral("^\\s*[+-]?\\d*,\\d+\\s*$"));
+    return kCommaDecimal.match(text).hasMatch();
+}
+
+bool isNumeric(unsigned sqlType)
+{
+    switch (sqlType) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return true;
+    default:
+        return false;
     }
-    return out;
 }
 
 Query::StatementType typeOfStatement(unsigned type, bool withOutput)
@@ -93,7 +98,7 @@ void Query::setSql(const QString &sql)
     m_params.clear();
 }
 
-void Query::setParam(const QString &name, const QString &value)
+void Query::setParam(const QString &name, const std::optional<QString> &value)
 {
     for (auto &p : m_params) {
         if (p.first.compare(name, Qt::CaseInsensitive) == 0) {
@@ -124,12 +129,21 @@ void Query::prepare()
     if (const std::optional<SqlText::Position> at = SqlText::findEarlyEnd(m_sql))
         throw DatabaseError(SqlText::earlyEndMessage(*at));
     m_paramNames.clear();
-    const QString sql = m_params.isEmpty() ? m_sql : translateParams(m_sql, m_paramNames);
+    m_paramSqlTypes.clear();
+    m_paramTypeNames.clear();
+    const QList<SqlParameter> markers = sqlParameters(m_sql);
+    for (const SqlParameter &p : markers)
+        m_paramNames << p.name;
+    const QString sql = markers.isEmpty() ? m_sql : withPlaceholders(m_sql, markers);
     const CharacterSet charSet = CharacterSet::ofStatements(m_connection.charSet());
     m_translatedSql = charSet.encode(sql);
     auto statement = std::make_unique<FbStatement>(
         m_connection.attachment(), m_connection.transaction().handle(), m_translatedSql, charSet);
     m_type = typeOfStatement(statement->type(), statement->output().count() > 0);
+    for (int i = 0; i < statement->input().count(); ++i) {
+        m_paramSqlTypes << statement->input().item(i).sqlType;
+        m_paramTypeNames << statement->input().typeName(i);
+    }
     m_table.reset(statement->output().fieldDefs());
     m_statement = std::move(statement);
 }
@@ -143,12 +157,19 @@ void Query::bindParams()
     if (count != m_paramNames.size())
         throw DatabaseError(QStringLiteral("Příkaz očekává %1 parametrů.").arg(count));
     QVector<Value> values;
-    for (const QString &name : m_paramNames) {
+    for (int i = 0; i < count; ++i) {
+        const QString &name = m_paramNames[i];
         Value v;
         bool found = false;
         for (const auto &pr : m_params) {
             if (pr.first.compare(name, Qt::CaseInsensitive) == 0) {
-                v = Value::fromText(pr.second);
+                if (!pr.second)
+                    v = Value::null();
+                else if (i < m_paramSqlTypes.size() && isNumeric(m_paramSqlTypes[i]) &&
+                         isCommaDecimal(*pr.second))
+                    v = Value::fromText(QString(*pr.second).replace(QLatin1Char(','), QLatin1Char('.')));
+                else
+                    v = Value::fromText(*pr.second);
                 found = true;
             }
         }
@@ -264,9 +285,83 @@ void Query::fetchRows(ColumnTable &table, int chunkRows, const ChunkSink *sink, 
         (*sink)(std::move(table));
 }
 
-QString Query::plan() const
+QString Query::plan(bool detailed) const
 {
-    return m_statement ? m_statement->plan() : QString();
+    return m_statement ? m_statement->plan(detailed) : QString();
+}
+
+QStringList Query::describeParameters(Connection &connection, const QString &sql)
+{
+    if (!connection.isOpen())
+        throw DatabaseError(QStringLiteral("Databáze není připojena."));
+    const QList<SqlParameter> markers = sqlParameters(sql);
+    const QStringList names = distinctParameterNames(markers);
+    if (names.isEmpty())
+        return {};
+    Transaction &own = connection.transaction();
+    FbRef<Firebird::ITransaction> shortOne;
+    Firebird::ITransaction *tra = nullptr;
+    if (own.isActive()) {
+        tra = own.handle();
+    } else {
+        static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                            isc_tpb_rec_version, isc_tpb_nowait};
+        FbStatus st;
+        shortOne.reset(connection.attachment()->startTransaction(&st, sizeof tpb, tpb));
+        st.check();
+        tra = shortOne.get();
+    }
+    const auto endShortOne = [&] {
+        if (!shortOne)
+            return;
+        FbStatus st;
+        shortOne->rollback(&st);
+        if (!st.failed())
+            shortOne.take();
+    };
+    QStringList types;
+    try {
+        const CharacterSet charSet = CharacterSet::ofStatements(connection.charSet());
+        FbStatement statement(connection.attachment(), tra, charSet.encode(withPlaceholders(sql, markers)),
+                              charSet);
+        for (const QString &name : names) {
+            QString type;
+            for (int i = 0; i < markers.size() && i < statement.input().count(); ++i) {
+                if (markers[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+                    type = statement.input().typeName(i);
+                    break;
+                }
+            }
+            types << type;
+        }
+    } catch (...) {
+        endShortOne();
+        throw;
+    }
+    endShortOne();
+    return types;
+}
+
+QStringList Query::parameterNames() const
+{
+    return distinctParameterNames(sqlParameters(m_sql));
+}
+
+QStringList Query::parameterTypes() const
+{
+    // One per name: the type of its first marker.
+    QStringList types;
+    for (const QString &name : parameterNames()) {
+        QString type;
+        for (int i = 0; i < m_paramNames.size() && i < m_paramTypeNames.size(); ++i) {
+            if (m_paramNames[i].compare(name, Qt::CaseInsensitive) == 0) {
+                type = m_paramTypeNames[i];
+                break;
+            }
+        }
+        types << type;
+    }
+    return types;
 }
 
 bool Query::changesData() const

@@ -8,6 +8,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Connection;
 class FbStatement;
@@ -27,13 +28,24 @@ public:
 
     void setSql(const QString &sql);
     QString sql() const { return m_sql; }
-    // Named parameters such as :tname, bound as strings.
-    void setParam(const QString &name, const QString &value);
+    // Named parameters such as :tname (see sqlParameters), bound as text the engine converts to
+    // each parameter's type; nullopt binds NULL. Names compare in any letter case.
+    void setParam(const QString &name, const std::optional<QString> &value);
+    // The statement's parameters, each name once, and after prepare() the type the engine
+    // expects for each (empty where it cannot tell).
+    QStringList parameterNames() const;
+    QStringList parameterTypes() const;
 
     void prepare();
     StatementType statementType() const { return m_type; }
+    // The type the engine expects for each parameter of sql, one per name as parameterNames()
+    // gives them (empty where it cannot tell). Prepared in the connection's transaction when one is
+    // open, else in a short read-only one of its own, so nothing is started or left open. Throws
+    // DatabaseError when the statement cannot be prepared.
+    static QStringList describeParameters(Connection &connection, const QString &sql);
     // The engine's plan of the prepared statement; empty when it has none (DDL and the like).
-    QString plan() const;
+    // detailed: the explained plan, as isql shows it with SET EXPLAIN ON.
+    QString plan(bool detailed = false) const;
     // An insert, update, delete or executed procedure: a statement whose count of records means
     // records changed.
     bool changesData() const;
@@ -80,8 +92,10 @@ private:
     Connection &m_connection;
     QString m_sql;
     QByteArray m_translatedSql;
-    QStringList m_paramNames;
-    QVector<QPair<QString, QString>> m_params;
+    QStringList m_paramNames;          // one per marker, in order
+    QVector<unsigned> m_paramSqlTypes; // the engine's type of each marker, before coercion
+    QStringList m_paramTypeNames;
+    QVector<QPair<QString, std::optional<QString>>> m_params;
     StatementType m_type = StatementType::Other;
     std::unique_ptr<FbStatement> m_statement;
     int m_fetched = 0;

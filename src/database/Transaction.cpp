@@ -2,36 +2,35 @@
 
 #include <QByteArray>
 
+#include "database/CharacterSet.h"
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
 #include "database/FbStatus.h"
-
-namespace {
-// Never waiting for a lock: a workbench reports a conflict at once instead of hanging on it.
-QByteArray parameterBlock(Transaction::Isolation isolation)
-{
-    QByteArray tpb;
-    tpb += char(isc_tpb_version3);
-    tpb += char(isc_tpb_write);
-    switch (isolation) {
-    case Transaction::Isolation::Snapshot:
-        tpb += char(isc_tpb_concurrency);
-        break;
-    case Transaction::Isolation::ReadCommitted:
-        tpb += char(isc_tpb_read_committed);
-        tpb += char(isc_tpb_rec_version);
-        break;
-    }
-    tpb += char(isc_tpb_nowait);
-    return tpb;
-}
-} // namespace
 
 Transaction::Transaction(Connection &connection) : m_connection(connection) {}
 
 Transaction::~Transaction()
 {
     rollbackQuietly();
+}
+
+void Transaction::started(Firebird::ITransaction *handle)
+{
+    m_handle = handle;
+    m_startedMs = QDateTime::currentMSecsSinceEpoch();
+    ++m_serial;
+    m_open = true;
+}
+
+void Transaction::ended()
+{
+    m_handle = nullptr;
+    m_open = false;
+}
+
+QDateTime Transaction::startedAt() const
+{
+    return m_open.load() ? QDateTime::fromMSecsSinceEpoch(m_startedMs.load()) : QDateTime();
 }
 
 void Transaction::rollbackQuietly() noexcept
@@ -45,7 +44,7 @@ void Transaction::rollbackQuietly() noexcept
             m_handle->release();
     } catch (...) {
     }
-    m_handle = nullptr;
+    ended();
 }
 
 void Transaction::start()
@@ -54,12 +53,35 @@ void Transaction::start()
         return;
     if (!m_connection.attachment())
         throw DatabaseError(QStringLiteral("Databáze není připojena."));
-    const QByteArray tpb = parameterBlock(m_isolation);
+    if (!m_startStatement.isEmpty()) {
+        startWith(m_startStatement);
+        return;
+    }
+    const QByteArray tpb = m_settings.parameterBlock();
     FbStatus st;
     Firebird::ITransaction *t = m_connection.attachment()->startTransaction(
         &st, unsigned(tpb.size()), reinterpret_cast<const unsigned char *>(tpb.constData()));
     st.check();
-    m_handle = t;
+    started(t);
+    m_activeSettings = m_settings;
+}
+
+void Transaction::startWith(const QString &setTransaction)
+{
+    if (m_handle)
+        throw DatabaseError(QStringLiteral("Transakce už je zahájena."));
+    if (!m_connection.attachment())
+        throw DatabaseError(QStringLiteral("Databáze není připojena."));
+    const QByteArray sql = CharacterSet::ofStatements(m_connection.charSet()).encode(setTransaction);
+    FbStatus st;
+    // The engine answers SET TRANSACTION with the transaction it started.
+    Firebird::ITransaction *t = m_connection.attachment()->execute(&st, nullptr, 0, sql.constData(), 3,
+                                                                   nullptr, nullptr, nullptr, nullptr);
+    st.check();
+    if (!t)
+        throw DatabaseError(QStringLiteral("Příkaz nezahájil transakci: ") + setTransaction);
+    started(t);
+    m_activeSettings.reset();
 }
 
 void Transaction::commit()
@@ -69,7 +91,7 @@ void Transaction::commit()
     FbStatus st;
     m_handle->commit(&st);
     st.check(); // a failed commit keeps the transaction, so the caller can roll back
-    m_handle = nullptr;
+    ended();
 }
 
 void Transaction::rollback()
@@ -80,10 +102,10 @@ void Transaction::rollback()
     m_handle->rollback(&st);
     if (st.failed()) {
         m_handle->release();
-        m_handle = nullptr;
+        ended();
         st.raise();
     }
-    m_handle = nullptr;
+    ended();
 }
 
 Firebird::ITransaction *Transaction::handle()

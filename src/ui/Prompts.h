@@ -26,6 +26,9 @@ public:
         // "Uložit" (Yes, the default), "Neukládat" (No) and "Zrušit" (Cancel, also Esc and the
         // close box): the question before unsaved text would be lost.
         bool saveDiscardCancel = false;
+        // "Potvrdit" (Yes), "Vrátit" (No) and "Zrušit" (Cancel, the default, also Esc and the close
+        // box): the question before an open transaction would end.
+        bool commitRollbackCancel = false;
     };
 
     struct FileDialog

@@ -75,6 +75,14 @@ std::unique_ptr<QMessageBox> QtPrompts::createMessageBox(QWidget *parent, const 
         box->button(QMessageBox::Cancel)->setText(QStringLiteral("Zrušit"));
         box->setDefaultButton(QMessageBox::Save);
         box->setEscapeButton(QMessageBox::Cancel);
+    } else if (message.commitRollbackCancel) {
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box->button(QMessageBox::Yes)->setText(QStringLiteral("Potvrdit"));
+        box->button(QMessageBox::No)->setText(QStringLiteral("Vrátit"));
+        box->button(QMessageBox::Cancel)->setText(QStringLiteral("Zrušit"));
+        // Enter neither keeps nor throws away the user's work.
+        box->setDefaultButton(QMessageBox::Cancel);
+        box->setEscapeButton(QMessageBox::Cancel);
     } else if (message.yesNo) {
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         // The program speaks Czech even where no Qt translation is installed.

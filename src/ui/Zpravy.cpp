@@ -56,3 +56,14 @@ int askToSave(Prompts &prompts, const QString &text, QWidget *parent)
     m.saveDiscardCancel = true;
     return prompts.message(parent, m);
 }
+
+int askToEndTransaction(Prompts &prompts, const QString &text, QWidget *parent)
+{
+    Prompts::Message m;
+    m.caption = QStringLiteral(" ");
+    m.heading = QStringLiteral("Transakce je otevřená");
+    m.text = text;
+    m.icon = Prompts::Icon::Question;
+    m.commitRollbackCancel = true;
+    return prompts.message(parent, m);
+}

@@ -19,3 +19,7 @@ int PolozitOtazku(Prompts &prompts, const QString &caption, const QString &headi
 // The question before unsaved text is lost: Prompts::Yes to save ("Uložit"), Prompts::No to go on
 // without ("Neukládat"); anything else ("Zrušit", Esc) keeps everything as it is.
 int askToSave(Prompts &prompts, const QString &text, QWidget *parent = nullptr);
+// The question before an open transaction ends (disconnecting, closing, another database):
+// Prompts::Yes commits ("Potvrdit"), Prompts::No rolls back ("Vrátit"); anything else ("Zrušit",
+// Esc) keeps the transaction and the window as they are.
+int askToEndTransaction(Prompts &prompts, const QString &text, QWidget *parent = nullptr);

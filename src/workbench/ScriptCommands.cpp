@@ -84,6 +84,21 @@ void classifySet(ScriptStatement &s, const QList<Token> &w, const QString &termi
         s.argument = value;
         return;
     }
+    if (abbreviates(option, "KEEP_TRAN_PARAMS", 9)) {
+        const QString value = word(2);
+        if (!value.isEmpty() && value != QLatin1String("ON") && value != QLatin1String("OFF")) {
+            refuse(s, QStringLiteral("Příkaz SET KEEP_TRAN_PARAMS má tvar SET KEEP_TRAN_PARAMS ON nebo "
+                                     "SET KEEP_TRAN_PARAMS OFF."));
+            return;
+        }
+        s.kind = Kind::KeepTranParams;
+        s.argument = value;
+        return;
+    }
+    if (option == QLatin1String("TRANSACTION")) {
+        s.kind = Kind::SetTransaction;
+        return;
+    }
     if (abbreviates(option, "SQL", 3)) {
         if (word(2) != QLatin1String("DIALECT") || word(3).isEmpty()) {
             refuse(s, QStringLiteral("Příkaz SET SQL má tvar SET SQL DIALECT 3."));
@@ -133,10 +148,9 @@ void classifySet(ScriptStatement &s, const QList<Token> &w, const QString &termi
         const char *full;
         int shortest;
     } kOutputOptions[] = {
-        {"BLOBDISPLAY", 4}, {"BAIL", 4},     {"COUNT", 5},   {"EXPLAIN", 7},          {"ECHO", 4},
-        {"HEADING", 7},     {"LIST", 4},     {"MAXROWS", 7}, {"KEEP_TRAN_PARAMS", 9}, {"PLAN", 4},
-        {"ROWCOUNT", 8},    {"STATS", 4},    {"TIME", 4},    {"SQLDA_DISPLAY", 13},   {"TRUSTED", 7},
-        {"WIDTH", 5},       {"WARNINGS", 7}, {"WNG", 3},
+        {"BLOBDISPLAY", 4},    {"BAIL", 4},    {"COUNT", 5}, {"EXPLAIN", 7},  {"ECHO", 4},  {"HEADING", 7},
+        {"LIST", 4},           {"MAXROWS", 7}, {"PLAN", 4},  {"ROWCOUNT", 8}, {"STATS", 4}, {"TIME", 4},
+        {"SQLDA_DISPLAY", 13}, {"TRUSTED", 7}, {"WIDTH", 5}, {"WARNINGS", 7}, {"WNG", 3},
     };
     for (const auto &o : kOutputOptions) {
         if (abbreviates(option, o.full, o.shortest)) {
@@ -146,7 +160,7 @@ void classifySet(ScriptStatement &s, const QList<Token> &w, const QString &termi
             return;
         }
     }
-    // Anything else (SET TRANSACTION, SET ROLE, newer session settings) is the engine's.
+    // Anything else (SET ROLE, newer session settings) is the engine's.
     s.kind = Kind::Sql;
 }
 

@@ -6,18 +6,20 @@
 struct ScriptStatement
 {
     enum class Kind {
-        Sql,      // sent to the engine
-        Ddl,      // sent to the engine; committed at once while AUTODDL is on
-        SetTerm,  // SET TERM: argument is the terminator in force from here on
-        Commit,   // COMMIT [WORK] [RETAIN [SNAPSHOT]]
-        Rollback, // ROLLBACK [WORK] [RETAIN]; a rollback to a savepoint is Sql
-        AutoDdl,  // SET AUTODDL: argument "ON", "OFF", or empty to switch over
-        Ignored,  // a command of isql that changes nothing in the database; note says which
-        Exit,     // EXIT: ends the script and commits
-        Quit,     // QUIT: ends the script and rolls back since the last commit
-        SetNames, // SET NAMES: argument is the character set, which says how the file is read
-        Input,    // INPUT: argument is the file name, whose statements come next in its place
-        Refused,  // cannot be run on an open connection; note says why
+        Sql,            // sent to the engine
+        Ddl,            // sent to the engine; committed at once while AUTODDL is on
+        SetTerm,        // SET TERM: argument is the terminator in force from here on
+        Commit,         // COMMIT [WORK] [RETAIN [SNAPSHOT]]
+        Rollback,       // ROLLBACK [WORK] [RETAIN]; a rollback to a savepoint is Sql
+        AutoDdl,        // SET AUTODDL: argument "ON", "OFF", or empty to switch over
+        SetTransaction, // SET TRANSACTION …: ends the transaction as isql does and starts one with it
+        KeepTranParams, // SET KEEP_TRAN_PARAMS: argument "ON", "OFF", or empty to switch over
+        Ignored,        // a command of isql that changes nothing in the database; note says which
+        Exit,           // EXIT: ends the script and commits
+        Quit,           // QUIT: ends the script and rolls back since the last commit
+        SetNames,       // SET NAMES: argument is the character set, which says how the file is read
+        Input,          // INPUT: argument is the file name, whose statements come next in its place
+        Refused,        // cannot be run on an open connection; note says why
     };
 
     Kind kind = Kind::Sql;

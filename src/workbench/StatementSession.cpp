@@ -1,6 +1,7 @@
 #include "workbench/StatementSession.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 #include "database/Connection.h"
 #include "database/Error.h"
@@ -12,10 +13,12 @@
 #include "workbench/ScriptRunner.h"
 #include "workbench/ScriptSplitter.h"
 #include "workbench/StatementHistory.h"
+#include "sql/SqlParameters.h"
 
 namespace {
 
 const QString kUndone = QStringLiteral("změny od posledního potvrzení byly vráceny zpět");
+const QString kKept = QStringLiteral("změny předchozích příkazů zůstávají v otevřené transakci");
 
 // The lines of one statement that ran: its start, its text, its time, its note, its plan and
 // counters. F9 and every statement of a script are logged alike.
@@ -30,11 +33,20 @@ QStringList statementLines(const QDateTime &stamp, const QString &text, qint64 e
     return lines + reportLines(report);
 }
 
-// What a stop cost: the records kept of a result, or the time the engine took to undo the work.
-QString stopCost(bool fetching, qint64 rows, qint64 undoMs)
+// What a stop cost: the records kept of a result, or the time the engine took to undo the work
+// (in the manual mode only the statement's own).
+QString stopCost(bool fetching, qint64 rows, qint64 undoMs, bool manual)
 {
-    return fetching ? QStringLiteral("načteno %1 záznamů").arg(rows)
-                    : QStringLiteral("změny vráceny zpět za %1 ms").arg(undoMs);
+    if (fetching)
+        return QStringLiteral("načteno %1 záznamů").arg(rows);
+    if (manual)
+        return QStringLiteral("změny příkazu vráceny zpět za %1 ms, transakce zůstává otevřená").arg(undoMs);
+    return QStringLiteral("změny vráceny zpět za %1 ms").arg(undoMs);
+}
+
+bool isSetTransaction(const QList<ScriptStatement> &statements)
+{
+    return statements.size() == 1 && statements.first().kind == ScriptStatement::Kind::SetTransaction;
 }
 
 // "řádek 3", or "soubor a.sql, řádek 3" for a statement of a file INPUT read.
@@ -75,8 +87,13 @@ private:
 // One run: written by the job on the worker thread, read here once it has ended.
 struct StatementSession::Run
 {
+    enum class Kind { Statement, Script, Commit, Rollback };
+    Kind kind = Kind::Statement;
     bool script = false;
-    QString sql; // F9: the statement as sent
+    bool manual = false;
+    bool setTransaction = false; // F9: SET TRANSACTION
+    int changes = 0;             // the transaction's changing statements, for the end's log line
+    QString sql;                 // F9: the statement as sent
     bool ddl = false;
     QDateTime started;
     // F9
@@ -101,10 +118,14 @@ StatementSession::StatementSession(Connection &connection, Query &result, QObjec
             [this](const std::shared_ptr<ColumnTable> &rows) { m_result.appendFetched(std::move(*rows)); });
     connect(&m_worker, &StatementWorker::logLines, this, &StatementSession::logLines);
     connect(&m_worker, &StatementWorker::finished, this, [this](const StatementWorker::Outcome &outcome) {
-        if (m_run && m_run->script)
+        const Run::Kind kind = m_run ? m_run->kind : Run::Kind::Statement;
+        if (kind == Run::Kind::Script)
             scriptFinished(outcome);
+        else if (kind == Run::Kind::Commit || kind == Run::Kind::Rollback)
+            transactionEnded(outcome);
         else
             statementFinished(outcome);
+        emit transactionChanged();
     });
 }
 
@@ -153,21 +174,140 @@ void StatementSession::remember(const QString &text)
     });
 }
 
+void StatementSession::setTransactionMode(TransactionMode mode)
+{
+    if (isRunning() || mode == m_mode)
+        return;
+    m_mode = mode;
+    emit transactionChanged();
+}
+
+void StatementSession::setTransactionSettings(const std::optional<TransactionSettings> &settings)
+{
+    if (isRunning())
+        return;
+    m_settings = settings;
+    m_connection.transaction().setSettings(settings.value_or(TransactionSettings::statements()));
+}
+
+StatementSession::TransactionState StatementSession::transactionState() const
+{
+    const Transaction &t = m_connection.transaction();
+    TransactionState state;
+    const quint64 serial = t.serial();
+    state.since = t.startedAt();
+    state.open = t.isOpen() && state.since.isValid();
+    std::lock_guard<std::mutex> lock(m_changesLock);
+    if (state.open && serial == m_changesSerial)
+        state.changes = m_changes;
+    return state;
+}
+
+void StatementSession::countChange()
+{
+    const Transaction &t = m_connection.transaction();
+    if (!t.isOpen())
+        return;
+    const quint64 serial = t.serial();
+    std::lock_guard<std::mutex> lock(m_changesLock);
+    if (serial != m_changesSerial) {
+        m_changesSerial = serial;
+        m_changes = 0;
+    }
+    ++m_changes;
+}
+
+void StatementSession::rememberParameters(const ParameterValues &parameters)
+{
+    for (const ParameterValue &p : parameters) {
+        auto it = std::find_if(m_parameters.begin(), m_parameters.end(), [&](const ParameterValue &known) {
+            return known.name.compare(p.name, Qt::CaseInsensitive) == 0;
+        });
+        if (it != m_parameters.end())
+            it->value = p.value;
+        else
+            m_parameters.append(p);
+    }
+}
+
+QList<StatementSession::ParameterField> StatementSession::parameterFields(const QStringList &statements,
+                                                                          bool single)
+{
+    QList<ParameterField> fields;
+    for (const QString &sql : statements) {
+        const QStringList names = distinctParameterNames(sqlParameters(sql));
+        if (names.isEmpty())
+            continue;
+        QStringList types;
+        try {
+            types = Query::describeParameters(m_connection, sql);
+        } catch (const Error &) {
+            if (single)
+                throw;
+        }
+        for (int i = 0; i < names.size(); ++i) {
+            const QString type = types.value(i);
+            auto known = std::find_if(fields.begin(), fields.end(), [&](const ParameterField &f) {
+                return f.name.compare(names[i], Qt::CaseInsensitive) == 0;
+            });
+            if (known != fields.end()) {
+                if (known->type.isEmpty())
+                    known->type = type;
+                continue;
+            }
+            ParameterField field;
+            field.name = names[i];
+            field.type = type;
+            for (const ParameterValue &p : m_parameters) {
+                if (p.name.compare(field.name, Qt::CaseInsensitive) == 0) {
+                    field.remembered = true;
+                    field.value = p.value;
+                }
+            }
+            fields.append(field);
+        }
+    }
+    return fields;
+}
+
+QList<StatementSession::ParameterField> StatementSession::statementParameters(const QString &typed)
+{
+    QString sql = typed;
+    OdstranitKomentare(sql);
+    return parameterFields({sql}, true);
+}
+
+QList<StatementSession::ParameterField>
+StatementSession::scriptParameters(const QList<ScriptStatement> &statements)
+{
+    QStringList texts;
+    for (const ScriptStatement &s : statements) {
+        if (s.kind == ScriptStatement::Kind::Sql || s.kind == ScriptStatement::Kind::Ddl)
+            texts << s.text;
+    }
+    return parameterFields(texts, false);
+}
+
 void StatementSession::waitForHistory()
 {
     m_historyThread.drain();
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
-StatementSession::Start StatementSession::runStatement(const QString &typed)
+StatementSession::Start StatementSession::runStatement(const QString &typed,
+                                                       const ParameterValues &parameters)
 {
     if (isRunning())
         return Start::Busy;
     if (trimControlChars(typed).isEmpty())
         return Start::Empty;
     auto run = std::make_shared<Run>();
-    run->ddl = ScriptSplitter::containsDdl(ScriptSplitter::split(typed));
+    const QList<ScriptStatement> split = ScriptSplitter::split(typed);
+    run->ddl = ScriptSplitter::containsDdl(split);
+    run->setTransaction = isSetTransaction(split);
+    run->manual = m_mode == TransactionMode::Manual;
     remember(typed);
+    rememberParameters(parameters);
     QString sql = typed;
     OdstranitKomentare(sql);
     run->sql = sql;
@@ -175,17 +315,40 @@ StatementSession::Start StatementSession::runStatement(const QString &typed)
     m_result.close();
     m_result.setSql(sql);
     m_run = run;
+    m_connection.transaction().setSettings(m_settings.value_or(TransactionSettings::statements()));
     Connection *connection = &m_connection;
-    const bool measure = m_measure;
-    const bool commit = m_mode == TransactionMode::AutoCommit;
-    m_worker.start([connection, run, measure, commit](WorkerChannel &channel) {
+    StatementOptions options;
+    options.measure = m_measure;
+    options.commit = !run->manual;
+    options.countChanges = run->manual;
+    options.parameters = parameters;
+    options.names = m_names.get();
+    m_worker.start([this, connection, run, options, names = m_names](WorkerChannel &channel) {
         int begun = 0;
         CountingChannel counting(channel, begun, run->fetching);
+        Transaction &transaction = connection->transaction();
         try {
-            run->report = executeStatement(*connection, run->sql, counting, measure, commit);
+            if (run->setTransaction) {
+                if (!run->manual)
+                    throw Error(QStringLiteral(
+                        "Příkaz SET TRANSACTION platí jen při ručním potvrzování (v nabídce Nástroje vypněte "
+                        "Automatické potvrzování). Jinak se transakce zahajuje podle Nastavení transakce."));
+                if (transaction.isActive())
+                    throw Error(
+                        QStringLiteral("Transakce už je otevřená. Nejdřív ji potvrďte, nebo vraťte."));
+                transaction.startWith(run->sql);
+                return;
+            }
+            run->report = executeStatement(*connection, run->sql, counting, options);
+            if (run->ddl)
+                names->clear();
+            if (run->manual && run->report.changedData)
+                countChange();
         } catch (...) {
             channel.endCancelling();
-            connection->transaction().rollbackQuietly();
+            // In the manual mode the engine has undone the statement alone; the rest is the user's.
+            if (!run->manual)
+                transaction.rollbackQuietly();
             throw;
         }
     });
@@ -213,33 +376,44 @@ void StatementSession::statementFinished(const StatementWorker::Outcome &outcome
               << run->sql
               << QStringLiteral("-- ***  Zastaveno uživatelem po %1 ms, %2  ***")
                      .arg(outcome.stopAfterMs)
-                     .arg(stopCost(run->fetching, m_result.recordCount(), outcome.stopTakenMs()));
+                     .arg(
+                         stopCost(run->fetching, m_result.recordCount(), outcome.stopTakenMs(), run->manual));
     } else {
         m_result.setSql(QString());
         m_result.close();
+        if (run->manual && m_connection.transaction().isOpen())
+            result.error +=
+                QStringLiteral("\n\nPříkaz se neprovedl. Transakce zůstává otevřená: změny "
+                               "předchozích příkazů trvají, dokud je nepotvrdíte, nebo nevrátíte.");
     }
+    if (run->setTransaction && result.ok)
+        lines << QStringLiteral("-- ***  Transakce zahájena  ***");
     if (m_result.recordCount() > 0)
         m_result.last();
     emit logLines(lines);
     emit finished(result);
-    if (result.ok && run->ddl)
+    if (result.ok && run->ddl) {
+        if (run->manual && m_connection.transaction().isOpen())
+            m_ddlPending = true;
         emit metadataChanged();
+    }
 }
 
 StatementSession::Start StatementSession::runScript(const QList<ScriptStatement> &statements,
-                                                    const QString &text)
+                                                    const QString &text, const ParameterValues &parameters)
 {
-    return startScript(statements.size(), text, [statements](ScriptRunner &runner, WorkerChannel &channel) {
-        runner.run(statements, channel);
-    });
+    return startScript(
+        statements.size(), text, parameters,
+        [statements](ScriptRunner &runner, WorkerChannel &channel) { runner.run(statements, channel); });
 }
 
 StatementSession::Start StatementSession::runScript(const QString &script,
                                                     const ScriptSplitter::Origin &origin,
                                                     const ScriptSource::Options &reading,
-                                                    const QString &historyText)
+                                                    const QString &historyText,
+                                                    const ParameterValues &parameters)
 {
-    return startScript(ScriptSplitter::split(script, origin).size(), historyText,
+    return startScript(ScriptSplitter::split(script, origin).size(), historyText, parameters,
                        [script, origin, reading](ScriptRunner &runner, WorkerChannel &channel) {
                            // The files INPUT names are read through once before anything runs.
                            ScriptSource source(script, origin, reading);
@@ -258,7 +432,7 @@ StatementSession::Start StatementSession::runScript(const QString &script,
 }
 
 StatementSession::Start
-StatementSession::startScript(int count, const QString &text,
+StatementSession::startScript(int count, const QString &text, const ParameterValues &parameters,
                               std::function<void(ScriptRunner &, WorkerChannel &)> body)
 {
     if (isRunning())
@@ -266,8 +440,11 @@ StatementSession::startScript(int count, const QString &text,
     if (count == 0)
         return Start::Empty;
     auto run = std::make_shared<Run>();
+    run->kind = Run::Kind::Script;
     run->script = true;
+    run->manual = m_mode == TransactionMode::Manual;
     remember(text);
+    rememberParameters(parameters);
     emit logLines(
         {QString(), timeStamp(QDateTime::currentDateTime()) +
                         QStringLiteral(" ***  Zahájeno zpracování skriptu, příkazů: %1  ***").arg(count)});
@@ -276,11 +453,17 @@ StatementSession::startScript(int count, const QString &text,
     m_run = run;
     Connection *connection = &m_connection;
     const bool measure = m_measure;
-    m_worker.start([connection, run, measure, body = std::move(body)](WorkerChannel &channel) {
+    const TransactionSettings settings = m_settings.value_or(TransactionSettings::isql());
+    m_worker.start([this, connection, run, measure, settings, parameters,
+                    body = std::move(body)](WorkerChannel &channel) {
         bool fetching = false;
         CountingChannel counting(channel, run->resultsBegun, fetching);
         ScriptRunner runner(*connection);
         runner.setMeasure(measure);
+        runner.setTransactionSettings(settings);
+        runner.setKeepTransaction(run->manual);
+        runner.setCountChanges(run->manual);
+        runner.setParameters(parameters);
         QDateTime started;
         runner.setStartedListener(
             [&](const ScriptRunner::Report &) { started = QDateTime::currentDateTime(); });
@@ -290,8 +473,11 @@ StatementSession::startScript(int count, const QString &text,
                 ++run->resultsEnded;
             if (r.statement->kind == ScriptStatement::Kind::Ddl)
                 run->ddl = true;
-            channel.log(QStringList{QString()} +
-                        statementLines(started, r.statement->text, r.elapsedMs, r.statement->note, r.result));
+            if (run->manual && r.result.changedData)
+                countChange();
+            channel.log(QStringList{QString()} + statementLines(started, r.statement->text, r.elapsedMs,
+                                                                r.note.isEmpty() ? r.statement->note : r.note,
+                                                                r.result));
         });
         try {
             body(runner, counting);
@@ -326,13 +512,13 @@ void StatementSession::scriptFinished(const StatementWorker::Outcome &outcome)
                      .arg(run->error->statement())
                      .arg(placeOf(*run->error))
                      .arg(outcome.stopAfterMs < 0 ? outcome.elapsedMs : outcome.stopAfterMs)
-                     .arg(kUndone)
+                     .arg(run->manual ? kKept : kUndone)
                      .arg(outcome.stopTakenMs());
     } else if (run->error && run->error->statement() > 0) {
         lines << QStringLiteral("-- ***  Skript ukončen chybou v příkazu %1 (%2), %3  ***")
                      .arg(run->error->statement())
                      .arg(placeOf(*run->error))
-                     .arg(kUndone);
+                     .arg(run->manual ? kKept : kUndone);
     } else if (run->error) {
         lines
             << QStringLiteral("-- ***  Skript ukončen chybou při potvrzení transakce, %1  ***").arg(kUndone);
@@ -344,6 +530,8 @@ void StatementSession::scriptFinished(const StatementWorker::Outcome &outcome)
     // rolled back with the rest of the script.
     if (!outcome.ok && cutShort)
         m_result.close();
+    if (run->manual && run->ddl && m_connection.transaction().isOpen())
+        m_ddlPending = true;
     if (m_result.recordCount() > 0)
         m_result.last();
     if (!lines.isEmpty())
@@ -351,6 +539,65 @@ void StatementSession::scriptFinished(const StatementWorker::Outcome &outcome)
     emit finished(result);
     // DDL committed before an error stays, so the objects are read again either way.
     if (run->ddl)
+        emit metadataChanged();
+}
+
+StatementSession::Start StatementSession::commitTransaction()
+{
+    return endTransaction(true);
+}
+
+StatementSession::Start StatementSession::rollbackTransaction()
+{
+    return endTransaction(false);
+}
+
+StatementSession::Start StatementSession::endTransaction(bool commit)
+{
+    if (isRunning())
+        return Start::Busy;
+    if (!m_connection.transaction().isOpen())
+        return Start::Empty;
+    auto run = std::make_shared<Run>();
+    run->kind = commit ? Run::Kind::Commit : Run::Kind::Rollback;
+    run->changes = transactionState().changes;
+    m_run = run;
+    Connection *connection = &m_connection;
+    m_worker.start([connection, commit](WorkerChannel &channel) {
+        // Ending a transaction is not stopped halfway.
+        channel.endCancelling();
+        if (commit)
+            connection->transaction().commit();
+        else
+            connection->transaction().rollback();
+    });
+    emit started();
+    return Start::Started;
+}
+
+void StatementSession::transactionEnded(const StatementWorker::Outcome &outcome)
+{
+    const std::shared_ptr<Run> run = std::exchange(m_run, nullptr);
+    const bool commit = run->kind == Run::Kind::Commit;
+    Result result;
+    result.transactionEnd = true;
+    result.ok = outcome.ok;
+    result.error = outcome.error;
+    result.elapsedMs = outcome.elapsedMs;
+    if (!outcome.ok && commit && m_connection.transaction().isOpen())
+        result.error += QStringLiteral("\n\nTransakce zůstává otevřená; můžete ji vrátit zpět.");
+    if (outcome.ok) {
+        const QString what =
+            commit ? QStringLiteral("Transakce potvrzena") : QStringLiteral("Transakce vrácena zpět");
+        emit logLines({QString(), timeStamp(QDateTime::currentDateTime()) +
+                                      QStringLiteral(" ***  %1, příkazů se změnou dat: %2, čas: %3 ms  ***")
+                                          .arg(what)
+                                          .arg(run->changes)
+                                          .arg(outcome.elapsedMs)});
+    }
+    emit finished(result);
+    // Metadata changed in the transaction is now there, or gone again, for the readers beside it.
+    if (!m_connection.transaction().isOpen() && std::exchange(m_ddlPending, false))
         emit metadataChanged();
 }
 

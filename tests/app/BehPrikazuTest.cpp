@@ -197,6 +197,13 @@ TEST_F(BehPrikazu, PlanAndStatisticsFollowTheThreeLinesUnlessTurnedOff)
                 QRegularExpression(QLatin1Char('^') + c.plan + QLatin1Char('$')).match(lines[at]).hasMatch())
                 << c.sql.toStdString() << ": " << lines[at].toStdString();
             ++at;
+            // The explained plan follows the legacy line, one step a line.
+            EXPECT_EQ(lines[at], QStringLiteral("-- Podrobný plán:")) << c.sql.toStdString();
+            ++at;
+            EXPECT_EQ(lines[at], QStringLiteral("-- Select Expression")) << c.sql.toStdString();
+            while (at + 1 < lines.size() && lines[at + 1].startsWith(QStringLiteral("--     ")))
+                ++at;
+            ++at;
         }
         if (!c.records.isEmpty()) {
             EXPECT_EQ(lines[at], c.records) << c.sql.toStdString();
@@ -208,7 +215,22 @@ TEST_F(BehPrikazu, PlanAndStatisticsFollowTheThreeLinesUnlessTurnedOff)
                 .match(lines[at])
                 .hasMatch())
             << c.sql.toStdString() << ": " << lines[at].toStdString();
-        EXPECT_EQ(lines.size(), at + 1) << c.sql.toStdString();
+        // Then the tables touched, T among them for every statement on it.
+        ++at;
+        ASSERT_LT(at, lines.size()) << c.sql.toStdString();
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^-- Tabulka\\s+Indexem\\s+Sekvenčně\\s+Vloženo\\s+Změněno\\s+"
+                                              "Smazáno$"))
+                .match(lines[at])
+                .hasMatch())
+            << lines[at].toStdString();
+        const QStringList tables = lines.mid(at + 1);
+        for (const QString &line : tables)
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^-- \\S+(\\s+\\d+){5}$")).match(line).hasMatch())
+                << line.toStdString();
+        if (!c.plan.isEmpty())
+            EXPECT_EQ(tables.filter(QRegularExpression(QStringLiteral("^-- T\\s"))).size(), 1)
+                << c.sql.toStdString();
     }
 
     // Off: exactly the three lines, and the choice is kept for the next start.

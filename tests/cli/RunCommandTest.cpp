@@ -684,6 +684,75 @@ TEST_F(RunCommand, InputNamesTheFileAndLineOfEveryProblem)
         << o.err.toStdString();
 }
 
+// --param binds values, never text; a missing or unknown one is a usage error naming it, before
+// anything is connected. The transaction options reach the engine, as MON$TRANSACTIONS shows.
+TEST_F(RunCommand, ParametersAndTransactionOptions)
+{
+    writeFile(path(QStringLiteral("script.sql")),
+              "INSERT INTO T (ID, NAME, PRICE, SOLD) VALUES (:id, :name, :price, :sold);\n"
+              "SELECT MON$ISOLATION_MODE, MON$LOCK_TIMEOUT, MON$READ_ONLY FROM MON$TRANSACTIONS WHERE "
+              "MON$TRANSACTION_ID = CURRENT_TRANSACTION;\n");
+    const QString script = path(QStringLiteral("script.sql"));
+    const QStringList params{"--param",     "id=7",    "--param=NAME=1; DROP TABLE T", "--param",
+                             ":price=12,5", "--param", QStringLiteral("sold=1.3.2025")};
+    const struct
+    {
+        QStringList options;
+        const char *seen; // the record line of the transaction
+    } cases[] = {
+        {{}, "1\t-1\t0"}, // isql's: SNAPSHOT, WAIT, READ WRITE
+        {{"--isolation", "read-committed", "--no-wait"}, "2\t0\t0"},
+        {{"--isolation=table-stability", "--lock-timeout", "3"}, "0\t3\t0"},
+        {{"--isolation", "read-committed-no-rec"}, "3\t-1\t0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        m_db.exec({QStringLiteral("DELETE FROM T")});
+        const Outcome o = run(QStringList{"run", m_db.path(), script} + params + c.options);
+        ASSERT_EQ(o.code, kExitSuccess) << o.err.toStdString();
+        EXPECT_TRUE(o.out.endsWith(QString::fromLatin1(c.seen) + QLatin1Char('\n'))) << o.out.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("T")),
+                  (QList<QStringList>{{"7", "1; DROP TABLE T", "12,5", "01.03.2025"}}));
+    }
+    // Read only: the insert is refused by the engine.
+    Outcome o = run(QStringList{"run", m_db.path(), script, "--read-only"} + params);
+    EXPECT_EQ(o.code, kExitError);
+    EXPECT_TRUE(o.err.contains(QStringLiteral("read-only"))) << o.err.toStdString();
+
+    const struct
+    {
+        QStringList args;
+        const char *error;
+    } wrong[] = {
+        {QStringList{"run", m_db.path(), script} + params.mid(0, 5), "Chybí hodnota parametru :sold"},
+        {QStringList{"run", m_db.path(), script} + params + QStringList{"--param", "x=1"},
+         "Parametr x se v příkazech nevyskytuje."},
+        {QStringList{"run", m_db.path(), script, "--param", "id"}, "Přepínač --param má tvar"},
+        {QStringList{"run", m_db.path(), script, "--isolation", "serializable"},
+         "Neznámá izolace serializable"},
+        {QStringList{"run", m_db.path(), script, "--no-wait", "--lock-timeout", "2"}, "se vylučují"},
+        {QStringList{"export", m_db.path(), "SELECT * FROM T WHERE ID = :id", path("x.csv"), "--format",
+                     "csv"},
+         "Chybí hodnota parametru :id"},
+        {QStringList{"export", m_db.path(), "SELECT * FROM T", path("x.csv"), "--format", "csv", "--no-wait"},
+         "patří jen k příkazu run"},
+    };
+    for (const auto &w : wrong) {
+        SCOPED_TRACE(w.args.join(' ').toStdString());
+        o = run(w.args);
+        EXPECT_EQ(o.code, kExitUsage);
+        EXPECT_TRUE(o.err.contains(QString::fromUtf8(w.error))) << o.err.toStdString();
+    }
+    // export binds the same way.
+    o = run({"export", m_db.path(), "SELECT NAME FROM T WHERE ID = :id AND NAME = :n", path("x.csv"),
+             "--format", "csv", "--param", "id=7", "--param", "n=1; DROP TABLE T"});
+    ASSERT_EQ(o.code, kExitSuccess) << o.err.toStdString();
+    QFile csv(path("x.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(csv.readAll()).contains(QStringLiteral("1; DROP TABLE T")));
+    EXPECT_EQ(rows(QStringLiteral("T")).size(), 1);
+}
+
 TEST(EscapeField, BackslashTabAndLineBreaks)
 {
     EXPECT_EQ(escapeField(QStringLiteral("a\tb\nc\rd\\e")), QStringLiteral("a\\tb\\nc\\rd\\\\e"));

@@ -14,8 +14,11 @@ void ScriptedPrompts::chooseFile(const QString &fileName, int filterIndex)
 int ScriptedPrompts::message(QWidget *, const Message &message)
 {
     messages.push_back(message);
-    if (messageAnswers.empty())
+    if (messageAnswers.empty()) {
+        if (message.commitRollbackCancel)
+            return Cancel;
         return message.yesNo || message.saveDiscardCancel ? No : Ok;
+    }
     const int answer = messageAnswers.front();
     messageAnswers.pop_front();
     return answer;

@@ -33,7 +33,8 @@ public:
     std::vector<QString> dialogs; // object name, or window title when it has none
     std::vector<QUrl> urls;
 
-    // Answers. Empty queues: OK boxes 1, questions 7 ("Ne", "Neukládat"), file dialogs and inputs cancelled,
+    // Answers. Empty queues: OK boxes 1, questions 7 ("Ne", "Neukládat"), the transaction's question
+    // 2 ("Zrušit"), file dialogs and inputs cancelled,
     // dialogs rejected without showing.
     std::deque<int> messageAnswers;
     std::deque<FileChoice> fileChoices;

@@ -147,6 +147,42 @@ TEST(MessageBoxResult, EnterAndEscapeOnAQuestionAreRefusals)
     }
 }
 
+// Before an open transaction ends: each button its answer, and Enter and Esc keep everything.
+TEST(MessageBoxResult, TheTransactionQuestionCommitsRollsBackOrKeeps)
+{
+    BoxCapture capture;
+    askToEndTransaction(capture, QStringLiteral("Potvrdit změny?"));
+    ASSERT_TRUE(capture.box);
+    QMessageBox &shown = *capture.box;
+    EXPECT_EQ(plainOf(shown.text()), QStringLiteral("Transakce je otevřená\nPotvrdit změny?"));
+    EXPECT_EQ(shown.icon(), QMessageBox::Question);
+    EXPECT_EQ(shown.standardButtons(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(shown.button(QMessageBox::Yes)->text(), QStringLiteral("Potvrdit"));
+    EXPECT_EQ(shown.button(QMessageBox::No)->text(), QStringLiteral("Vrátit"));
+    EXPECT_EQ(shown.button(QMessageBox::Cancel)->text(), QStringLiteral("Zrušit"));
+
+    Prompts::Message m;
+    m.commitRollbackCancel = true;
+    const std::pair<QMessageBox::StandardButton, int> cases[] = {{QMessageBox::Yes, Prompts::Yes},
+                                                                 {QMessageBox::No, Prompts::No},
+                                                                 {QMessageBox::Cancel, Prompts::Cancel}};
+    for (const auto &[button, expected] : cases) {
+        auto box = QtPrompts::createMessageBox(nullptr, m);
+        box->button(button)->click();
+        EXPECT_EQ(QtPrompts::messageResult(*box), expected);
+    }
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        auto box = QtPrompts::createMessageBox(nullptr, m);
+        box->show();
+        QApplication::processEvents();
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : box.get();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        EXPECT_FALSE(box->isVisible()) << key;
+        EXPECT_EQ(QtPrompts::messageResult(*box), Prompts::Cancel) << key;
+    }
+}
+
 TEST(FileFilter, ConvertsPairsToNameFilters)
 {
     EXPECT_EQ(QtPrompts::nameFilters(QStringLiteral("Soubor XML|*.xml|JSON|*.json")),

@@ -126,8 +126,21 @@ TEST_F(StatementSessionTest, LogLinesCommitHistoryAndMetadataOfOneStatement)
     run(QStringLiteral("select X from T where ID = 2"));
     ASSERT_GE(m_log.size(), 7);
     EXPECT_TRUE(m_log[4].startsWith(QStringLiteral("-- Plán: PLAN (T INDEX"))) << m_log[4].toStdString();
-    EXPECT_EQ(m_log[5], QStringLiteral("-- Načteno záznamů: 1"));
-    EXPECT_TRUE(m_log[6].startsWith(QStringLiteral("-- Stránky: čtení ")));
+    // The explained plan, the records, the pages and the tables touched.
+    const int records = int(m_log.indexOf(QStringLiteral("-- Načteno záznamů: 1")));
+    ASSERT_GT(records, 6) << m_log.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(m_log.mid(5, records - 5),
+              (QStringList{QStringLiteral("-- Podrobný plán:"), QStringLiteral("-- Select Expression"),
+                           QStringLiteral("--     -> Filter"),
+                           QStringLiteral("--         -> Table \"T\" Access By ID"),
+                           QStringLiteral("--             -> Bitmap")}) +
+                  m_log.mid(10, records - 10));
+    EXPECT_TRUE(m_log.value(records + 1).startsWith(QStringLiteral("-- Stránky: čtení ")));
+    EXPECT_TRUE(m_log.value(records + 2).startsWith(QStringLiteral("-- Tabulka ")));
+    EXPECT_TRUE(
+        m_log.mid(records + 3).filter(QRegularExpression(QStringLiteral("^-- T +1 +0 +0 +0 +0$"))).size() ==
+        1)
+        << m_log.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(m_result.recordCount(), 1) << "the result is in the dataset";
     m_session.setMeasure(false);
 
