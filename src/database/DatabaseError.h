@@ -20,9 +20,14 @@ public:
     QVector<long> codes() const { return m_codes; }
     // Whether the engine's status names this code, first or among the ones that explain it.
     bool hasCode(long code) const { return code != 0 && (code == m_code || m_codes.contains(code)); }
+    // The message already begins with the user's words for it (a lock conflict named in full), so
+    // no general sentence goes before it.
+    void setExplained(bool explained) { m_explained = explained; }
+    bool isExplained() const { return m_explained; }
 
 private:
     long m_code;
     QString m_sqlState;
     QVector<long> m_codes; // every code of the status, in order
+    bool m_explained = false;
 };

@@ -72,7 +72,7 @@ QString czechLine(const DatabaseError &error)
 
 QString explained(const DatabaseError &error)
 {
-    const QString line = czechLine(error);
+    const QString line = error.isExplained() ? QString() : czechLine(error);
     if (line.isEmpty() || error.message().startsWith(line))
         return error.message();
     return line + QLatin1Char('\n') + error.message();

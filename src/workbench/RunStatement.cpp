@@ -149,9 +149,12 @@ StatementReport executeStatement(Connection &connection, const QString &sql, Wor
         return execute(connection, sql, channel, options);
     } catch (const DatabaseError &e) {
         if (const std::optional<QString> text =
-                lockConflictText(e, connection.transaction().activeSettings()))
-            throw DatabaseError(*text + QStringLiteral("\n") + e.message(), e.code(), e.sqlState(),
+                lockConflictText(e, connection.transaction().activeSettings())) {
+            DatabaseError named(*text + QStringLiteral("\n") + e.message(), e.code(), e.sqlState(),
                                 e.codes());
+            named.setExplained(true);
+            throw named;
+        }
         throw;
     }
 }

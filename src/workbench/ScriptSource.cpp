@@ -96,6 +96,7 @@ QString ScriptSource::topCharSet()
 
 void ScriptSource::restart()
 {
+    m_started = true;
     m_frames.clear();
     if (!m_fromText) {
         pushFile(m_path, QString(), nullptr);
@@ -316,6 +317,9 @@ void ScriptSource::fill(Frame &f)
 
 std::optional<ScriptStatement> ScriptSource::next()
 {
+    // A source read without check() first starts at the top.
+    if (!m_started)
+        restart();
     while (!m_frames.empty()) {
         Frame &f = *m_frames.back();
         std::optional<ScriptStatement> s;

@@ -81,6 +81,7 @@ private:
     QString m_text;
     ScriptSplitter::Origin m_origin;
     bool m_checking = false;
+    bool m_started = false; // restart() has run: the frames hold the reading
     std::vector<std::unique_ptr<Frame>> m_frames;
     std::map<QString, Plan> m_plans; // by the file's canonical path and the set it inherits
     std::vector<std::unique_ptr<QTemporaryFile>> m_copies;

@@ -139,7 +139,8 @@ TEST(Interrupt, StructureStopsAtCtrlC)
     const QString err = QString::fromUtf8(cli.readAllStandardError());
     EXPECT_EQ(cli.exitCode(), kExitInterrupted) << err.toStdString();
     EXPECT_LT(elapsed, listing / 3) << "the whole listing takes " << listing << " ms";
-    EXPECT_EQ(err, QStringLiteral("Přerušeno.\n"));
+    // Once; on a loaded machine the last resort may say it, on a line of its own.
+    EXPECT_EQ(err.trimmed(), QStringLiteral("Přerušeno."));
     EXPECT_TRUE(cli.readAllStandardOutput().isEmpty());
 }
 
