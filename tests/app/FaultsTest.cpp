@@ -126,6 +126,9 @@ TEST_F(WindowFaults, DISABLED_OutOfMemoryChild)
 // "Chyba: ", the log line, a Czech text.
 TEST(WindowOutOfMemory, OutOfMemoryTakesTheErrorPath)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer ends the process when an allocation fails instead of throwing";
+#endif
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
