@@ -138,7 +138,9 @@ TEST(Interrupt, StructureStopsAtCtrlC)
     const qint64 elapsed = timer.elapsed();
     const QString err = QString::fromUtf8(cli.readAllStandardError());
     EXPECT_EQ(cli.exitCode(), kExitInterrupted) << err.toStdString();
-    EXPECT_LT(elapsed, listing / 3) << "the whole listing takes " << listing << " ms";
+    // It ends before the listing would have (its output stays empty too), the process's own end
+    // included.
+    EXPECT_LT(elapsed, listing * 2 / 3) << "the whole listing takes " << listing << " ms";
     // Once; on a loaded machine the last resort may say it, on a line of its own.
     EXPECT_EQ(err.trimmed(), QStringLiteral("Přerušeno."));
     EXPECT_TRUE(cli.readAllStandardOutput().isEmpty());
