@@ -39,6 +39,7 @@
 #include "database/TextTrim.h"
 #include "database/Transaction.h"
 #include "export/ui/ExportovatDataset.h"
+#include "app/GridEditing.h"
 #include "export/ui/GridActions.h"
 #include "export/ui/Tisk.h"
 #include "export/ui/VypisyAkce.h"
@@ -87,6 +88,8 @@ THlavni::THlavni(Prompts &prompts, const QString &programFolder, QWidget *parent
 THlavni::~THlavni()
 {
     qApp->removeEventFilter(this);
+    // The grid's editing listens to the session and guards its runs: it goes first.
+    delete std::exchange(m_gridEditing, nullptr);
     // A running statement ends before the connection it runs on goes away.
     m_session.reset();
     // The connection closes while every part of the window is still there: closing it closes the
@@ -158,6 +161,7 @@ void THlavni::FormCreate()
                 ui->SynEdit_log->appendLine(line);
         });
     new GridActions(ui->DBGrid1, m_prompts);
+    m_gridEditing = new GridEditing(ui->DBGrid1, *m_session, *m_SQLQuery1, m_prompts, this);
     describeMainWindow(this);
 
     ui->Splitter1->setSizes({300, 247});
@@ -449,7 +453,7 @@ void THlavni::DataSource1DataChange()
 void THlavni::OtevritDatabazi(const QString &file)
 {
     if (m_IBConnection1.isOpen()) {
-        if (!zastavitPredUkoncenim() || !m_transakce->endBeforeLeaving())
+        if (!zastavitPredUkoncenim() || !m_gridEditing->settlePending() || !m_transakce->endBeforeLeaving())
             return;
         m_IBConnection1.close();
         m_transakce->databaseClosed();
@@ -562,7 +566,8 @@ void THlavni::Menu_Hist1Click(QAction *item)
 
 void THlavni::Akce_OdpojitDatabaziExecute()
 {
-    if (!zastavitPredUkoncenim() || !m_transakce->endBeforeLeaving() || !m_skripty->closeFiles())
+    if (!zastavitPredUkoncenim() || !m_gridEditing->settlePending() || !m_transakce->endBeforeLeaving() ||
+        !m_skripty->closeFiles())
         return;
     if (m_IBConnection1.isOpen())
         m_IBConnection1.close();
@@ -1015,7 +1020,8 @@ void THlavni::closeEvent(QCloseEvent *event)
     // Kept text needs no question; without keeping, the text of untitled tabs is asked about too.
     // The questions show their tabs; the tab the user left is the one kept.
     const int zalozka = ui->PageControlSQL->currentIndex();
-    const bool lzeZavrit = zastavitPredUkoncenim() && m_transakce->endBeforeLeaving() &&
+    const bool lzeZavrit = zastavitPredUkoncenim() && m_gridEditing->settlePending() &&
+                           m_transakce->endBeforeLeaving() &&
                            m_skripty->saveBeforeClosing(!m_Akce_ZachovatEditory->isChecked());
     ui->PageControlSQL->setCurrentIndex(zalozka);
     if (!lzeZavrit || !m_admin->mayClose() || !zachovatEditory()) {

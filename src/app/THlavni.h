@@ -23,6 +23,7 @@ class QToolButton;
 class ServerConnections;
 class SqlEditor;
 class TransactionActions;
+class GridEditing;
 
 namespace Ui {
 class THlavni;
@@ -146,6 +147,7 @@ private:
     QTimer *m_casovacPrubehu = nullptr;
     ScriptActions *m_skripty = nullptr;
     TransactionActions *m_transakce = nullptr;
+    GridEditing *m_gridEditing = nullptr;
     std::unique_ptr<MetadataTools> m_metadata; // a user of the connection: goes before it
     AdminTools *m_admin = nullptr;             // backup, restore, properties, monitor, users
 };

@@ -99,6 +99,28 @@ int Dataset::append()
     return m_current;
 }
 
+void Dataset::storeValue(int row, int col, const Value &value)
+{
+    FieldText::store(m_table, row, col, value, m_settings);
+    if (m_disabled > 0)
+        m_pendingData = true;
+    else
+        emit rowChanged(row);
+}
+
+int Dataset::appendRecord()
+{
+    m_table.appendNullRow();
+    const int row = m_table.rowCount() - 1;
+    if (m_disabled > 0) {
+        m_pendingData = true;
+    } else {
+        emit rowsAppended(row, row);
+    }
+    moveTo(row);
+    return row;
+}
+
 void Dataset::post()
 {
     if (m_current < 0)

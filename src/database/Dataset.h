@@ -49,6 +49,12 @@ public:
     int append();
     // Checks the current record: a required field left null is refused.
     void post();
+    // Changes one value in place: the bound controls redraw that record alone (rowChanged), keeping
+    // where they stand. Throws DatabaseError when the value does not fit the field.
+    void storeValue(int row, int col, const Value &value);
+    // Appends a record of nulls, tells the controls as a fetched record (rowsAppended) and makes it
+    // current; returns its row.
+    int appendRecord();
 
     // While disabled, no notification reaches bound controls; enabling sends one refresh.
     void disableControls();
@@ -63,6 +69,8 @@ signals:
     void currentChanged(); // the current record moved
     // Records [first, last] were added at the end of an open dataset; nothing else changed.
     void rowsAppended(int first, int last);
+    // The values of one record changed in place.
+    void rowChanged(int row);
 
 protected:
     // Adds fetched rows at the end and tells the bound controls which ones.

@@ -87,6 +87,7 @@ QVector<FieldDef> FbMessage::fieldDefs() const
         d.relation = it.relation;
         d.origin = it.origin;
         d.required = !it.nullable;
+        d.storedBytes = int(it.length);
         it.codec->describe(it, d);
         const QString base = d.name;
         for (int k = 1;; ++k) {

@@ -13,6 +13,7 @@ struct FieldDef
     bool required = false;
     int scale = 0;                // digits after the point of a scaled decimal
     bool singlePrecision = false; // FLOAT: the values are single-precision numbers
+    int storedBytes = 0;          // the engine's storage of a value (scaled decimals: 2, 4 or 8); 0 unknown
     QString relation;             // source table and column, when the column comes straight from one
     QString origin;
 };

@@ -12,6 +12,7 @@
 #include "sql/SqlText.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QRegularExpression>
 
 namespace {
@@ -443,6 +444,31 @@ void Query::cancelUpdates()
         kept.appendRowOf(m_table, row);
     m_table = std::move(kept);
     m_current = m_table.rowCount() - 1;
+    notifyData();
+}
+
+void Query::removeRecords(QVector<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.isEmpty())
+        return;
+    ColumnTable kept(m_table.defs());
+    int next = 0;
+    int fetchedGone = 0;
+    for (int row = 0; row < m_table.rowCount(); ++row) {
+        if (next < rows.size() && rows[next] == row) {
+            ++next;
+            if (row < m_fetched)
+                ++fetchedGone;
+            continue;
+        }
+        kept.appendRowOf(m_table, row);
+    }
+    const int first = rows.first();
+    m_table = std::move(kept);
+    m_fetched -= fetchedGone;
+    m_current = m_table.rowCount() == 0 ? -1 : qMin(first, m_table.rowCount() - 1);
     notifyData();
 }
 

@@ -81,6 +81,10 @@ public:
     int failedRow() const { return m_failedRow; }
     // Drops the appended records that were not sent.
     void cancelUpdates();
+    // Records appended and written elsewhere (the grid) count as fetched from now on.
+    void keepAppended() { m_fetched = recordCount(); }
+    // Takes records out of the result (those deleted in the database); the controls are told once.
+    void removeRecords(QVector<int> rows);
 
 private:
     void connectionClosing() override;

@@ -6,6 +6,8 @@
 #include "ui/DatasetModel.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QSet>
 #include <QSignalBlocker>
 
 DatasetGrid::DatasetGrid(QWidget *parent) : QTableView(parent), m_model(new DatasetModel(this))
@@ -70,11 +72,13 @@ void DatasetGrid::followDataset(int row)
     m_following = false;
 }
 
-void DatasetGrid::currentCellChanged(const QModelIndex &current, const QModelIndex &)
+void DatasetGrid::currentCellChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     if (!current.isValid())
         return;
     m_column = current.column();
+    if (previous.isValid() && previous.row() != current.row())
+        emit recordLeft(m_model->datasetRow(previous.row()));
     if (m_following)
         return;
     Dataset *ds = m_model->dataset();
@@ -105,4 +109,43 @@ int DatasetGrid::selectedColumn() const
 {
     const QModelIndex current = currentIndex();
     return current.isValid() ? current.column() : -1;
+}
+
+QVector<int> DatasetGrid::selectedRows() const
+{
+    // By ranges: a selection of whole columns over a million records lists no cells.
+    QVector<int> rows;
+    QSet<int> seen;
+    const QItemSelection selection = selectionModel() ? selectionModel()->selection() : QItemSelection();
+    for (const QItemSelectionRange &range : selection) {
+        for (int r = qMax(0, range.top()); r <= range.bottom() && r < m_model->rowCount(); ++r) {
+            const int row = m_model->datasetRow(r);
+            if (!seen.contains(row)) {
+                seen.insert(row);
+                rows << row;
+            }
+        }
+    }
+    if (rows.isEmpty() && currentIndex().isValid())
+        rows << m_model->datasetRow(currentIndex().row());
+    return rows;
+}
+
+void DatasetGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (state() != QAbstractItemView::EditingState && m_model->markedRow() >= 0 &&
+        event->modifiers() == Qt::NoModifier) {
+        if (event->key() == Qt::Key_Escape) {
+            emit revertRequested();
+            event->accept();
+            return;
+        }
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && currentIndex().isValid() && currentIndex().column() == m_model->columnCount() - 1) {
+            emit saveRequested();
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
 }

@@ -25,6 +25,19 @@ public:
     void SirkaPoliPodleZahlavi();
     // Index of the current column, -1 when none.
     int selectedColumn() const;
+    // The dataset rows of the selected cells, each once (the current one when nothing is selected).
+    QVector<int> selectedRows() const;
+
+signals:
+    // The current cell moved from one record to another (dataset rows).
+    void recordLeft(int datasetRow);
+    // With a record marked as changed and no cell being edited: Esc takes its changes back, Enter
+    // on the last column writes it.
+    void revertRequested();
+    void saveRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void followDataset(int row);

@@ -3,6 +3,9 @@
 #include "database/DatabaseError.h"
 #include "database/RowSorter.h"
 
+#include <QBrush>
+#include <QColor>
+
 DatasetModel::DatasetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 DatasetModel::~DatasetModel() = default;
@@ -23,6 +26,7 @@ void DatasetModel::setDataset(Dataset *dataset)
         connect(m_dataset, &Dataset::dataChanged, this, &DatasetModel::datasetChanged);
         connect(m_dataset, &Dataset::currentChanged, this, &DatasetModel::datasetMoved);
         connect(m_dataset, &Dataset::rowsAppended, this, &DatasetModel::datasetGrew);
+        connect(m_dataset, &Dataset::rowChanged, this, &DatasetModel::datasetRowChanged);
         connect(m_dataset, &QObject::destroyed, this, [this] {
             beginResetModel();
             m_rows = 0;
@@ -54,10 +58,14 @@ int DatasetModel::columnCount(const QModelIndex &parent) const
 
 QVariant DatasetModel::data(const QModelIndex &index, int role) const
 {
-    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid() || !m_dataset)
+    if (!index.isValid() || !m_dataset)
         return QVariant();
     const int row = datasetRow(index.row());
     const int col = index.column();
+    if (role == Qt::BackgroundRole)
+        return row == m_markedRow && row >= 0 ? QVariant(QBrush(QColor(255, 243, 191))) : QVariant();
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return QVariant();
     if (role == Qt::DisplayRole) {
         // The view lays out the whole text on every paint: a value of megabytes would freeze the
         // window. The cell shows its beginning; editing, the listings and the viewer get all of it.
@@ -76,25 +84,87 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || !m_dataset)
+    if (!m_dataset)
+        return QVariant();
+    if (orientation == Qt::Horizontal && m_hooks.columnNote && section >= 0 && section < columnCount()) {
+        if (role == Qt::ToolTipRole)
+            return m_hooks.columnNote(section);
+        // A column that cannot be changed is greyed in an otherwise editable result.
+        if (role == Qt::ForegroundRole && m_hooks.columnEditable && !m_hooks.columnEditable(section)) {
+            for (int c = 0; c < columnCount(); ++c)
+                if (m_hooks.columnEditable(c))
+                    return QBrush(QColor(128, 128, 128));
+        }
+    }
+    if (role != Qt::DisplayRole)
         return QVariant();
     if (orientation == Qt::Horizontal)
         return section >= 0 && section < columnCount() ? m_dataset->field(section).name : QVariant();
-    // The row indicator marks the current record, as the platform grid does.
+    // The row indicator marks the current record, as the platform grid does; a record with
+    // changes not yet written shows a pencil.
+    if (m_markedRow >= 0 && section == viewRow(m_markedRow))
+        return QStringLiteral("\u270E");
     return section == m_indicatorRow ? QStringLiteral("\u25B8") : QString();
 }
 
 Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (m_editable && index.isValid())
+    if (index.isValid() && (m_editable || (m_hooks.columnEditable && m_hooks.columnEditable(index.column()))))
         f |= Qt::ItemIsEditable;
     return f;
 }
 
+void DatasetModel::setEditHooks(EditHooks hooks)
+{
+    m_hooks = std::move(hooks);
+    refreshHeader();
+}
+
+void DatasetModel::refreshHeader()
+{
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+void DatasetModel::setMarkedRow(int datasetRow)
+{
+    if (datasetRow == m_markedRow)
+        return;
+    const int old = m_markedRow;
+    m_markedRow = datasetRow;
+    for (int row : {old, datasetRow}) {
+        if (row < 0 || row >= m_rows)
+            continue;
+        const int view = viewRow(row);
+        emit headerDataChanged(Qt::Vertical, view, view);
+        emit dataChanged(index(view, 0), index(view, qMax(0, columnCount() - 1)), {Qt::BackgroundRole});
+    }
+}
+
+void DatasetModel::datasetRowChanged(int row)
+{
+    if (row < 0 || row >= m_rows)
+        return;
+    const int view = viewRow(row);
+    emit dataChanged(index(view, 0), index(view, qMax(0, columnCount() - 1)));
+}
+
 bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!m_editable || role != Qt::EditRole || !index.isValid() || !m_dataset)
+    if (role != Qt::EditRole || !index.isValid() || !m_dataset)
+        return false;
+    if (!m_editable && m_hooks.setText) {
+        // The value goes its own way (and comes back through rowChanged).
+        try {
+            m_hooks.setText(datasetRow(index.row()), index.column(), value.toString());
+        } catch (const Error &e) {
+            emit editFailed(e.message());
+            return false;
+        }
+        return true;
+    }
+    if (!m_editable)
         return false;
     m_storing = true;
     try {

@@ -29,6 +29,21 @@ public:
     void setEditable(bool editable) { m_editable = editable; }
     bool isEditable() const { return m_editable; }
 
+    // Editing decided outside the dataset (the result grid): which columns take typed values, the
+    // header's note on each, and where a typed value goes (throws Error when it is refused).
+    struct EditHooks
+    {
+        std::function<bool(int column)> columnEditable;
+        std::function<QString(int column)> columnNote;
+        std::function<void(int row, int column, const QString &text)> setText;
+    };
+    void setEditHooks(EditHooks hooks);
+    // The dataset row with changes not yet written (-1: none): marked in its header and colour.
+    void setMarkedRow(int datasetRow);
+    int markedRow() const { return m_markedRow; }
+    // The header's columns were judged again (a new result, its editing known).
+    void refreshHeader();
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -65,12 +80,15 @@ private:
     void datasetChanged();
     void datasetMoved();
     void datasetGrew(int first, int last);
+    void datasetRowChanged(int row);
     // Applies a new order within a layout change, moving the view's persistent indexes along.
     void reorder(const std::function<void()> &change);
     void updatePositions();
 
     QPointer<Dataset> m_dataset;
     bool m_editable = false;
+    EditHooks m_hooks;
+    int m_markedRow = -1;
     bool m_storing = false;
     int m_indicatorRow = -1;
     int m_rows = 0; // the rows the view has been told of

@@ -1,14 +1,17 @@
 #include "workbench/StatementSession.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <algorithm>
 
 #include "database/Connection.h"
+#include "database/DatabaseError.h"
 #include "database/Error.h"
 #include "database/Query.h"
 #include "database/TextTrim.h"
 #include "database/Transaction.h"
 #include "workbench/Komentare.h"
+#include "workbench/LockConflict.h"
 #include "workbench/RunStatement.h"
 #include "workbench/ScriptRunner.h"
 #include "workbench/ScriptSplitter.h"
@@ -60,8 +63,8 @@ QString placeOf(const ScriptError &e)
 class CountingChannel : public WorkerChannel
 {
 public:
-    CountingChannel(WorkerChannel &channel, int &begun, bool &fetching)
-        : m_channel(channel), m_begun(begun), m_fetching(fetching)
+    CountingChannel(WorkerChannel &channel, int &begun, bool &fetching, QVector<FieldDef> *fields = nullptr)
+        : m_channel(channel), m_begun(begun), m_fetching(fetching), m_fields(fields)
     {
     }
 
@@ -69,6 +72,8 @@ public:
     {
         ++m_begun;
         m_fetching = true;
+        if (m_fields)
+            *m_fields = fields;
         m_channel.resultStarted(fields);
     }
     void rows(ColumnTable &&rows) override { m_channel.rows(std::move(rows)); }
@@ -80,14 +85,19 @@ private:
     WorkerChannel &m_channel;
     int &m_begun;
     bool &m_fetching;
+    QVector<FieldDef> *m_fields;
 };
+
+// What a statement that was not read through (or a script) cannot be changed for.
+const QString kNotWhole = QStringLiteral("Výsledek nebyl načten celý; v mřížce lze měnit jen celý výsledek "
+                                         "jednoho dotazu spuštěného klávesou F9.");
 
 } // namespace
 
 // One run: written by the job on the worker thread, read here once it has ended.
 struct StatementSession::Run
 {
-    enum class Kind { Statement, Script, Commit, Rollback };
+    enum class Kind { Statement, Script, Commit, Rollback, Records };
     Kind kind = Kind::Statement;
     bool script = false;
     bool manual = false;
@@ -99,6 +109,12 @@ struct StatementSession::Run
     // F9
     StatementReport report;
     bool fetching = false; // the statement returned a result
+    QVector<FieldDef> fields;
+    EditTarget editTarget;
+    qint64 describeMs = 0; // reading what can be changed, not counted in the statement's time
+    // Records written from the grid
+    QVector<RecordChange> records;
+    QVector<QVector<Value>> stored;
     // Scripts
     int resultsBegun = 0;
     int resultsEnded = 0;
@@ -123,6 +139,8 @@ StatementSession::StatementSession(Connection &connection, Query &result, QObjec
             scriptFinished(outcome);
         else if (kind == Run::Kind::Commit || kind == Run::Kind::Rollback)
             transactionEnded(outcome);
+        else if (kind == Run::Kind::Records)
+            recordsFinished(outcome);
         else
             statementFinished(outcome);
         emit transactionChanged();
@@ -301,6 +319,8 @@ StatementSession::Start StatementSession::runStatement(const QString &typed,
         return Start::Busy;
     if (trimControlChars(typed).isEmpty())
         return Start::Empty;
+    if (!guardPasses())
+        return Start::Busy;
     auto run = std::make_shared<Run>();
     const QList<ScriptStatement> split = ScriptSplitter::split(typed);
     run->ddl = ScriptSplitter::containsDdl(split);
@@ -314,6 +334,7 @@ StatementSession::Start StatementSession::runStatement(const QString &typed,
 
     m_result.close();
     m_result.setSql(sql);
+    setEditTarget({});
     m_run = run;
     m_connection.transaction().setSettings(m_settings.value_or(TransactionSettings::statements()));
     Connection *connection = &m_connection;
@@ -325,7 +346,7 @@ StatementSession::Start StatementSession::runStatement(const QString &typed,
     options.names = m_names.get();
     m_worker.start([this, connection, run, options, names = m_names](WorkerChannel &channel) {
         int begun = 0;
-        CountingChannel counting(channel, begun, run->fetching);
+        CountingChannel counting(channel, begun, run->fetching, &run->fields);
         Transaction &transaction = connection->transaction();
         try {
             if (run->setTransaction) {
@@ -344,6 +365,16 @@ StatementSession::Start StatementSession::runStatement(const QString &typed,
                 names->clear();
             if (run->manual && run->report.changedData)
                 countChange();
+            if (run->report.returnedRows && !run->fields.isEmpty()) {
+                QElapsedTimer describing;
+                describing.start();
+                try {
+                    run->editTarget = RecordEditing::describe(*connection, run->sql, run->fields);
+                } catch (...) {
+                    run->editTarget.reason = currentErrorMessage();
+                }
+                run->describeMs = describing.elapsed();
+            }
         } catch (...) {
             channel.endCancelling();
             // In the manual mode the engine has undone the statement alone; the rest is the user's.
@@ -365,9 +396,10 @@ void StatementSession::statementFinished(const StatementWorker::Outcome &outcome
     result.error = outcome.error;
     result.elapsedMs = outcome.elapsedMs;
 
+    result.elapsedMs = qMax<qint64>(0, outcome.elapsedMs - run->describeMs);
     QStringList lines{QString()};
     if (result.ok) {
-        lines << statementLines(QDateTime::currentDateTime(), run->sql, outcome.elapsedMs, QString(),
+        lines << statementLines(QDateTime::currentDateTime(), run->sql, result.elapsedMs, QString(),
                                 run->report);
     } else if (result.stopped) {
         // A stopped result keeps what was fetched; a stopped change was rolled back.
@@ -388,6 +420,15 @@ void StatementSession::statementFinished(const StatementWorker::Outcome &outcome
     }
     if (run->setTransaction && result.ok)
         lines << QStringLiteral("-- ***  Transakce zahájena  ***");
+    if (run->fetching) {
+        EditTarget target = run->editTarget;
+        if (!result.ok && target.reason.isEmpty() && !target.editable())
+            target.reason = kNotWhole;
+        if (result.ok)
+            setEditTarget(target);
+        else
+            setEditTarget({});
+    }
     if (m_result.recordCount() > 0)
         m_result.last();
     emit logLines(lines);
@@ -439,6 +480,8 @@ StatementSession::startScript(int count, const QString &text, const ParameterVal
         return Start::Busy;
     if (count == 0)
         return Start::Empty;
+    if (!guardPasses())
+        return Start::Busy;
     auto run = std::make_shared<Run>();
     run->kind = Run::Kind::Script;
     run->script = true;
@@ -450,6 +493,7 @@ StatementSession::startScript(int count, const QString &text, const ParameterVal
                         QStringLiteral(" ***  Zahájeno zpracování skriptu, příkazů: %1  ***").arg(count)});
 
     m_result.setSql(QString());
+    setEditTarget({});
     m_run = run;
     Connection *connection = &m_connection;
     const bool measure = m_measure;
@@ -558,6 +602,8 @@ StatementSession::Start StatementSession::endTransaction(bool commit)
         return Start::Busy;
     if (!m_connection.transaction().isOpen())
         return Start::Empty;
+    if (!guardPasses())
+        return Start::Busy;
     auto run = std::make_shared<Run>();
     run->kind = commit ? Run::Kind::Commit : Run::Kind::Rollback;
     run->changes = transactionState().changes;
@@ -599,6 +645,91 @@ void StatementSession::transactionEnded(const StatementWorker::Outcome &outcome)
     // Metadata changed in the transaction is now there, or gone again, for the readers beside it.
     if (!m_connection.transaction().isOpen() && std::exchange(m_ddlPending, false))
         emit metadataChanged();
+}
+
+void StatementSession::setEditTarget(const EditTarget &target)
+{
+    m_editTarget = target;
+    if (m_editTarget.reason.isEmpty() && !m_editTarget.editable())
+        m_editTarget.reason = kNotWhole;
+    emit editTargetChanged();
+}
+
+StatementSession::Start StatementSession::writeRecords(const QVector<RecordChange> &changes)
+{
+    if (isRunning())
+        return Start::Busy;
+    if (changes.isEmpty())
+        return Start::Empty;
+    auto run = std::make_shared<Run>();
+    run->kind = Run::Kind::Records;
+    run->manual = m_mode == TransactionMode::Manual;
+    run->records = changes;
+    m_run = run;
+    m_connection.transaction().setSettings(m_settings.value_or(TransactionSettings::statements()));
+    Connection *connection = &m_connection;
+    const EditTarget target = m_editTarget;
+    const QVector<FieldDef> defs = m_result.fieldDefs();
+    const RegionalSettings settings = m_result.settings();
+    m_worker.start([this, connection, run, target, defs, settings](WorkerChannel &channel) {
+        Transaction &transaction = connection->transaction();
+        try {
+            // In the manual mode earlier work stays; a savepoint takes back this unit alone.
+            run->stored = RecordEditing::writeAll(*connection, target, defs, run->records, settings,
+                                                  run->manual && run->records.size() > 1);
+            channel.endCancelling();
+            if (run->manual)
+                countChange();
+            else
+                transaction.commit();
+        } catch (const DatabaseError &e) {
+            channel.endCancelling();
+            if (!run->manual)
+                transaction.rollbackQuietly();
+            if (const std::optional<QString> text = lockConflictText(e, transaction.activeSettings())) {
+                DatabaseError named(*text + QStringLiteral("\n") + e.message(), e.code(), e.sqlState(),
+                                    e.codes());
+                named.setExplained(true);
+                throw named;
+            }
+            throw;
+        } catch (...) {
+            channel.endCancelling();
+            if (!run->manual)
+                transaction.rollbackQuietly();
+            throw;
+        }
+    });
+    return Start::Started;
+}
+
+void StatementSession::recordsFinished(const StatementWorker::Outcome &outcome)
+{
+    const std::shared_ptr<Run> run = std::exchange(m_run, nullptr);
+    if (outcome.ok) {
+        int updated = 0, inserted = 0, deleted = 0;
+        for (const RecordChange &c : run->records)
+            ++(c.kind == RecordChange::Kind::Update   ? updated
+               : c.kind == RecordChange::Kind::Insert ? inserted
+                                                      : deleted);
+        emit logLines(
+            {QString(),
+             timeStamp(QDateTime::currentDateTime()) +
+                 QStringLiteral(" ***  Změny z mřížky v tabulce %1: upraveno %2, vloženo %3, "
+                                "smazáno %4, %5, čas: %6 ms  ***")
+                     .arg(m_editTarget.relation)
+                     .arg(updated)
+                     .arg(inserted)
+                     .arg(deleted)
+                     .arg(run->manual ? QStringLiteral("v otevřené transakci") : QStringLiteral("potvrzeno"))
+                     .arg(outcome.elapsedMs)});
+    }
+    QString error = outcome.error;
+    if (!outcome.ok && outcome.stopped)
+        error = QStringLiteral("Zápis byl zastaven; nic se nezměnilo.");
+    if (!outcome.ok && run->manual && m_connection.transaction().isOpen())
+        error += QStringLiteral("\n\nTransakce zůstává otevřená; tato změna se do ní nezapsala.");
+    emit recordsWritten(outcome.ok, error, run->stored);
 }
 
 void StatementSession::stop()

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "database/FieldDef.h"
+#include "database/RecordEditing.h"
 #include "database/TransactionSettings.h"
 #include "workbench/JobThread.h"
 #include "workbench/RunStatement.h"
@@ -80,6 +81,10 @@ public:
     StatementSession(Connection &connection, Query &result, QObject *parent = nullptr);
     ~StatementSession() override;
 
+    // Asked before a run, a commit or a rollback replaces the result or ends the transaction (the
+    // grid's unwritten record is settled); false leaves everything as it is (Start::Busy).
+    void setRunGuard(std::function<bool()> guard) { m_runGuard = std::move(guard); }
+
     // Plans and the engine's counters in the log.
     void setMeasure(bool measure) { m_measure = measure; }
     bool measure() const { return m_measure; }
@@ -124,6 +129,14 @@ public:
     // Asks the run to stop; stopping() says at once that it was heard.
     void stop();
 
+    // What of the result shown can be changed in the grid: read beside the window once the result
+    // of a statement is fetched; nothing while a run goes or after a script.
+    const EditTarget &editTarget() const { return m_editTarget; }
+    // Writes records of the result as one unit, every value bound as a parameter: in the automatic
+    // mode committed together, in the manual mode joining the open transaction; on an error none of
+    // them stays. recordsWritten() tells how it went.
+    Start writeRecords(const QVector<RecordChange> &changes);
+
     bool isRunning() const { return m_worker.isRunning(); }
     bool isStopping() const { return m_worker.isStopping(); }
     qint64 rowsSoFar() const { return m_worker.rowsSoFar(); }
@@ -151,6 +164,11 @@ signals:
     void metadataChanged();
     // The user's transaction was opened, ended or changed data, or the mode changed.
     void transactionChanged();
+    // What of the result can be changed is known (or nothing can be, for a new run).
+    void editTargetChanged();
+    // writeRecords() ended: the records as the engine stored them, one per change (empty for a
+    // delete), or the error in the user's words.
+    void recordsWritten(bool ok, const QString &error, const QVector<QVector<Value>> &stored);
 
 private:
     struct Run;
@@ -162,7 +180,10 @@ private:
     void statementFinished(const StatementWorker::Outcome &outcome);
     void scriptFinished(const StatementWorker::Outcome &outcome);
     void transactionEnded(const StatementWorker::Outcome &outcome);
+    void recordsFinished(const StatementWorker::Outcome &outcome);
+    void setEditTarget(const EditTarget &target);
     Start endTransaction(bool commit);
+    bool guardPasses() { return !m_runGuard || m_runGuard(); }
     // Counts a statement that changed data in the transaction now open (job's thread).
     void countChange();
 
@@ -180,6 +201,8 @@ private:
     quint64 m_changesSerial = 0;
     int m_changes = 0;
     bool m_ddlPending = false; // DDL in the open transaction: metadata changes when it ends
+    EditTarget m_editTarget;
+    std::function<bool()> m_runGuard;
     StatementWorker m_worker;
     // Table names for the per-table counts, read on the worker's thread.
     std::shared_ptr<RelationNames> m_names = std::make_shared<RelationNames>();
