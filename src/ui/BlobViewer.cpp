@@ -126,8 +126,10 @@ BlobViewer::BlobViewer(Prompts &prompts, const Content &content, QWidget *parent
         m_hex->fontMetrics().horizontalAdvance(BinaryValue::hexLine(QByteArray(16, 'x'), 0)) + 16);
     m_tabs->addTab(m_hex, QStringLiteral("Hex"));
 
+    m_picturePage->setObjectName(QStringLiteral("picturePage"));
+    m_picturePage->setAccessibleName(QStringLiteral("Obrázek"));
     m_pictureView->setObjectName(QStringLiteral("picture"));
-    m_pictureView->setAccessibleName(QStringLiteral("Obrázek"));
+    m_pictureView->setAccessibleName(QStringLiteral("Náhled obrázku"));
     m_pictureView->setMinimumSize(64, 64);
     m_pictureSize->setObjectName(QStringLiteral("pictureSize"));
     m_pictureSize->setAccessibleName(QStringLiteral("Velikost obrázku"));
