@@ -6,6 +6,7 @@
 
 #include "database/Error.h"
 #include "database/Query.h"
+#include "ui/BlobViewer.h"
 #include "ui/DatasetGrid.h"
 #include "ui/DatasetModel.h"
 #include "ui/Prompts.h"
@@ -25,6 +26,12 @@ QAction *gridAction(DatasetGrid *grid, const QString &text, const QString &name,
         a->setShortcutVisibleInContextMenu(true);
     }
     return a;
+}
+
+bool isBlobColumn(FieldType type)
+{
+    return type == FieldType::ftBlob || type == FieldType::ftMemo || type == FieldType::ftWideMemo ||
+           type == FieldType::ftGraphic;
 }
 
 } // namespace
@@ -51,16 +58,21 @@ GridEditing::GridEditing(DatasetGrid *grid, StatementSession &session, Query &re
     m_revert->setToolTip(QStringLiteral("Vrátit změny záznamu (Esc)"));
 
     DatasetModel *model = grid->datasetModel();
-    model->setEditHooks(
-        {[this](int column) {
-             const FieldType type = m_result.field(column).type;
-             // Blobs change in the value viewer, not in the cell.
-             return m_editor->columnEditable(column) && type != FieldType::ftBlob &&
-                    type != FieldType::ftMemo && type != FieldType::ftWideMemo &&
-                    type != FieldType::ftGraphic;
-         },
-         [this](int column) { return m_editor->columnNote(column); },
-         [this](int row, int column, const QString &text) { m_editor->setCellText(row, column, text); }});
+    DatasetModel::EditHooks hooks;
+    hooks.columnEditable = [this](int column) { return m_editor->columnEditable(column); };
+    // Blobs change in the value viewer, not in the cell.
+    hooks.typedInCell = [this](int column) {
+        return m_editor->columnEditable(column) && !isBlobColumn(m_result.field(column).type);
+    };
+    hooks.columnNote = [this](int column) {
+        if (m_editor->columnEditable(column) && isBlobColumn(m_result.field(column).type))
+            return QStringLiteral("Hodnotu lze upravit v okně hodnoty (dvojklik).");
+        return m_editor->columnNote(column);
+    };
+    hooks.setText = [this](int row, int column, const QString &text) {
+        m_editor->setCellText(row, column, text);
+    };
+    model->setEditHooks(hooks);
     connect(model, &DatasetModel::editFailed, this, &GridEditing::showRefused);
     connect(m_editor, &GridEditor::pendingRowChanged, model, &DatasetModel::setMarkedRow);
     connect(m_editor, &GridEditor::stateChanged, this, &GridEditing::updateActions);
@@ -177,7 +189,26 @@ void GridEditing::setNull()
     }
 }
 
-void GridEditing::viewValue() {}
+void GridEditing::viewValue()
+{
+    const QModelIndex cell = m_grid->currentIndex();
+    if (!cell.isValid() || !m_result.isActive())
+        return;
+    const int row = m_grid->datasetModel()->datasetRow(cell.row());
+    const int column = cell.column();
+    const bool editable = m_editor->columnEditable(column) && !m_editor->isWriting() &&
+                          !m_session.isRunning() &&
+                          (m_editor->pendingRow() < 0 || m_editor->pendingRow() == row);
+    const std::optional<Value> changed =
+        BlobViewer::run(m_prompts, m_window, BlobViewer::contentOf(m_result, row, column, editable));
+    if (!changed)
+        return;
+    try {
+        m_editor->setCellValue(row, column, *changed);
+    } catch (const Error &e) {
+        showRefused(e.message());
+    }
+}
 
 void GridEditing::showRefused(const QString &message)
 {

@@ -721,6 +721,9 @@ void THlavni::vytvoritOvladaniBehu()
         for (const QString &radek : radky)
             ui->SynEdit_log->appendLine(radek);
     });
+    // A record written from the grid ran beside the window without the run's own signals.
+    connect(m_session.get(), &StatementSession::recordsWritten, this,
+            [this] { bezpecne([&] { NastavitStavOvladani(); }); });
     connect(m_session.get(), &StatementSession::stopping, this, [this] {
         // Heard at once; undoing a large change may take the engine a while.
         m_La_Prubeh->setText(QStringLiteral("Zastavuji… vracím změny"));

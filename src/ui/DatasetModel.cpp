@@ -1,5 +1,6 @@
 #include "ui/DatasetModel.h"
 
+#include "database/BinaryValue.h"
 #include "database/DatabaseError.h"
 #include "database/RowSorter.h"
 
@@ -64,6 +65,13 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     const int col = index.column();
     if (role == Qt::BackgroundRole)
         return row == m_markedRow && row >= 0 ? QVariant(QBrush(QColor(255, 243, 191))) : QVariant();
+    if (role == Qt::ToolTipRole) {
+        // A binary value says what it is; its cell keeps the text every listing shows.
+        if (!isBinaryType(m_dataset->field(col).type) || m_dataset->isNull(row, col))
+            return QVariant();
+        const std::string_view bytes = m_dataset->table().column(col).bytesAt(row);
+        return BinaryValue::describe(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
     if (role == Qt::DisplayRole) {
@@ -110,7 +118,8 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
 Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && (m_editable || (m_hooks.columnEditable && m_hooks.columnEditable(index.column()))))
+    const auto &typed = m_hooks.typedInCell ? m_hooks.typedInCell : m_hooks.columnEditable;
+    if (index.isValid() && (m_editable || (typed && typed(index.column()))))
         f |= Qt::ItemIsEditable;
     return f;
 }

@@ -34,6 +34,8 @@ public:
     struct EditHooks
     {
         std::function<bool(int column)> columnEditable;
+        // Changed by typing into the cell (a blob changes in its viewer); unset: as columnEditable.
+        std::function<bool(int column)> typedInCell;
         std::function<QString(int column)> columnNote;
         std::function<void(int row, int column, const QString &text)> setText;
     };

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QColor>
 #include <QCoreApplication>
+#include <QImage>
 #include <QRegularExpression>
 
 QT_BEGIN_NAMESPACE
@@ -276,6 +279,30 @@ TEST_F(GridEditorTest, ResultsThatAreNotOneTableStayReadOnly)
     EXPECT_TRUE(m_editor.isEditable()) << m_editor.reason().toStdString();
     EXPECT_TRUE(m_editor.columnEditable(1));
     EXPECT_FALSE(m_editor.columnEditable(2));
+}
+
+TEST_F(GridEditorTest, PictureLoadedIntoABlobComesBackByteForByte)
+{
+    m_db.exec({QStringLiteral("alter table NOKEY add PIC blob sub_type binary")});
+    QImage image(37, 23, QImage::Format_RGB32);
+    image.fill(QColor(200, 10, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    png.append('\0').append('\xFF');
+    select(QStringLiteral("select A, B, PIC from NOKEY where A = 2"));
+    m_editor.setCellValue(0, 2, Value::fromBytes(png));
+    ASSERT_TRUE(save()) << m_failures.join('\n').toStdString();
+
+    Connection other;
+    TestSupport::configure(other, m_db.path());
+    other.open();
+    Query back(other);
+    back.setSql(QStringLiteral("select PIC from NOKEY where A = 2"));
+    back.open();
+    ASSERT_EQ(back.recordCount(), 1);
+    EXPECT_EQ(back.value(0, 0).bytes, png);
 }
 
 TEST(PlanStreams, CountsTheMainQueryStreams)
