@@ -305,6 +305,31 @@ TEST_F(GridEditorTest, PictureLoadedIntoABlobComesBackByteForByte)
     EXPECT_EQ(back.value(0, 0).bytes, png);
 }
 
+TEST_F(GridEditorTest, ColumnsTheUserMayNotUpdateStayReadOnly)
+{
+    m_db.exec(
+        {QStringLiteral("grant select on T to CLERK"), QStringLiteral("grant update (NAME) on T to CLERK")});
+    Connection clerk;
+    TestSupport::configure(clerk, m_db.path());
+    clerk.setUserName(QStringLiteral("CLERK"));
+    clerk.open();
+    Query result(clerk);
+    StatementSession session(clerk, result);
+    session.setMeasure(false);
+    GridEditor editor(session, result);
+    ASSERT_EQ(session.runStatement(QStringLiteral("select ID, NAME, N from T order by ID")),
+              StatementSession::Start::Started);
+    session.waitForFinished();
+    ASSERT_TRUE(editor.isEditable()) << editor.reason().toStdString();
+    EXPECT_TRUE(editor.columnEditable(1));
+    EXPECT_FALSE(editor.columnEditable(2));
+    EXPECT_NE(editor.columnNote(2).indexOf(QStringLiteral("právo")), -1)
+        << editor.columnNote(2).toStdString();
+    EXPECT_FALSE(editor.canInsert());
+    EXPECT_FALSE(editor.canDelete());
+    EXPECT_EQ(editor.insertRow(), -1);
+}
+
 TEST(PlanStreams, CountsTheMainQueryStreams)
 {
     const struct
