@@ -292,11 +292,21 @@ EditTarget describe(Connection &connection, const QString &sql, const QVector<Fi
         target.reason = QStringLiteral("Výstup procedury %1 nelze v mřížce měnit.").arg(relation);
         return target;
     }
-    if (about[0][0].i != 0) {
-        target.reason = QStringLiteral("Výsledek pohledu %1 nelze v mřížce měnit; změňte tabulky, ze kterých "
-                                       "pohled čte.")
-                            .arg(relation);
-        return target;
+    const bool view = about[0][0].i != 0;
+    if (view) {
+        // A view of one table is changed through it; one over several (even with triggers, whose
+        // records RDB$DB_KEY cannot find again) stays read-only.
+        const Rows sources =
+            run(connection, tra.get(),
+                QStringLiteral("SELECT COUNT(*) FROM RDB$VIEW_RELATIONS WHERE RDB$VIEW_NAME = ?"), name,
+                settings)
+                .rows;
+        if (sources.isEmpty() || sources[0][0].i != 1) {
+            target.reason = QStringLiteral("Pohled %1 čte víc tabulek, proto ho v mřížce nelze měnit; změňte "
+                                           "tabulky, ze kterých čte.")
+                                .arg(relation);
+            return target;
+        }
     }
     if (about[0][1].i != 0) {
         target.reason = QStringLiteral("Systémovou tabulku %1 nelze v mřížce měnit.").arg(relation);
@@ -350,13 +360,15 @@ EditTarget describe(Connection &connection, const QString &sql, const QVector<Fi
         run(connection, tra.get(),
             QStringLiteral(
                 "SELECT TRIM(TRAILING FROM rf.RDB$FIELD_NAME), CASE WHEN f.RDB$COMPUTED_BLR IS NULL "
-                "THEN 0 ELSE 1 END, COALESCE(f.RDB$DIMENSIONS, 0) FROM RDB$RELATION_FIELDS rf JOIN "
+                "THEN 0 ELSE 1 END, COALESCE(f.RDB$DIMENSIONS, 0), CASE WHEN rf.RDB$BASE_FIELD IS NULL "
+                "THEN 0 ELSE 1 END FROM RDB$RELATION_FIELDS rf JOIN "
                 "RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE WHERE rf.RDB$RELATION_NAME = ?"),
             name, settings)
             .rows;
     QSet<QString> computed, arrays;
     for (const QVector<Value> &r : columns) {
-        if (r[1].i != 0)
+        // A view's column that is no column of its table is an expression.
+        if (r[1].i != 0 || (view && r[3].i == 0))
             computed.insert(textOf(r[0]));
         if (r[2].i != 0)
             arrays.insert(textOf(r[0]));
@@ -369,7 +381,8 @@ EditTarget describe(Connection &connection, const QString &sql, const QVector<Fi
         if (d.relation.isEmpty() || d.origin.isEmpty())
             why = QStringLiteral("Sloupec je výraz, ne sloupec tabulky.");
         else if (computed.contains(d.origin))
-            why = QStringLiteral("Vypočtený sloupec (COMPUTED BY) nelze měnit.");
+            why = view ? QStringLiteral("Sloupec pohledu je výraz, ne sloupec tabulky.")
+                       : QStringLiteral("Vypočtený sloupec (COMPUTED BY) nelze měnit.");
         else if (arrays.contains(d.origin) || d.type == FieldType::ftArray)
             why = QStringLiteral("Pole (ARRAY) nelze v mřížce měnit.");
         else if (seen.contains(d.origin))

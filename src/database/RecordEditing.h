@@ -42,9 +42,9 @@ struct RecordChange
 namespace RecordEditing {
 
 // Reads what of the result of sql (already run; defs are its columns) can be changed: one table
-// (not a view, a procedure or a system table) read as one stream, its computed and array columns,
-// the user's rights and the primary key. Uses the connection's open transaction, or a short
-// read-only one. Throws DatabaseError when the catalogue cannot be read.
+// or a view of one table (not a procedure or a system table) read as one stream, its computed and
+// array columns, the user's rights and the primary key. Uses the connection's open transaction, or
+// a short read-only one. Throws DatabaseError when the catalogue cannot be read.
 EditTarget describe(Connection &connection, const QString &sql, const QVector<FieldDef> &defs);
 
 // The number of streams the engine's plan reads in its main query (joins and unions read several).

@@ -254,7 +254,7 @@ TEST_F(GridEditorTest, RecordHeldByAnotherTransactionGivesTheConflictAndNothingI
 
 TEST_F(GridEditorTest, ResultsThatAreNotOneTableStayReadOnly)
 {
-    m_db.exec({QStringLiteral("create view V as select ID, NAME from T"),
+    m_db.exec({QStringLiteral("create view V as select a.ID, b.B from T a join NOKEY b on b.A = a.ID"),
                QStringLiteral("create procedure P returns (X integer) as begin X = 1; suspend; end")});
     const QString cases[] = {
         QStringLiteral("select a.ID, b.NAME from T a join T b on b.ID = a.ID"),
@@ -303,6 +303,24 @@ TEST_F(GridEditorTest, PictureLoadedIntoABlobComesBackByteForByte)
     back.open();
     ASSERT_EQ(back.recordCount(), 1);
     EXPECT_EQ(back.value(0, 0).bytes, png);
+}
+
+TEST_F(GridEditorTest, ViewOfOneTableIsChangedThroughIt)
+{
+    m_db.exec({QStringLiteral("create view V1 as select ID, NAME, NAME || '!' as LOUD from T")});
+    select(QStringLiteral("select * from V1 order by ID"));
+    ASSERT_TRUE(m_editor.isEditable()) << m_editor.reason().toStdString();
+    EXPECT_TRUE(m_editor.columnEditable(1));
+    EXPECT_FALSE(m_editor.columnEditable(2)) << "an expression of the view";
+    m_editor.setCellText(0, 1, QStringLiteral("via view"));
+    ASSERT_TRUE(save()) << m_failures.join('\n').toStdString();
+    EXPECT_EQ(row(0), (QStringList{"1", "VIA VIEW", "VIA VIEW!"}));
+    const int added = m_editor.insertRow();
+    m_editor.setCellText(added, 0, QStringLiteral("5"));
+    m_editor.setCellText(added, 1, QStringLiteral("five"));
+    ASSERT_TRUE(save()) << m_failures.join('\n').toStdString();
+    EXPECT_EQ(committed(QStringLiteral("select ID, NAME from T order by ID")),
+              (QList<QStringList>{{"1", "VIA VIEW"}, {"2", "TWO"}, {"5", "FIVE"}}));
 }
 
 TEST_F(GridEditorTest, ColumnsTheUserMayNotUpdateStayReadOnly)
