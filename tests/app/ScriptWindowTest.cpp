@@ -9,6 +9,7 @@
 #include "app/StatementHistoryDialog.h"
 #include "database/Transaction.h"
 #include "history/EditorTabsFile.h"
+#include "support/QtPrinting.h"
 #include "workbench/ScriptFile.h"
 
 #include <QCloseEvent>
@@ -25,17 +26,6 @@
 #include <functional>
 
 using TestSupport::TempDatabase;
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QStringList &l, std::ostream *os)
-{
-    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
-}
-QT_END_NAMESPACE
 
 namespace {
 

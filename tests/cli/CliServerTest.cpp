@@ -5,6 +5,7 @@
 #include "database/Transaction.h"
 #include "support/ConcurrentTransfers.h"
 #include "support/FirebirdServer.h"
+#include "support/QtPrinting.h"
 #include "support/ServerSuite.h"
 #include "support/TestSupport.h"
 
@@ -24,13 +25,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 using TestSupport::filesHolding;
 using TestSupport::FirebirdServer;

@@ -3,6 +3,7 @@
 #include "database/Connection.h"
 #include "metadata/DdlScript.h"
 #include "metadata/MetadataReader.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "database/Connection.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringEncoder>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

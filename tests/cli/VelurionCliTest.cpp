@@ -6,6 +6,7 @@
 #include "export/ExportFormats.h"
 #include "export/ExportHTML.h"
 #include "support/FirebirdServer.h"
+#include "support/QtPrinting.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
@@ -23,13 +24,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "database/MemoryDataset.h"
 #include "database/RegionalSettings.h"
 #include "database/Value.h"
+#include "support/QtPrinting.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -11,12 +12,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-
-// Lets test failures show texts instead of code units.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace ExportFixtures {
 

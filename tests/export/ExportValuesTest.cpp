@@ -8,6 +8,7 @@
 #include "import/LoadError.h"
 #include "import/ZapisImportu.h"
 #include "support/ArrayValues.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -23,13 +24,6 @@
 #include <vector>
 
 using IndependentReaders::Cell;
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 inline void PrintTo(const Cell &c, std::ostream *os)
 {

@@ -7,6 +7,7 @@
 #include "database/Query.h"
 #include "database/Transaction.h"
 #include "metadata/IsqlTool.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,6 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QRegularExpression>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "database/Query.h"
 #include "database/Transaction.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
 #include "workbench/ScriptSplitter.h"
 #include "workbench/StatementHistory.h"
@@ -18,13 +19,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "database/FieldText.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
 #include "workbench/ScriptSplitter.h"
 
@@ -17,13 +18,6 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <optional>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 
