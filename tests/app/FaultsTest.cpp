@@ -21,11 +21,7 @@
 using TestSupport::TempDatabase;
 
 namespace {
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestSupport::readFile;
 
 void writeFile(const QString &path, const QByteArray &data)
 {

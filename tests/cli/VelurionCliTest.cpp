@@ -47,11 +47,7 @@ struct Result
     QByteArray err;
 };
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestSupport::readFile;
 
 void writeFile(const QString &path, const QByteArray &data)
 {

@@ -32,11 +32,7 @@ inline void PrintTo(const Cell &c, std::ostream *os)
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestSupport::readFile;
 
 class ExportValues : public ::testing::Test
 {

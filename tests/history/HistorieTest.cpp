@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "database/Error.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,11 +23,7 @@ QStringList emptyHistory()
     return QStringList(kHigh + 1, kVolnaPolozka);
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestSupport::readFile;
 
 void writeFile(const QString &path, const QByteArray &data)
 {

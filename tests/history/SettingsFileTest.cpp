@@ -4,6 +4,7 @@
 #include "history/Historie.h"
 #include "support/BoundByPermissions.h"
 #include "support/SmallDisk.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,7 @@
 namespace {
 constexpr int kHigh = kPosledniIndexHistorie;
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestSupport::readFile;
 
 void writeFile(const QString &path, const QByteArray &data)
 {
