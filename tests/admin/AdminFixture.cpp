@@ -1,6 +1,5 @@
 #include "AdminFixture.h"
 
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
@@ -90,29 +89,16 @@ QStringList RecordingReport::lines() const
 
 ToolResult runTool(const QString &program, const QStringList &args, const QString &password)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
     if (!password.isEmpty())
         env.insert(QStringLiteral("ISC_PASSWORD"), password);
     else
         env.remove(QStringLiteral("ISC_PASSWORD"));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
     QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty())
         path = QStringLiteral("/usr/bin/") + program;
-    p.start(path, args);
-    ToolResult r;
-    if (!p.waitForStarted(30000)) {
-        r.output = QStringLiteral("cannot start %1: %2").arg(program, p.errorString());
-        return r;
-    }
-    p.closeWriteChannel();
-    p.waitForFinished(600000);
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.output = QString::fromUtf8(p.readAll());
-    return r;
+    return TestSupport::runProgram(path, args, env);
 }
 
 } // namespace AdminFixture

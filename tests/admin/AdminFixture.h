@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "admin/TaskReport.h"
+#include "support/Programs.h"
 
 class Connection;
 
@@ -43,11 +44,7 @@ private:
 
 // Runs a Debian tool (gbak, fbstat, gfix, isql-fb) as SYSDBA through the embedded engine, or with
 // ISC_PASSWORD for a server; returns its exit code and output (standard output and errors).
-struct ToolResult
-{
-    int exitCode = -1;
-    QString output;
-};
+using ToolResult = TestSupport::ProgramRun;
 ToolResult runTool(const QString &program, const QStringList &args, const QString &password = {});
 
 } // namespace AdminFixture
