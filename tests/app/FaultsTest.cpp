@@ -23,12 +23,7 @@ using TestSupport::TempDatabase;
 namespace {
 using TestSupport::readFile;
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
+using TestSupport::writeFile;
 
 class WindowFaults : public WindowFixture
 {

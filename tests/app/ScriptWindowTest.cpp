@@ -35,12 +35,7 @@ QByteArray readFile(const QString &path)
     return TestSupport::readFile(path, "<unreadable>");
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using TestSupport::writeFile;
 
 class ScriptWindow : public WindowFixture
 {

@@ -33,12 +33,7 @@ struct Result
 
 using TestSupport::readFile;
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
+using TestSupport::writeFile;
 
 class DdlCommand : public ::testing::Test
 {

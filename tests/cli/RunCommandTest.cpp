@@ -117,12 +117,7 @@ struct Outcome
     QString err;
 };
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
+using TestSupport::writeFile;
 
 Outcome runProcess(const QString &program, const QStringList &args)
 {

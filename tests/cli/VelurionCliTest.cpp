@@ -49,12 +49,7 @@ struct Result
 
 using TestSupport::readFile;
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
+using TestSupport::writeFile;
 
 class VelurionCli : public ::testing::Test
 {

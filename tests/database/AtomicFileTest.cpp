@@ -28,12 +28,7 @@ QByteArray readFile(const QString &path)
     return TestSupport::readFile(path, "<missing>");
 }
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(data), data.size());
-}
+using TestSupport::writeFile;
 
 QStringList entries(const QString &folder)
 {

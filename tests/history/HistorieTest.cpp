@@ -25,12 +25,7 @@ QStringList emptyHistory()
 
 using TestSupport::readFile;
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
+using TestSupport::writeFile;
 
 // What the main window does after a successful connection.
 bool rememberConnection(const QString &iniPath, const QString &file, QStringList &list)

@@ -27,12 +27,7 @@ constexpr int kHigh = kPosledniIndexHistorie;
 
 using TestSupport::readFile;
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(data), data.size());
-}
+using TestSupport::writeFile;
 
 const QString kText =
     QStringLiteral("[Pripojeni]\r\nUzivatel=spravce\r\n[Historie]\r\nHist1=/data/účetnictví.fdb\r\n"

@@ -26,12 +26,7 @@ struct RoundTrip
     QString copy;      // the file of that one
 };
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using TestSupport::writeFile;
 
 // Reads the metadata, closes the connection (isql-fb attaches the file next), runs the script
 // into a new empty database with the same page size and character set and lists both.

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <gtest/gtest.h>
 
 namespace TestSupport {
 RegionalSettings czech()
@@ -112,6 +113,13 @@ QByteArray readFile(const QString &path, const QByteArray &ifUnreadable)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : ifUnreadable;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
 }
 
 bool waitUntil(const std::function<bool()> &condition, int ms)

@@ -54,6 +54,8 @@ QStringList filesHolding(const QString &folder, const QString &text);
 
 // The whole file; ifUnreadable when it cannot be opened.
 QByteArray readFile(const QString &path, const QByteArray &ifUnreadable = {});
+// Writes the file anew; the test fails when it cannot.
+void writeFile(const QString &path, const QByteArray &bytes);
 
 // Lets the event loop run until the condition holds; false when ms passed first.
 bool waitUntil(const std::function<bool()> &condition, int ms = 20000);
