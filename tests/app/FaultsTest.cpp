@@ -22,7 +22,6 @@ using TestSupport::TempDatabase;
 
 namespace {
 using TestSupport::readFile;
-
 using TestSupport::writeFile;
 
 class WindowFaults : public WindowFixture

@@ -5,6 +5,7 @@
 #include "metadata/MetadataReader.h"
 #include "support/QtPrinting.h"
 #include "support/TestSupport.h"
+#include "CommandRun.h"
 
 #include <gtest/gtest.h>
 
@@ -24,32 +25,15 @@ const QStringList kSchema = {
                    "SUSPEND; END"),
 };
 
-struct Result
-{
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = CommandRun;
 
 using TestSupport::readFile;
-
 using TestSupport::writeFile;
 
 class DdlCommand : public ::testing::Test
 {
 protected:
-    Result run(const QStringList &args)
-    {
-        Result r;
-        QTextStream out(&r.out);
-        QTextStream err(&r.err);
-        out.setEncoding(QStringConverter::Utf8);
-        err.setEncoding(QStringConverter::Utf8);
-        r.code = runCommand(args, out, err);
-        out.flush();
-        err.flush();
-        return r;
-    }
+    Result run(const QStringList &args) { return runInProcess(args); }
 
     QByteArray expectedScript()
     {

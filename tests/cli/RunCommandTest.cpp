@@ -4,6 +4,7 @@
 #include "database/Connection.h"
 #include "support/QtPrinting.h"
 #include "support/TestSupport.h"
+#include "CommandRun.h"
 
 #include <gtest/gtest.h>
 
@@ -171,15 +172,11 @@ protected:
 
     Outcome run(const QStringList &args)
     {
-        QByteArray out, err;
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
+        const CommandRun r = runInProcess(args);
         Outcome o;
-        o.code = runCommand(args, outStream, errStream);
-        outStream.flush();
-        errStream.flush();
-        o.out = QString::fromUtf8(out);
-        o.err = QString::fromUtf8(err);
+        o.code = r.code;
+        o.out = QString::fromUtf8(r.out);
+        o.err = QString::fromUtf8(r.err);
         return o;
     }
 

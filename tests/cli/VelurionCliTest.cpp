@@ -9,6 +9,7 @@
 #include "support/QtPrinting.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"
+#include "CommandRun.h"
 
 #include <gtest/gtest.h>
 #ifdef Q_OS_UNIX
@@ -40,15 +41,9 @@ const QStringList kSchema = {
 
 const QString kSelect = QStringLiteral("SELECT * FROM KNIHY ORDER BY ID");
 
-struct Result
-{
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = CommandRun;
 
 using TestSupport::readFile;
-
 using TestSupport::writeFile;
 
 class VelurionCli : public ::testing::Test
@@ -56,16 +51,7 @@ class VelurionCli : public ::testing::Test
 protected:
     void SetUp() override { RegionalSettings::setCurrent(TestSupport::czech()); }
 
-    Result run(const QStringList &args)
-    {
-        Result v;
-        QTextStream out(&v.out);
-        QTextStream err(&v.err);
-        v.code = runCommand(args, out, err);
-        out.flush();
-        err.flush();
-        return v;
-    }
+    Result run(const QStringList &args) { return runInProcess(args); }
 
     // The real program, in its own process; the file must not be attached here meanwhile.
     Result runProgram(const QStringList &args,

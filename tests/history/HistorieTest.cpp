@@ -24,7 +24,6 @@ QStringList emptyHistory()
 }
 
 using TestSupport::readFile;
-
 using TestSupport::writeFile;
 
 // What the main window does after a successful connection.

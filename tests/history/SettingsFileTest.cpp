@@ -26,7 +26,6 @@ namespace {
 constexpr int kHigh = kPosledniIndexHistorie;
 
 using TestSupport::readFile;
-
 using TestSupport::writeFile;
 
 const QString kText =
