@@ -9,7 +9,29 @@
 #include "support/ArrayValues.h"
 #include "support/TestSupport.h"
 
+#include "../metadata/MetadataFixture.h"
+
 namespace AdminFixture {
+
+void createEveryFieldType(Connection &connection)
+{
+    connection.createDatabase();
+    connection.open();
+    for (const QString &sql : MetadataFixture::richSchema()) {
+        Query q(connection);
+        q.setSql(sql);
+        q.execSql();
+        connection.transaction().commit();
+    }
+    fillEveryFieldType(connection);
+}
+
+ServiceLogin loginFor(const QString &path)
+{
+    Connection c;
+    TestSupport::configure(c, path);
+    return ServiceLogin::of(c);
+}
 
 QStringList tables()
 {

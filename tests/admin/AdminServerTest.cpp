@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 
 #include "../metadata/IsqlTool.h"
-#include "../metadata/MetadataFixture.h"
 #include "AdminFixture.h"
 #include "MonitorChecks.h"
 #include "admin/Backup.h"
@@ -54,15 +53,7 @@ protected:
         const ServerLogin login = loginTo(fileName);
         Connection c;
         login.applyTo(c);
-        c.createDatabase();
-        c.open();
-        for (const QString &sql : MetadataFixture::richSchema()) {
-            Query q(c);
-            q.setSql(sql);
-            q.execSql();
-            c.transaction().commit();
-        }
-        fillEveryFieldType(c);
+        createEveryFieldType(c);
         return login;
     }
     static QString rows(const ServerLogin &login)
