@@ -56,6 +56,8 @@ bool AdminTask::start(const QString &title, Work work)
     m_report = std::make_shared<Report>();
     m_clock.start();
     std::shared_ptr<Report> report = m_report;
+    // A thread of its own per task rather than a JobThread: start refuses while a task runs, so a
+    // queue would add nothing, and the thread's end is the task's end (isRunning, waitForFinished).
     m_thread.reset(QThread::create([report, work] {
         Outcome outcome;
         try {

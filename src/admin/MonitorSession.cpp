@@ -2,14 +2,14 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 
 #include "database/Connection.h"
 #include "database/Error.h"
 
-// Lives on the session's thread; every call reaches it queued.
-class MonitorSession::Worker : public QObject
+// Used on the session's thread only; every call reaches it as a job posted there.
+struct MonitorSession::Worker
 {
-public:
     Connection connection;
     bool settingsKnown = false;
 
@@ -28,26 +28,21 @@ public:
     }
 };
 
-MonitorSession::MonitorSession(QObject *parent) : QObject(parent), m_worker(new Worker)
+MonitorSession::MonitorSession(QObject *parent) : QObject(parent), m_worker(std::make_unique<Worker>())
 {
     qRegisterMetaType<std::shared_ptr<const MonitorSnapshot>>();
-    m_worker->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_thread.start();
 }
 
 MonitorSession::~MonitorSession()
 {
-    Worker *worker = m_worker;
-    QMetaObject::invokeMethod(
-        worker, [worker] { worker->close(); }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    Worker *worker = m_worker.get();
+    m_thread.post([worker] { worker->close(); });
+    m_thread.drain();
 }
 
 void MonitorSession::start(const Connection &settings)
 {
-    Worker *worker = m_worker;
+    Worker *worker = m_worker.get();
     // Plain values cross to the worker's thread; the connection stays the caller's.
     const QString database = settings.databaseName();
     const QString user = settings.userName();
@@ -56,7 +51,7 @@ void MonitorSession::start(const Connection &settings)
     const QString role = settings.role();
     const int timeout = settings.connectTimeout();
     const bool compression = settings.wireCompression();
-    QMetaObject::invokeMethod(worker, [=] {
+    m_thread.post([=] {
         worker->close();
         worker->connection.setDatabaseName(database);
         worker->connection.setUserName(user);
@@ -73,9 +68,9 @@ void MonitorSession::start(const Connection &settings)
 void MonitorSession::stop()
 {
     m_started = false;
-    Worker *worker = m_worker;
+    Worker *worker = m_worker.get();
     ++m_pending;
-    QMetaObject::invokeMethod(worker, [this, worker] {
+    m_thread.post([this, worker] {
         worker->close();
         worker->settingsKnown = false;
         --m_pending;
@@ -86,9 +81,9 @@ bool MonitorSession::refresh()
 {
     if (!m_started || m_busy.exchange(true))
         return false;
-    Worker *worker = m_worker;
+    Worker *worker = m_worker.get();
     ++m_pending;
-    QMetaObject::invokeMethod(worker, [this, worker] {
+    m_thread.post([this, worker] {
         std::shared_ptr<const MonitorSnapshot> snapshot;
         QString error;
         if (worker->settingsKnown) {
@@ -115,9 +110,9 @@ bool MonitorSession::refresh()
 
 void MonitorSession::cancelStatement(qint64 statementId)
 {
-    Worker *worker = m_worker;
+    Worker *worker = m_worker.get();
     ++m_pending;
-    QMetaObject::invokeMethod(worker, [this, worker, statementId] {
+    m_thread.post([this, worker, statementId] {
         QString error;
         try {
             worker->ensureOpen();
@@ -132,9 +127,9 @@ void MonitorSession::cancelStatement(qint64 statementId)
 
 void MonitorSession::endAttachment(qint64 attachmentId)
 {
-    Worker *worker = m_worker;
+    Worker *worker = m_worker.get();
     ++m_pending;
-    QMetaObject::invokeMethod(worker, [this, worker, attachmentId] {
+    m_thread.post([this, worker, attachmentId] {
         QString error;
         try {
             worker->ensureOpen();

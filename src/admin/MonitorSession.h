@@ -2,11 +2,11 @@
 
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <atomic>
 #include <memory>
 
 #include "admin/MonitorSnapshot.h"
+#include "database/JobThread.h"
 
 class Connection;
 
@@ -44,10 +44,10 @@ signals:
     void actionDone(bool ok, const QString &message);
 
 private:
-    class Worker;
-    QThread m_thread;
-    Worker *m_worker;
+    struct Worker;
+    std::unique_ptr<Worker> m_worker; // used only on m_thread
     std::atomic<bool> m_busy{false};
     std::atomic<int> m_pending{0};
     bool m_started = false;
+    JobThread m_thread{QStringLiteral("MonitorSession")}; // declared last: ends first
 };

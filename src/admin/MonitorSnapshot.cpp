@@ -29,6 +29,107 @@ void open(Query &q, const QString &sql)
     q.setSql(sql);
     q.open();
 }
+
+// One column of a MON$ table: what the select names and how its value is kept in the row.
+template <typename Row> struct Column
+{
+    const char *expression;
+    void (*keep)(Row &row, const Query &q, int record, int col);
+};
+
+template <typename Row, qint64 Row::*member> void number(Row &row, const Query &q, int record, int col)
+{
+    row.*member = integer(q, record, col);
+}
+template <typename Row, int Row::*member> void smallNumber(Row &row, const Query &q, int record, int col)
+{
+    row.*member = int(integer(q, record, col));
+}
+template <typename Row, QString Row::*member> void text(Row &row, const Query &q, int record, int col)
+{
+    row.*member = cell(q, record, col);
+}
+// Statement texts keep their spaces.
+template <typename Row, QString Row::*member> void wholeText(Row &row, const Query &q, int record, int col)
+{
+    row.*member = q.isNull(record, col) ? QString() : q.text(record, col);
+}
+template <typename Row, QDateTime Row::*member> void time(Row &row, const Query &q, int record, int col)
+{
+    row.*member = stamp(cell(q, record, col));
+}
+// A MON$STATE or a flag: true when the column holds value.
+template <typename Row, bool Row::*member, int value = 1>
+void is(Row &row, const Query &q, int record, int col)
+{
+    row.*member = integer(q, record, col) == value;
+}
+
+template <typename Row, size_t count> struct Table
+{
+    Column<Row> columns[count];
+    const char *rest; // FROM, WHERE and ORDER BY
+};
+
+template <typename Row, size_t count> QVector<Row> readRows(Query &q, const Table<Row, count> &table)
+{
+    QStringList names;
+    for (const Column<Row> &c : table.columns)
+        names << QLatin1String(c.expression);
+    open(q, QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QLatin1Char(' ') +
+                QLatin1String(table.rest));
+    QVector<Row> rows;
+    for (int r = 0; r < q.recordCount(); ++r) {
+        Row row;
+        for (size_t c = 0; c < count; ++c)
+            table.columns[c].keep(row, q, r, int(c));
+        rows.append(row);
+    }
+    q.close();
+    return rows;
+}
+
+using AttachmentRow = MonitorSnapshot::Attachment;
+const Table<AttachmentRow, 10> kAttachments = {
+    {{"A.MON$ATTACHMENT_ID", number<AttachmentRow, &AttachmentRow::id>},
+     {"A.MON$USER", text<AttachmentRow, &AttachmentRow::user>},
+     {"A.MON$ROLE", text<AttachmentRow, &AttachmentRow::role>},
+     {"A.MON$REMOTE_PROTOCOL", text<AttachmentRow, &AttachmentRow::protocol>},
+     {"A.MON$REMOTE_ADDRESS", text<AttachmentRow, &AttachmentRow::remoteAddress>},
+     {"A.MON$REMOTE_PROCESS", text<AttachmentRow, &AttachmentRow::program>},
+     {"A.MON$REMOTE_PID", number<AttachmentRow, &AttachmentRow::processId>},
+     {"C.RDB$CHARACTER_SET_NAME", text<AttachmentRow, &AttachmentRow::charSet>},
+     {"CAST(A.MON$TIMESTAMP AS VARCHAR(24))", time<AttachmentRow, &AttachmentRow::since>},
+     {"A.MON$STATE", is<AttachmentRow, &AttachmentRow::active>}},
+    "FROM MON$ATTACHMENTS A LEFT JOIN RDB$CHARACTER_SETS C "
+    "ON C.RDB$CHARACTER_SET_ID = A.MON$CHARACTER_SET_ID "
+    "WHERE A.MON$SYSTEM_FLAG = 0 ORDER BY A.MON$ATTACHMENT_ID"};
+
+using TransactionRow = MonitorSnapshot::Transaction;
+const Table<TransactionRow, 8> kTransactions = {
+    {{"MON$TRANSACTION_ID", number<TransactionRow, &TransactionRow::id>},
+     {"MON$ATTACHMENT_ID", number<TransactionRow, &TransactionRow::attachmentId>},
+     {"CAST(MON$TIMESTAMP AS VARCHAR(24))", time<TransactionRow, &TransactionRow::since>},
+     {"MON$ISOLATION_MODE", smallNumber<TransactionRow, &TransactionRow::isolation>},
+     {"MON$READ_ONLY", is<TransactionRow, &TransactionRow::readOnly>},
+     {"MON$AUTO_COMMIT", is<TransactionRow, &TransactionRow::autoCommit>},
+     {"MON$LOCK_TIMEOUT", smallNumber<TransactionRow, &TransactionRow::lockTimeout>},
+     {"MON$STATE", is<TransactionRow, &TransactionRow::active>}},
+    "FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION ORDER BY MON$TRANSACTION_ID"};
+
+using StatementRow = MonitorSnapshot::Statement;
+const Table<StatementRow, 7> kStatements = {
+    {{"S.MON$STATEMENT_ID", number<StatementRow, &StatementRow::id>},
+     {"S.MON$ATTACHMENT_ID", number<StatementRow, &StatementRow::attachmentId>},
+     {"S.MON$TRANSACTION_ID", number<StatementRow, &StatementRow::transactionId>},
+     {"CAST(S.MON$TIMESTAMP AS VARCHAR(24))", time<StatementRow, &StatementRow::since>},
+     {"S.MON$SQL_TEXT", wholeText<StatementRow, &StatementRow::sql>},
+     {"R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS", number<StatementRow, &StatementRow::recordsFetched>},
+     // 2: an open cursor waiting to be fetched from
+     {"S.MON$STATE", is<StatementRow, &StatementRow::stalled, 2>}},
+    "FROM MON$STATEMENTS S LEFT JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = S.MON$STAT_ID "
+    "WHERE S.MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND S.MON$STATE <> 0 "
+    "ORDER BY S.MON$TIMESTAMP, S.MON$STATEMENT_ID"};
 } // namespace
 
 qint64 MonitorSnapshot::oldestActiveTransaction() const
@@ -60,68 +161,11 @@ MonitorSnapshot MonitorSnapshot::read(Connection &connection)
         s.taken = stamp(cell(q, 0, 1));
         q.close();
 
-        open(q, QStringLiteral(
-                    "SELECT A.MON$ATTACHMENT_ID, A.MON$USER, A.MON$ROLE, A.MON$REMOTE_PROTOCOL, "
-                    "A.MON$REMOTE_ADDRESS, A.MON$REMOTE_PROCESS, A.MON$REMOTE_PID, C.RDB$CHARACTER_SET_NAME, "
-                    "CAST(A.MON$TIMESTAMP AS VARCHAR(24)), A.MON$STATE "
-                    "FROM MON$ATTACHMENTS A LEFT JOIN RDB$CHARACTER_SETS C "
-                    "ON C.RDB$CHARACTER_SET_ID = A.MON$CHARACTER_SET_ID "
-                    "WHERE A.MON$SYSTEM_FLAG = 0 ORDER BY A.MON$ATTACHMENT_ID"));
-        for (int r = 0; r < q.recordCount(); ++r) {
-            Attachment a;
-            a.id = integer(q, r, 0);
-            a.user = cell(q, r, 1);
-            a.role = cell(q, r, 2);
-            a.protocol = cell(q, r, 3);
-            a.remoteAddress = cell(q, r, 4);
-            a.program = cell(q, r, 5);
-            a.processId = integer(q, r, 6);
-            a.charSet = cell(q, r, 7);
-            a.since = stamp(cell(q, r, 8));
-            a.active = integer(q, r, 9) == 1;
+        s.attachments = readRows(q, kAttachments);
+        for (Attachment &a : s.attachments)
             a.own = a.id == s.ownAttachmentId;
-            s.attachments.append(a);
-        }
-        q.close();
-
-        open(q, QStringLiteral(
-                    "SELECT MON$TRANSACTION_ID, MON$ATTACHMENT_ID, CAST(MON$TIMESTAMP AS VARCHAR(24)), "
-                    "MON$ISOLATION_MODE, MON$READ_ONLY, MON$AUTO_COMMIT, MON$LOCK_TIMEOUT, MON$STATE "
-                    "FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                    "ORDER BY MON$TRANSACTION_ID"));
-        for (int r = 0; r < q.recordCount(); ++r) {
-            Transaction t;
-            t.id = integer(q, r, 0);
-            t.attachmentId = integer(q, r, 1);
-            t.since = stamp(cell(q, r, 2));
-            t.isolation = int(integer(q, r, 3));
-            t.readOnly = integer(q, r, 4) == 1;
-            t.autoCommit = integer(q, r, 5) == 1;
-            t.lockTimeout = int(integer(q, r, 6));
-            t.active = integer(q, r, 7) == 1;
-            s.transactions.append(t);
-        }
-        q.close();
-
-        open(q, QStringLiteral(
-                    "SELECT S.MON$STATEMENT_ID, S.MON$ATTACHMENT_ID, S.MON$TRANSACTION_ID, "
-                    "CAST(S.MON$TIMESTAMP AS VARCHAR(24)), S.MON$SQL_TEXT, "
-                    "R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS, S.MON$STATE "
-                    "FROM MON$STATEMENTS S LEFT JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = S.MON$STAT_ID "
-                    "WHERE S.MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND S.MON$STATE <> 0 "
-                    "ORDER BY S.MON$TIMESTAMP, S.MON$STATEMENT_ID"));
-        for (int r = 0; r < q.recordCount(); ++r) {
-            Statement st;
-            st.id = integer(q, r, 0);
-            st.attachmentId = integer(q, r, 1);
-            st.transactionId = integer(q, r, 2);
-            st.since = stamp(cell(q, r, 3));
-            st.sql = q.isNull(r, 4) ? QString() : q.text(r, 4);
-            st.recordsFetched = integer(q, r, 5);
-            st.stalled = integer(q, r, 6) == 2;
-            s.statements.append(st);
-        }
-        q.close();
+        s.transactions = readRows(q, kTransactions);
+        s.statements = readRows(q, kStatements);
         connection.transaction().commit();
     } catch (...) {
         connection.transaction().rollbackQuietly();

@@ -69,6 +69,8 @@ void interrupted()
             exitNow();
         }
     }
+    // A detached thread of its own: it must run even while every other thread waits in the engine,
+    // and it ends the process.
     std::thread(cancelLoop).detach();
 }
 
@@ -106,6 +108,7 @@ void Interruption::install()
     sigaddset(&set, SIGTERM);
     // Inherited by every thread started later, the engine's included.
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // The signals are taken by sigwait on a thread that does nothing else, for the whole run.
     std::thread([set] {
         for (;;) {
             int signal = 0;

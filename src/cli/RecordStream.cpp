@@ -28,6 +28,8 @@ void streamRecords(Query &query, int rowsPerChunk, const std::function<void(cons
     // asks the system for no memory.
     ChunkPool pool;
 
+    // A plain thread with a bounded queue rather than a JobThread: the reader runs beside the writer
+    // and waits when the writer lags, which a JobThread's queue would not make it do.
     std::thread reader([&] {
         try {
             query.stream(

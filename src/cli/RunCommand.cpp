@@ -169,6 +169,7 @@ int runScriptCommand(const QStringList &args, const QString &format, const Conne
     // thread of its own for the reading, and nothing runs before both are done.
     std::exception_ptr unreadable;
     QStringList used;
+    // Joined right below: a scoped plain thread, not a JobThread, as nothing else is queued.
     std::thread checking([&] {
         try {
             source.check();

@@ -188,6 +188,8 @@ Firebird::IAttachment *Connection::attach(bool create) const
     // The client keeps to the time limit only once the server answers; a server that drops
     // connection attempts (a full backlog, a firewall) holds the system's connect for minutes.
     // The attachment is made beside the caller, who stops waiting when the time is up.
+    // A detached thread rather than a JobThread: it is abandoned when the time is up and woken by a
+    // signal sent to it alone, so it must be a thread of its own.
     auto pending = std::make_shared<PendingAttach>();
     std::thread attaching([pending, attachNow] {
         Firebird::IAttachment *att = nullptr;

@@ -6,10 +6,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 
 #include "database/AtomicFile.h"
 #include "database/Error.h"
+#include "database/ProgramFolder.h"
 
 namespace {
 
@@ -24,12 +24,7 @@ FileError damaged(const QString &path, const QString &why)
 
 QString EditorTabsFile::defaultPath(const QString &folder)
 {
-    const QFileInfo here(folder);
-    if (here.isDir() && here.isWritable())
-        return QDir(folder).filePath(fileName());
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(data);
-    return QDir(data).filePath(fileName());
+    return programFilePath(folder, fileName());
 }
 
 bool EditorTabsFile::exists() const

@@ -10,7 +10,6 @@
 #include <QThread>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <cerrno>
 #ifdef Q_OS_WIN
@@ -23,6 +22,7 @@
 
 #include "database/AtomicFile.h"
 #include "database/Error.h"
+#include "database/ProgramFolder.h"
 #include "workbench/PasswordFilter.h"
 
 namespace {
@@ -117,12 +117,7 @@ QList<StatementHistory::Entry> reduced(const QList<StatementHistory::Entry> &old
 
 QString StatementHistory::defaultPath(const QString &folder)
 {
-    const QFileInfo here(folder);
-    if (here.isDir() && here.isWritable())
-        return QDir(folder).filePath(fileName());
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(data);
-    return QDir(data).filePath(fileName());
+    return programFilePath(folder, fileName());
 }
 
 QList<StatementHistory::Entry> StatementHistory::readOldestFirst() const

@@ -14,7 +14,7 @@
 #include "database/FieldDef.h"
 #include "database/RecordEditing.h"
 #include "database/TransactionSettings.h"
-#include "workbench/JobThread.h"
+#include "database/JobThread.h"
 #include "workbench/RunStatement.h"
 #include "workbench/ScriptError.h"
 #include "workbench/ScriptSource.h"

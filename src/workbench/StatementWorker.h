@@ -11,7 +11,7 @@
 
 #include "database/ColumnTable.h"
 #include "database/FieldDef.h"
-#include "workbench/JobThread.h"
+#include "database/JobThread.h"
 
 class Connection;
 

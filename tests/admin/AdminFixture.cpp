@@ -1,6 +1,5 @@
 #include "AdminFixture.h"
 
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
@@ -10,7 +9,29 @@
 #include "support/ArrayValues.h"
 #include "support/TestSupport.h"
 
+#include "../metadata/MetadataFixture.h"
+
 namespace AdminFixture {
+
+void createEveryFieldType(Connection &connection)
+{
+    connection.createDatabase();
+    connection.open();
+    for (const QString &sql : MetadataFixture::richSchema()) {
+        Query q(connection);
+        q.setSql(sql);
+        q.execSql();
+        connection.transaction().commit();
+    }
+    fillEveryFieldType(connection);
+}
+
+ServiceLogin loginFor(const QString &path)
+{
+    Connection c;
+    TestSupport::configure(c, path);
+    return ServiceLogin::of(c);
+}
 
 QStringList tables()
 {
@@ -90,29 +111,16 @@ QStringList RecordingReport::lines() const
 
 ToolResult runTool(const QString &program, const QStringList &args, const QString &password)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
     if (!password.isEmpty())
         env.insert(QStringLiteral("ISC_PASSWORD"), password);
     else
         env.remove(QStringLiteral("ISC_PASSWORD"));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
     QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty())
         path = QStringLiteral("/usr/bin/") + program;
-    p.start(path, args);
-    ToolResult r;
-    if (!p.waitForStarted(30000)) {
-        r.output = QStringLiteral("cannot start %1: %2").arg(program, p.errorString());
-        return r;
-    }
-    p.closeWriteChannel();
-    p.waitForFinished(600000);
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.output = QString::fromUtf8(p.readAll());
-    return r;
+    return TestSupport::runProgram(path, args, env);
 }
 
 } // namespace AdminFixture

@@ -6,7 +6,9 @@
 #include <functional>
 #include <mutex>
 
+#include "admin/ServiceManager.h"
 #include "admin/TaskReport.h"
+#include "support/Programs.h"
 
 class Connection;
 
@@ -17,6 +19,11 @@ QStringList tables();
 // Fills a database built from MetadataFixture::richSchema() with records holding every field
 // type, nulls, binary values, Czech text and arrays; commits.
 void fillEveryFieldType(Connection &connection);
+// Creates the database the connection is set to, with MetadataFixture::richSchema() filled by
+// fillEveryFieldType(); left open.
+void createEveryFieldType(Connection &connection);
+// The test account's login to the services for a database file.
+ServiceLogin loginFor(const QString &path);
 // A table T of count rows with an index: enough for a backup to take a moment.
 QStringList bigTable(int count);
 
@@ -43,11 +50,7 @@ private:
 
 // Runs a Debian tool (gbak, fbstat, gfix, isql-fb) as SYSDBA through the embedded engine, or with
 // ISC_PASSWORD for a server; returns its exit code and output (standard output and errors).
-struct ToolResult
-{
-    int exitCode = -1;
-    QString output;
-};
+using ToolResult = TestSupport::ProgramRun;
 ToolResult runTool(const QString &program, const QStringList &args, const QString &password = {});
 
 } // namespace AdminFixture

@@ -4,10 +4,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <memory>
 
 #include "../metadata/IsqlTool.h"
-#include "../metadata/MetadataFixture.h"
 #include "AdminFixture.h"
 #include "MonitorChecks.h"
 #include "admin/Backup.h"
@@ -20,6 +18,7 @@
 #include "database/Query.h"
 #include "database/Transaction.h"
 #include "support/FirebirdServer.h"
+#include "support/ServerSuite.h"
 #include "support/TestSupport.h"
 
 using namespace AdminFixture;
@@ -28,24 +27,9 @@ using TestSupport::FirebirdServer;
 namespace {
 
 // One server for the suite; its user may manage users with the role RDB$ADMIN.
-class AdminServer : public ::testing::Test
+class AdminServer : public TestSupport::ServerSuite<::testing::Test, true>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        try {
-            FirebirdServer::Options options;
-            options.administrator = true;
-            s_server = std::make_unique<FirebirdServer>(options);
-        } catch (const std::exception &e) {
-            s_failure = QString::fromUtf8(e.what());
-        }
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-    void SetUp() override { ASSERT_TRUE(s_server) << s_failure.toStdString(); }
-
-    static FirebirdServer &server() { return *s_server; }
-
     static ServerLogin loginTo(const QString &fileName)
     {
         ServerLogin login = server().login();
@@ -69,15 +53,7 @@ protected:
         const ServerLogin login = loginTo(fileName);
         Connection c;
         login.applyTo(c);
-        c.createDatabase();
-        c.open();
-        for (const QString &sql : MetadataFixture::richSchema()) {
-            Query q(c);
-            q.setSql(sql);
-            q.execSql();
-            c.transaction().commit();
-        }
-        fillEveryFieldType(c);
+        createEveryFieldType(c);
         return login;
     }
     static QString rows(const ServerLogin &login)
@@ -97,9 +73,6 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
         return QString(r.output).replace(name, QStringLiteral("CREATE DATABASE 'X'"));
     }
-
-    static inline std::unique_ptr<FirebirdServer> s_server;
-    static inline QString s_failure;
 };
 
 } // namespace

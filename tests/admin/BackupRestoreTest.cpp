@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 
 #include "../metadata/IsqlTool.h"
-#include "../metadata/MetadataFixture.h"
 #include "AdminFixture.h"
 #include "admin/Backup.h"
 #include "admin/Restore.h"
@@ -20,13 +19,6 @@ using namespace AdminFixture;
 using TestSupport::TempDatabase;
 
 namespace {
-
-ServiceLogin loginFor(const QString &path)
-{
-    Connection c;
-    TestSupport::configure(c, path);
-    return ServiceLogin::of(c);
-}
 
 QString rowsOf(const QString &path)
 {
@@ -57,15 +49,7 @@ struct Source
         path = dir.filePath(QStringLiteral("zdroj.fdb"));
         Connection c;
         TestSupport::configure(c, path);
-        c.createDatabase();
-        c.open();
-        for (const QString &sql : MetadataFixture::richSchema()) {
-            Query q(c);
-            q.setSql(sql);
-            q.execSql();
-            c.transaction().commit();
-        }
-        fillEveryFieldType(c);
+        createEveryFieldType(c);
         rows = allRows(c);
         c.close();
         metadata = IsqlTool::extract(path);

@@ -19,13 +19,6 @@ using TestSupport::TempDatabase;
 
 namespace {
 
-ServiceLogin loginFor(const QString &path)
-{
-    Connection c;
-    TestSupport::configure(c, path);
-    return ServiceLogin::of(c);
-}
-
 // fbstat's own text read by this test, not by the program: "\tName\t\tvalue" and "Name: value".
 QMap<QString, QString> fbstatHeader(const QString &path)
 {

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
-#include <memory>
 
 #include "admin/ui/UserDialog.h"
 #include "admin/ui/UsersDialog.h"
@@ -16,29 +15,13 @@
 #include "database/Transaction.h"
 #include "support/FirebirdServer.h"
 #include "support/ScriptedPrompts.h"
+#include "support/ServerSuite.h"
 
 using TestSupport::FirebirdServer;
 
 namespace {
-class UsersOnServer : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        try {
-            FirebirdServer::Options options;
-            options.administrator = true;
-            s_server = std::make_unique<FirebirdServer>(options);
-        } catch (const std::exception &e) {
-            s_failure = QString::fromUtf8(e.what());
-        }
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-    void SetUp() override { ASSERT_TRUE(s_server) << s_failure.toStdString(); }
-
-    static inline std::unique_ptr<FirebirdServer> s_server;
-    static inline QString s_failure;
-};
+// The server's user may manage users.
+using UsersOnServer = TestSupport::ServerSuite<::testing::Test, true>;
 
 // Fills the user dialog the way a person types into it.
 std::function<int(QDialog &)> typeUser(const QString &name, const QString &password, const QString &again)
@@ -56,8 +39,8 @@ std::function<int(QDialog &)> typeUser(const QString &name, const QString &passw
 
 TEST_F(UsersOnServer, CreateChangeGrantRevokeAndDrop)
 {
-    ServerLogin login = s_server->login();
-    login.address = s_server->address(QStringLiteral("dialog.fdb"));
+    ServerLogin login = server().login();
+    login.address = server().address(QStringLiteral("dialog.fdb"));
     {
         Connection c;
         login.applyTo(c);

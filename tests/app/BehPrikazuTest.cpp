@@ -5,10 +5,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
-#include <functional>
 
 using TestSupport::TempDatabase;
 
@@ -17,18 +15,7 @@ namespace {
 const QString kDlouhySelect =
     QStringLiteral("select a.rdb$field_name, b.rdb$field_name from rdb$fields a, rdb$fields b, rdb$fields c");
 
-bool waitUntil(const std::function<bool()> &condition, int ms = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qSleep(5);
-    }
-    return true;
-}
+using TestSupport::waitUntil;
 
 class BehPrikazu : public WindowFixture
 {

@@ -21,18 +21,8 @@
 using TestSupport::TempDatabase;
 
 namespace {
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
+using TestSupport::readFile;
+using TestSupport::writeFile;
 
 class WindowFaults : public WindowFixture
 {

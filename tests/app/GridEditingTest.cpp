@@ -15,24 +15,6 @@
 
 namespace {
 
-QList<QStringList> observe(const QString &path, const QString &sql)
-{
-    Connection other;
-    TestSupport::configure(other, path);
-    other.open();
-    Query q(other);
-    q.setSql(sql);
-    q.open();
-    QList<QStringList> rows;
-    for (int r = 0; r < q.recordCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < q.fieldCount(); ++c)
-            row << (q.isNull(r, c) ? QStringLiteral("<null>") : q.text(r, c));
-        rows << row;
-    }
-    return rows;
-}
-
 class GridEditing : public WindowFixture
 {
 protected:
@@ -93,7 +75,7 @@ TEST_F(GridEditing, ChangedRecordIsMarkedEscTakesItBackLeavingItWritesIt)
     grid->setCurrentIndex(model->index(1, 1));
     settle();
     EXPECT_NE(rowMark(0), QStringLiteral("\u270E"));
-    EXPECT_EQ(observe(db->path(), QStringLiteral("select NAME from T where ID = 1")),
+    EXPECT_EQ(TestSupport::queryRows(db->path(), QStringLiteral("select NAME from T where ID = 1")),
               QList<QStringList>{{"uno"}});
     EXPECT_TRUE(action("Akce_SpustitSQL")->isEnabled()) << "the window is ready again after the write";
     EXPECT_NE(log().indexOf(QStringLiteral("Změny z mřížky v tabulce T: upraveno 1")), -1);
@@ -113,7 +95,7 @@ TEST_F(GridEditing, NewRunAsksBeforeAnUnwrittenRecordWouldBeLost)
     prompts.answerMessage(Prompts::Yes);
     action("Akce_SpustitSQL")->trigger();
     settle();
-    EXPECT_EQ(observe(db->path(), QStringLiteral("select NAME from T where ID = 2")),
+    EXPECT_EQ(TestSupport::queryRows(db->path(), QStringLiteral("select NAME from T where ID = 2")),
               QList<QStringList>{{"dos"}});
     EXPECT_EQ(cell(1, 1), QStringLiteral("dos")) << "the statement ran again and shows the stored value";
 }
@@ -130,7 +112,8 @@ TEST_F(GridEditing, DeleteAsksFirst)
     action("Akce_SmazatZaznamy")->trigger();
     settle();
     EXPECT_EQ(model->rowCount(), 1);
-    EXPECT_EQ(observe(db->path(), QStringLiteral("select ID from T")), QList<QStringList>{{"2"}});
+    EXPECT_EQ(TestSupport::queryRows(db->path(), QStringLiteral("select ID from T")),
+              QList<QStringList>{{"2"}});
 }
 
 TEST_F(GridEditing, PictureLoadedInTheViewerIsWrittenAndDescribed)

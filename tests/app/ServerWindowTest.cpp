@@ -4,6 +4,7 @@
 #include "export/ExportFormats.h"
 #include "keychain/PasswordStore.h"
 #include "support/FirebirdServer.h"
+#include "support/QtPrinting.h"
 #include "support/ServerSuite.h"
 #include "support/SessionBus.h"
 
@@ -16,13 +17,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 using TestSupport::filesHolding;
 using TestSupport::FirebirdServer;

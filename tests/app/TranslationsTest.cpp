@@ -1,6 +1,8 @@
 // Qt's own texts, around the program's Czech ones, are Czech too.
 #include "app/Translations.h"
 
+#include "support/QtPrinting.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -10,13 +12,6 @@
 #include <QPushButton>
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 TEST(Translations, QtTextsAreCzech)
 {

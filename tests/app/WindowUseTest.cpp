@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include "support/AccessibleNames.h"
+#include "support/QtPrinting.h"
 #include "ui/Mnemonics.h"
 
 #include <QAccessible>
@@ -15,17 +16,6 @@
 #include <QToolButton>
 
 using TestSupport::TempDatabase;
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QStringList &l, std::ostream *os)
-{
-    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
-}
-QT_END_NAMESPACE
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
+#include "support/Programs.h"
 #include "support/ServerSuite.h"
 #include "support/TestSupport.h"
 
@@ -22,31 +23,8 @@
 
 namespace {
 
-struct CliRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-CliRun runCli(const QStringList &args, const std::optional<QString> &password = std::nullopt)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("ISC_PASSWORD"));
-    env.remove(QStringLiteral("ISC_USER"));
-    if (password)
-        env.insert(QStringLiteral("ISC_PASSWORD"), *password);
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELURION_CLI_PATH), args);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(300000));
-    CliRun r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using TestSupport::CliRun;
+using TestSupport::runCli;
 
 QStringList bigTable(int count)
 {

@@ -5,6 +5,8 @@
 #include "database/Transaction.h"
 #include "support/ConcurrentTransfers.h"
 #include "support/FirebirdServer.h"
+#include "support/Programs.h"
+#include "support/QtPrinting.h"
 #include "support/ServerSuite.h"
 #include "support/TestSupport.h"
 
@@ -25,47 +27,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 using TestSupport::filesHolding;
 using TestSupport::FirebirdServer;
 
 namespace {
 
-struct CliRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-// The real velurion-cli in its own process; the password only ever in its environment.
-CliRun runCli(const QStringList &args, const std::optional<QString> &password,
-              const QProcessEnvironment &extra = QProcessEnvironment())
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("ISC_PASSWORD"));
-    env.remove(QStringLiteral("ISC_USER"));
-    if (password)
-        env.insert(QStringLiteral("ISC_PASSWORD"), *password);
-    for (const QString &k : extra.keys())
-        env.insert(k, extra.value(k));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELURION_CLI_PATH), args);
-    p.closeWriteChannel(); // standard input is no terminal
-    EXPECT_TRUE(p.waitForFinished(120000));
-    CliRun r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using TestSupport::CliRun;
+using TestSupport::runCli;
 
 class CliServer : public TestSupport::ServerSuite<>
 {

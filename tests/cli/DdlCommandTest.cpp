@@ -3,7 +3,9 @@
 #include "database/Connection.h"
 #include "metadata/DdlScript.h"
 #include "metadata/MetadataReader.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
+#include "CommandRun.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 
@@ -30,41 +25,15 @@ const QStringList kSchema = {
                    "SUSPEND; END"),
 };
 
-struct Result
-{
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = CommandRun;
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
+using TestSupport::readFile;
+using TestSupport::writeFile;
 
 class DdlCommand : public ::testing::Test
 {
 protected:
-    Result run(const QStringList &args)
-    {
-        Result r;
-        QTextStream out(&r.out);
-        QTextStream err(&r.err);
-        out.setEncoding(QStringConverter::Utf8);
-        err.setEncoding(QStringConverter::Utf8);
-        r.code = runCommand(args, out, err);
-        out.flush();
-        err.flush();
-        return r;
-    }
+    Result run(const QStringList &args) { return runInProcess(args); }
 
     QByteArray expectedScript()
     {

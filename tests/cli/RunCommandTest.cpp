@@ -2,7 +2,9 @@
 
 #include "cli/CommandLine.h"
 #include "database/Connection.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
+#include "CommandRun.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +15,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringEncoder>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 
@@ -123,12 +118,7 @@ struct Outcome
     QString err;
 };
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
+using TestSupport::writeFile;
 
 Outcome runProcess(const QString &program, const QStringList &args)
 {
@@ -182,15 +172,11 @@ protected:
 
     Outcome run(const QStringList &args)
     {
-        QByteArray out, err;
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
+        const CommandRun r = runInProcess(args);
         Outcome o;
-        o.code = runCommand(args, outStream, errStream);
-        outStream.flush();
-        errStream.flush();
-        o.out = QString::fromUtf8(out);
-        o.err = QString::fromUtf8(err);
+        o.code = r.code;
+        o.out = QString::fromUtf8(r.out);
+        o.err = QString::fromUtf8(r.err);
         return o;
     }
 

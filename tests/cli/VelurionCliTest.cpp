@@ -6,8 +6,10 @@
 #include "export/ExportFormats.h"
 #include "export/ExportHTML.h"
 #include "support/FirebirdServer.h"
+#include "support/QtPrinting.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"
+#include "CommandRun.h"
 
 #include <gtest/gtest.h>
 #ifdef Q_OS_UNIX
@@ -24,13 +26,6 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace {
 
 const QStringList kSchema = {
@@ -46,41 +41,17 @@ const QStringList kSchema = {
 
 const QString kSelect = QStringLiteral("SELECT * FROM KNIHY ORDER BY ID");
 
-struct Result
-{
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = CommandRun;
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
+using TestSupport::readFile;
+using TestSupport::writeFile;
 
 class VelurionCli : public ::testing::Test
 {
 protected:
     void SetUp() override { RegionalSettings::setCurrent(TestSupport::czech()); }
 
-    Result run(const QStringList &args)
-    {
-        Result v;
-        QTextStream out(&v.out);
-        QTextStream err(&v.err);
-        v.code = runCommand(args, out, err);
-        out.flush();
-        err.flush();
-        return v;
-    }
+    Result run(const QStringList &args) { return runInProcess(args); }
 
     // The real program, in its own process; the file must not be attached here meanwhile.
     Result runProgram(const QStringList &args,

@@ -1,6 +1,7 @@
 #include "database/AtomicFile.h"
 #include "database/Error.h"
 #include "support/SmallDisk.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +25,10 @@
 namespace {
 QByteArray readFile(const QString &path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    return TestSupport::readFile(path, "<missing>");
 }
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(data), data.size());
-}
+using TestSupport::writeFile;
 
 QStringList entries(const QString &folder)
 {

@@ -3,16 +3,10 @@
 #include "database/DatabaseError.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 using TestSupport::TempDatabase;
 

@@ -4,18 +4,12 @@
 #include "database/Error.h"
 #include "database/Query.h"
 #include "database/ServerLogin.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QSet>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 struct AddressCase

@@ -25,12 +25,7 @@ const char *stateName(DatabaseFileState s)
     return "?";
 }
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
+using TestSupport::writeFile;
 } // namespace
 
 TEST(DatabaseFileState, KnowsWhoHoldsTheFile)

@@ -2,6 +2,7 @@
 #include "database/FieldText.h"
 #include "database/Query.h"
 #include "database/RegionalSettings.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
 
 #include <QDate>
@@ -14,13 +15,6 @@
 #include <limits>
 
 using TestSupport::TempDatabase;
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

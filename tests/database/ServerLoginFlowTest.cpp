@@ -11,6 +11,7 @@
 #include "history/ui/MenuHistorie.h"
 #include "keychain/PasswordStore.h"
 #include "support/FirebirdServer.h"
+#include "support/QtPrinting.h"
 #include "support/ScriptedPrompts.h"
 #include "support/ServerSuite.h"
 #include "support/SessionBus.h"
@@ -38,13 +39,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 using TestSupport::filesHolding;
 using TestSupport::FirebirdServer;

@@ -81,14 +81,6 @@ std::unique_ptr<MemoryDataset> numbers(int count)
     return ds;
 }
 
-QByteArray readFile(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
-
 QByteArray formatBytes(const QString &cliName, Dataset &dataset, const QString &file, const QDateTime &stamp)
 {
     const struct

@@ -3,6 +3,8 @@
 #include "database/MemoryDataset.h"
 #include "database/RegionalSettings.h"
 #include "database/Value.h"
+#include "support/QtPrinting.h"
+#include "support/TestSupport.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -11,12 +13,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-
-// Lets test failures show texts instead of code units.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace ExportFixtures {
 
@@ -37,7 +33,7 @@ inline std::string s(const QByteArray &bytes)
 {
     return bytes.toStdString();
 }
-QByteArray readFile(const QString &file);
+using TestSupport::readFile;
 
 // The bytes the format's own routine gives with the options the window uses (the HTML stamp
 // aside); the file name gives the SQL table name. A format without an entry here fails the test

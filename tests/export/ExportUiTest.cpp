@@ -37,12 +37,7 @@ const ExportFormat &formatAt(int filterIndex)
     return exportFormats().at(size_t(filterIndex - 1));
 }
 
-void writeFile(const QString &file, const QByteArray &data)
-{
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
+using TestSupport::writeFile;
 
 // --- Extension rule and filter ---
 

@@ -8,6 +8,7 @@
 #include "import/LoadError.h"
 #include "import/ZapisImportu.h"
 #include "support/ArrayValues.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -24,13 +25,6 @@
 
 using IndependentReaders::Cell;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 inline void PrintTo(const Cell &c, std::ostream *os)
 {
     *os << c.type.toStdString() << ":\"" << c.text.toStdString() << '"';
@@ -38,11 +32,7 @@ inline void PrintTo(const Cell &c, std::ostream *os)
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestSupport::readFile;
 
 class ExportValues : public ::testing::Test
 {

@@ -71,30 +71,7 @@ elif fmt == "zlib":
 sys.stdout.write(json.dumps(rows))
 )PY";
 
-Run runProgram(const QString &program, const QStringList &args, const QProcessEnvironment &environment,
-               QByteArray *out = nullptr)
-{
-    QProcess p;
-    p.setProcessEnvironment(environment);
-    if (!out)
-        p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    Run r;
-    if (!p.waitForStarted(30000)) {
-        r.output = QStringLiteral("cannot start %1: %2").arg(program, p.errorString());
-        return r;
-    }
-    p.closeWriteChannel();
-    p.waitForFinished(600000);
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    if (out) {
-        *out = p.readAllStandardOutput();
-        r.output = QString::fromUtf8(p.readAllStandardError());
-    } else {
-        r.output = QString::fromUtf8(p.readAll());
-    }
-    return r;
-}
+using TestSupport::runProgram;
 
 } // namespace
 

@@ -5,15 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "support/Programs.h"
+
 // Readers the program has no part in, to read back what it writes: xmllint, isql-fb, Python's
 // json, csv, html5lib and sqlite3 (Debian's own python3), and Qt's XML reader.
 namespace IndependentReaders {
 
-struct Run
-{
-    int exitCode = -1;
-    QString output; // standard output and errors together
-};
+// exitCode and output: standard output and errors together.
+using Run = TestSupport::ProgramRun;
 
 // xmllint --noout: exit code 0 and no output for a well-formed file.
 Run xmllint(const QString &file);

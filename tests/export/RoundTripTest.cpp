@@ -69,11 +69,7 @@ QString htmlLineEnds(QString text)
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestSupport::readFile;
 
 class RoundTrip : public ::testing::TestWithParam<const char *>
 {

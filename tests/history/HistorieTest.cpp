@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "database/Error.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,18 +23,8 @@ QStringList emptyHistory()
     return QStringList(kHigh + 1, kVolnaPolozka);
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
+using TestSupport::readFile;
+using TestSupport::writeFile;
 
 // What the main window does after a successful connection.
 bool rememberConnection(const QString &iniPath, const QString &file, QStringList &list)

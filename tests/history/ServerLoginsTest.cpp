@@ -1,17 +1,11 @@
 #include "history/Historie.h"
 #include "history/ServerLogins.h"
+#include "support/QtPrinting.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 ServerLogin login(const QString &address, const QString &user, const QString &password = QString())

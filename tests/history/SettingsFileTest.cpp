@@ -4,6 +4,7 @@
 #include "history/Historie.h"
 #include "support/BoundByPermissions.h"
 #include "support/SmallDisk.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +25,8 @@
 namespace {
 constexpr int kHigh = kPosledniIndexHistorie;
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(data), data.size());
-}
+using TestSupport::readFile;
+using TestSupport::writeFile;
 
 const QString kText =
     QStringLiteral("[Pripojeni]\r\nUzivatel=spravce\r\n[Historie]\r\nHist1=/data/účetnictví.fdb\r\n"

@@ -1,6 +1,7 @@
 #include "database/MemoryDataset.h"
 #include "import/LoadError.h"
 #include "import/NacitaniSouboru.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,6 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "import/ui/ColumnBackgroundDelegate.h"
 #include "import/ui/SpustitImport.h"
 #include "import/ui/Timport.h"
+#include "support/QtPrinting.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"
 #include "ui/DatasetGrid.h"
@@ -16,13 +17,6 @@
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

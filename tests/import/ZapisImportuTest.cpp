@@ -7,19 +7,13 @@
 #include "import/LoadError.h"
 #include "import/NacitaniSouboru.h"
 #include "import/ZapisImportu.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
 #include <QFile>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

@@ -1,17 +1,11 @@
 #include "database/DatabaseAddress.h"
 #include "keychain/PasswordStore.h"
+#include "support/QtPrinting.h"
 #include "support/SessionBus.h"
 
 #include <gtest/gtest.h>
 
 #include <QUuid>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 const DatabaseAddress kServer = DatabaseAddress::parse(QStringLiteral("db.example.cz/3051:/srv/ucto.fdb"));

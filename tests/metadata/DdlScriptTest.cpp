@@ -3,6 +3,7 @@
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
 #include "IsqlTool.h"
 #include "MetadataFixture.h"
@@ -15,13 +16,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace {
 
 struct RoundTrip
@@ -32,12 +26,7 @@ struct RoundTrip
     QString copy;      // the file of that one
 };
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using TestSupport::writeFile;
 
 // Reads the metadata, closes the connection (isql-fb attaches the file next), runs the script
 // into a new empty database with the same page size and character set and lists both.

@@ -3,6 +3,7 @@
 #include "metadata/MetadataReader.h"
 #include "metadata/ObjectTree.h"
 #include "metadata/ui/ObjectBrowser.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
 #include "MetadataFixture.h"
 
@@ -11,13 +12,6 @@
 #include <QAction>
 #include <QSignalSpy>
 #include <QTreeWidget>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

@@ -1,16 +1,10 @@
 #include "metadata/MetadataReader.h"
 #include "metadata/ObjectTree.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
 #include "MetadataFixture.h"
 
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "database/Transaction.h"
 #include "export/ExportCSV.h"
 #include "import/ZapisImportu.h"
+#include "support/QtPrinting.h"
 #include "workbench/RunStatement.h"
 #include "workbench/StatementWorker.h"
 #include "support/ConcurrentTransfers.h"
@@ -28,13 +29,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 using TestSupport::FirebirdServer;
 

@@ -16,13 +16,16 @@ namespace TestSupport {
 
 // A fixture whose suite shares one FirebirdServer: started before the suite's first test and
 // stopped after its last. A test fails at once when the server did not start, saying why.
-template <typename Base = ::testing::Test> class ServerSuite : public Base
+// With Administrator the server's user may manage users (FirebirdServer::Options::administrator).
+template <typename Base = ::testing::Test, bool Administrator = false> class ServerSuite : public Base
 {
 protected:
     static void SetUpTestSuite()
     {
         try {
-            s_server = std::make_unique<FirebirdServer>();
+            FirebirdServer::Options options;
+            options.administrator = Administrator;
+            s_server = std::make_unique<FirebirdServer>(options);
         } catch (const std::exception &e) {
             s_failure = QString::fromUtf8(e.what());
         }
@@ -35,7 +38,7 @@ protected:
         Base::SetUp();
     }
 
-    FirebirdServer &server() const { return *s_server; }
+    static FirebirdServer &server() { return *s_server; }
 
     // A new database on the server named after the running test, each statement of setupSql run
     // and committed; the connection is left open on it.

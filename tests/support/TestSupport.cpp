@@ -3,8 +3,12 @@
 #include "database/Query.h"
 #include "database/Transaction.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
 
 namespace TestSupport {
 RegionalSettings czech()
@@ -40,16 +44,33 @@ QList<QStringList> tableRows(Connection &connection, const QString &table)
     Query q(connection);
     q.setSql(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(quoteIdentifier(table)));
     q.open();
-    QList<QStringList> rows;
-    for (int r = 0; r < q.recordCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < q.fieldCount(); ++c)
-            row << (q.isNull(r, c) ? QStringLiteral("<null>") : q.text(r, c));
-        rows << row;
-    }
+    const QList<QStringList> rows = rowTexts(q);
     q.close();
     connection.transaction().commit();
     return rows;
+}
+
+QList<QStringList> queryRows(const QString &path, const QString &sql)
+{
+    Connection other;
+    configure(other, path);
+    other.open();
+    Query q(other);
+    q.setSql(sql);
+    q.open();
+    return rowTexts(q);
+}
+
+QList<QStringList> rowTexts(const Dataset &rows)
+{
+    QList<QStringList> texts;
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < rows.fieldCount(); ++c)
+            row << (rows.isNull(r, c) ? QStringLiteral("<null>") : rows.text(r, c));
+        texts << row;
+    }
+    return texts;
 }
 
 TempDatabase::TempDatabase(const QStringList &setupSql, const QString &fileName)
@@ -86,6 +107,32 @@ QStringList filesHolding(const QString &folder, const QString &text)
             found << f.fileName();
     }
     return found;
+}
+
+QByteArray readFile(const QString &path, const QByteArray &ifUnreadable)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : ifUnreadable;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
+}
+
+bool waitUntil(const std::function<bool()> &condition, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 } // namespace TestSupport

@@ -3,6 +3,7 @@
 #include "database/BinaryValue.h"
 #include "database/MemoryDataset.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TestSupport.h"
 #include "ui/HexLinesModel.h"
 
 #include <gtest/gtest.h>
@@ -31,12 +32,7 @@ QByteArray pngBytes()
     return bytes;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using TestSupport::writeFile;
 
 QByteArray readFile(const QString &path)
 {

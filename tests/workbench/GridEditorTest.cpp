@@ -7,6 +7,7 @@
 #include "database/Query.h"
 #include "database/Transaction.h"
 #include "metadata/IsqlTool.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,35 +18,10 @@
 #include <QImage>
 #include <QRegularExpression>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace {
 
 using TestSupport::TempDatabase;
 using Mode = StatementSession::TransactionMode;
-
-QList<QStringList> observe(const QString &path, const QString &sql)
-{
-    Connection other;
-    TestSupport::configure(other, path);
-    other.open();
-    Query q(other);
-    q.setSql(sql);
-    q.open();
-    QList<QStringList> rows;
-    for (int r = 0; r < q.recordCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < q.fieldCount(); ++c)
-            row << (q.isNull(r, c) ? QStringLiteral("<null>") : q.text(r, c));
-        rows << row;
-    }
-    return rows;
-}
 
 class GridEditorTest : public ::testing::Test
 {
@@ -91,7 +67,7 @@ protected:
             values << (m_result.isNull(r, c) ? QStringLiteral("<null>") : m_result.text(r, c));
         return values;
     }
-    QList<QStringList> committed(const QString &sql) { return observe(m_db.path(), sql); }
+    QList<QStringList> committed(const QString &sql) { return TestSupport::queryRows(m_db.path(), sql); }
 
     TempDatabase m_db;
     Query m_result;

@@ -2,6 +2,7 @@
 #include "workbench/ScriptFile.h"
 
 #include "database/Error.h"
+#include "support/QtPrinting.h"
 #include "support/SmallDisk.h"
 #include "workbench/StatementHistory.h"
 
@@ -15,10 +16,6 @@
 #include <QTemporaryDir>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 inline void PrintTo(const QByteArray &b, std::ostream *os)
 {
     *os << '"' << b.toHex(' ').toStdString() << '"';

@@ -4,6 +4,7 @@
 #include "database/Query.h"
 #include "database/Transaction.h"
 #include "metadata/IsqlTool.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
 #include "workbench/ScriptError.h"
 #include "workbench/ScriptSplitter.h"
@@ -18,13 +19,6 @@
 #include <QThread>
 #include <atomic>
 #include <optional>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "workbench/StatementHistory.h"
 
 #include "database/Error.h"
+#include "support/QtPrinting.h"
 #include "support/SmallDisk.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,6 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

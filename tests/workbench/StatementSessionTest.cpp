@@ -5,6 +5,7 @@
 
 #include "database/Query.h"
 #include "database/Transaction.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
 #include "workbench/ScriptSplitter.h"
 #include "workbench/StatementHistory.h"
@@ -19,13 +20,6 @@
 #include <QThread>
 #include <functional>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace {
 
 using TestSupport::TempDatabase;
@@ -33,18 +27,7 @@ using TestSupport::TempDatabase;
 const QString kLongSelect =
     QStringLiteral("select a.rdb$field_name, b.rdb$field_name from rdb$fields a, rdb$fields b, rdb$fields c");
 
-bool waitUntil(const std::function<bool()> &condition, int ms = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using TestSupport::waitUntil;
 
 class StatementSessionTest : public ::testing::Test
 {

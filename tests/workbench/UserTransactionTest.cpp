@@ -7,6 +7,7 @@
 #include "database/FieldText.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
+#include "support/QtPrinting.h"
 #include "support/TestSupport.h"
 #include "workbench/ScriptSplitter.h"
 
@@ -18,37 +19,11 @@
 #include <QThread>
 #include <optional>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace {
 
 using TestSupport::TempDatabase;
 using Mode = StatementSession::TransactionMode;
 using Isolation = TransactionSettings::Isolation;
-
-// Every row of a query as field texts ("<null>" for null), in a fresh attachment of its own.
-QList<QStringList> observe(const QString &path, const QString &sql)
-{
-    Connection other;
-    TestSupport::configure(other, path);
-    other.open();
-    Query q(other);
-    q.setSql(sql);
-    q.open();
-    QList<QStringList> rows;
-    for (int r = 0; r < q.recordCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < q.fieldCount(); ++c)
-            row << (q.isNull(r, c) ? QStringLiteral("<null>") : q.text(r, c));
-        rows << row;
-    }
-    return rows;
-}
 
 class UserTransactionTest : public ::testing::Test
 {
@@ -98,20 +73,10 @@ protected:
         return m_results.empty() ? StatementSession::Result() : m_results.back();
     }
     // The result of the last run, as field texts.
-    QList<QStringList> shown() const
-    {
-        QList<QStringList> rows;
-        for (int r = 0; r < m_result.recordCount(); ++r) {
-            QStringList row;
-            for (int c = 0; c < m_result.fieldCount(); ++c)
-                row << (m_result.isNull(r, c) ? QStringLiteral("<null>") : m_result.text(r, c));
-            rows << row;
-        }
-        return rows;
-    }
+    QList<QStringList> shown() const { return TestSupport::rowTexts(m_result); }
     QList<QStringList> committed(const QString &sql = QStringLiteral("select ID, X from T order by ID"))
     {
-        return observe(m_db.path(), sql);
+        return TestSupport::queryRows(m_db.path(), sql);
     }
     // Our transactions as the engine's monitoring shows them to another attachment.
     QList<QStringList> ourTransactions()

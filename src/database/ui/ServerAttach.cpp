@@ -77,6 +77,8 @@ ServerAttach::Result ServerAttach::attach(Connection &target, const ServerLogin 
     }
     auto attempt = std::make_shared<Attempt>();
     login.applyTo(attempt->connection);
+    // A thread of its own per attempt rather than a JobThread: a stopped attempt may still wait
+    // for a server that does not answer, and the next one must not queue behind it.
     QThread *thread = QThread::create([attempt] {
         try {
             attempt->connection.open();

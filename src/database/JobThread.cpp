@@ -1,4 +1,4 @@
-#include "workbench/JobThread.h"
+#include "database/JobThread.h"
 
 #include <condition_variable>
 #include <mutex>

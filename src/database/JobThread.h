@@ -7,9 +7,9 @@
 
 // One long-lived thread that runs the functions posted to it, one at a time, in the order posted.
 // The program's work beside the window that must keep an order or a single user of a resource
-// (the user's attachment, the statement history file) goes through one of these: the attachment
-// is used by one thread at a time and a job's results must arrive in order, and the history's
-// lines must be appended in the order the statements ran.
+// (the user's attachment, the monitor's attachment, the statement history file) goes through one
+// of these: an attachment is used by one thread at a time and a job's results must arrive in
+// order, and the history's lines must be appended in the order the statements ran.
 class JobThread
 {
 public:
