@@ -323,6 +323,8 @@ void ScriptActions::showHistory()
 {
     QList<StatementHistory::Entry> entries;
     try {
+        // The runs so far are appended beside the window; the list shows every one of them.
+        m_session.waitForHistory();
         entries = history().entries();
     } catch (const Error &e) {
         showError(e.message());

@@ -3,13 +3,13 @@
 #include <condition_variable>
 #include <mutex>
 
-JobThread::JobThread(const QString &name)
+JobThread::JobThread(const QString &name, QThread::Priority priority)
 {
     m_thread.setObjectName(name);
     m_context = new QObject;
     m_context->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_context, &QObject::deleteLater);
-    m_thread.start();
+    m_thread.start(priority);
 }
 
 JobThread::~JobThread()
@@ -28,6 +28,10 @@ void JobThread::drain()
 {
     if (QThread::currentThread() == &m_thread)
         return;
+    // Someone waits: work that was allowed to wait for an idle processor must not keep them.
+    const QThread::Priority priority = m_thread.priority();
+    if (priority == QThread::IdlePriority)
+        m_thread.setPriority(QThread::NormalPriority);
     std::mutex lock;
     std::condition_variable ran;
     bool done = false;
@@ -38,4 +42,6 @@ void JobThread::drain()
     });
     std::unique_lock<std::mutex> wait(lock);
     ran.wait(wait, [&] { return done; });
+    if (priority == QThread::IdlePriority)
+        m_thread.setPriority(priority);
 }

@@ -13,7 +13,8 @@
 class JobThread
 {
 public:
-    explicit JobThread(const QString &name);
+    // priority: QThread::IdlePriority for work that may wait while anything else wants the processor.
+    explicit JobThread(const QString &name, QThread::Priority priority = QThread::InheritPriority);
     // Runs what was posted, then ends the thread and waits for it.
     ~JobThread();
     JobThread(const JobThread &) = delete;

@@ -208,7 +208,8 @@ private:
     std::shared_ptr<RelationNames> m_names = std::make_shared<RelationNames>();
     // Appends to the history file, which may wait for another process's lock; declared last, so it
     // finishes what it was given before anything else goes.
-    JobThread m_historyThread{QStringLiteral("StatementHistory")};
+    // It runs at idle priority: trimming a long history must not take the processor from the window.
+    JobThread m_historyThread{QStringLiteral("StatementHistory"), QThread::IdlePriority};
 };
 
 Q_DECLARE_METATYPE(StatementSession::Result)

@@ -181,6 +181,7 @@ TEST_F(ScriptWindow, ScriptWithSetTermRunsEveryStatementAndShowsTheLastResult)
     // The new names are offered; the script is kept in the history.
     EXPECT_TRUE(scripts().completer().catalog().tables.contains(QStringLiteral("T")));
     EXPECT_EQ(scripts().completer().catalog().procedures, QStringList{QStringLiteral("POCET")});
+    window->session().waitForHistory();
     const QList<StatementHistory::Entry> history = scripts().history().entries();
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history.first().sql, script);
@@ -345,6 +346,7 @@ TEST_F(ScriptWindow, CtrlEnterRunsOnlyTheStatementUnderTheCaret)
     EXPECT_EQ(window->dotaz().text(0, 0), QStringLiteral("42"));
 
     // F9 and the caret command are kept in the history.
+    window->session().waitForHistory();
     QStringList kept;
     for (const StatementHistory::Entry &e : scripts().history().entries())
         kept << e.sql;

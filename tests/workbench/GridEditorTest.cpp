@@ -96,6 +96,14 @@ TEST_F(GridEditorTest, ChangedValueIsWrittenReadBackAsStoredAndCommitted)
     EXPECT_EQ(row(0).at(4), QStringLiteral("24,5"));
     EXPECT_EQ(committed(QStringLiteral("select NAME, N from T where ID = 1")),
               (QList<QStringList>{{"FIRST", "12.25"}}));
+
+    // Null is a value of its own: the number and the stamp go, the computed column follows.
+    m_editor.setCellValue(0, 2, Value::null());
+    m_editor.setCellValue(0, 3, Value::null());
+    ASSERT_TRUE(save()) << m_failures.join('\n').toStdString();
+    EXPECT_EQ(row(0).mid(2), (QStringList{"<null>", "<null>", "<null>"}));
+    EXPECT_EQ(committed(QStringLiteral("select N, STAMP from T where ID = 1")),
+              (QList<QStringList>{{"<null>", "<null>"}}));
 }
 
 TEST_F(GridEditorTest, InsertTakesDefaultsDeleteAsksNothingHalfWritten)
