@@ -70,8 +70,8 @@ public:
                     char *const start = p + open.size();
                     char *const end = m_block.putValue(start, kind, column, r, table.def(c));
                     // Never blank at the ends nor holding an entity's character in the usual forms.
-                    if (static_cast<unsigned char>(*start) > 32 && static_cast<unsigned char>(end[-1]) > 32 &&
-                        !kEscapedBytes.any(start, end)) {
+                    if (end > start && static_cast<unsigned char>(*start) > 32 &&
+                        static_cast<unsigned char>(end[-1]) > 32 && !kEscapedBytes.any(start, end)) {
                         std::memcpy(end, close.data(), close.size());
                         m_block.setPos(end + close.size());
                         continue;
