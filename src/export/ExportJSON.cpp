@@ -70,7 +70,7 @@ public:
                 }
                 switch (kind) {
                 case ValueKind::Int:
-                    p = m_block.putValue(p, kind, column, r, table.def(c));
+                    p = FieldText::putInt(p, column.intAt(r));
                     break;
                 case ValueKind::Bool:
                     p = column.intAt(r) ? put(p, "true", 4) : put(p, "false", 5);
@@ -83,10 +83,18 @@ public:
                     p = putJsonDecimal(p, column.intAt(r), table.def(c).scale);
                     break;
                 case ValueKind::Date:
+                    *p++ = '"';
+                    p = putIsoDate(p, std::int32_t(column.intAt(r)));
+                    *p++ = '"';
+                    break;
                 case ValueKind::Time:
+                    *p++ = '"';
+                    p = putIsoTime(p, std::int32_t(column.intAt(r)), m_block.timeSeparator());
+                    *p++ = '"';
+                    break;
                 case ValueKind::DateTime:
                     *p++ = '"';
-                    p = m_block.putValue(p, kind, column, r, table.def(c));
+                    p = putIsoDateTime(p, column.intAt(r), m_block.timeSeparator());
                     *p++ = '"';
                     break;
                 case ValueKind::Text:
