@@ -6,28 +6,12 @@
 #include "database/LegacyText.h"
 #include "database/Value.h"
 #include "export/ExportError.h"
-#include "export/FileSink.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace WriterSupport {
-
-void writeFile(const QString &file, const char *data, size_t size)
-{
-    FileSink out(file);
-    out.write(data, size);
-    out.commit();
-}
-
-void reserveForAll(std::string &out, size_t start, int done, int total)
-{
-    if (done <= 0 || total <= done)
-        return;
-    const double perRow = double(out.size() - start) / done;
-    out.reserve(out.size() + size_t(perRow * (total - done) * 1.1) + 4096);
-}
 
 std::string utf8(const QString &text)
 {
@@ -44,20 +28,6 @@ std::string_view trimmed(std::string_view text)
     while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32)
         --end;
     return text.substr(begin, end - begin);
-}
-
-bool trimFrom(std::string &out, size_t from)
-{
-    size_t begin = from;
-    size_t end = out.size();
-    while (begin < end && static_cast<unsigned char>(out[begin]) <= 32)
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(out[end - 1]) <= 32)
-        --end;
-    out.resize(end);
-    if (begin > from)
-        out.erase(from, begin - from);
-    return end > begin;
 }
 
 void appendIsoTime(std::string &out, std::int32_t fractions, const std::string &separator)

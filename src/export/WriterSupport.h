@@ -16,18 +16,6 @@
 namespace WriterSupport {
 
 inline const char kBom[] = "\xEF\xBB\xBF";
-// Rows written before the size of the whole output is estimated.
-constexpr int kSampleRows = 1000;
-
-// Replaces the file as a whole: a temporary file beside it, renamed over it only when complete.
-void writeFile(const QString &file, const char *data, size_t size);
-inline void writeFile(const QString &file, const std::string &data)
-{
-    writeFile(file, data.data(), data.size());
-}
-
-// After a sample of rows, reserves room for all of them, so a large result is not copied on growth.
-void reserveForAll(std::string &out, size_t start, int done, int total);
 
 // The bytes a format has to rewrite, for finding the first one in a value just appended.
 class ByteSet
@@ -61,20 +49,12 @@ private:
     bool m_mark[256] = {};
 };
 
-// Drops the characters of code 0 to 32 at both ends of the text from `from` to the end of out.
-// Returns false when nothing is left.
-bool trimFrom(std::string &out, size_t from);
-
 std::string utf8(const QString &text);
 // Appends text with &, <, > and the quotation mark as entities, and those of `extra` too.
 enum ExtraEntity : unsigned { NoExtra = 0, Apostrophe = 1, CarriageReturn = 2 };
 void appendWithEntities(std::string &out, std::string_view text, unsigned extra);
 // The same written at p, which has room for six bytes per byte of text; returns the end.
 char *putWithEntities(char *p, std::string_view text, unsigned extra);
-inline QByteArray toByteArray(const std::string &data)
-{
-    return QByteArray(data.data(), qsizetype(data.size()));
-}
 
 // How a column's values are written on the direct paths of the text writers, decided once per
 // column from its type. General: through the field text routines (appendExportText,
