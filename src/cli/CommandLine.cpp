@@ -204,16 +204,18 @@ int exportQuery(const Arguments &p)
     if (!query.returnsRows())
         throw DatabaseError(QStringLiteral("Příkaz nevrací žádná data."));
     const QString file = p.positional.at(3);
-    if (!format.streams()) {
+    if (!format.streams() && !format.createWholeWriter) {
         query.open();
         Interruption::throwIfRequested();
         format.save(query, file);
         return kExitSuccess;
     }
     // Text formats are written while the engine still fetches: nothing waits for the whole result.
+    // The dataset files, which count their records first, gather them as they come.
     FileSink sink(file);
     const std::unique_ptr<ExportWriter> writer =
-        format.createWriter(sink, file, RegionalSettings::current(), options);
+        format.streams() ? format.createWriter(sink, file, RegionalSettings::current(), options)
+                         : format.createWholeWriter(sink);
     writer->begin(query.fieldDefs());
     streamRecords(query, ColumnTable::kChunkRows, [&](const ColumnTable &chunk) {
         // The engine may be between two calls, with nothing to cancel.

@@ -4,10 +4,15 @@
 #include "database/Error.h"
 #include "database/FieldText.h"
 #include "database/MemoryDataset.h"
+#include "export/ExportWriter.h"
+#include "export/FileSink.h"
+#include "export/MemorySink.h"
 #include "export/WriterSupport.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 #include <zlib.h>
 
 using namespace WriterSupport;
@@ -31,81 +36,160 @@ template <typename T> void put(std::string &out, T value)
     out.append(bytes, sizeof(T));
 }
 
-void putDouble(std::string &out, double value)
+// The same written at p; returns the end.
+template <typename T> char *put(char *p, T value)
 {
-    std::uint64_t u = 0;
-    std::memcpy(&u, &value, sizeof u);
-    put(out, u);
+    using U = std::make_unsigned_t<T>;
+    U u = static_cast<U>(value);
+    for (size_t i = 0; i < sizeof(T); ++i) {
+        *p++ = char(u & 0xFF);
+        u = static_cast<U>(u >> 8);
+    }
+    return p;
 }
 
-std::string buildPacket(const Dataset &dataset)
+// The records of a packet as the block writer hands them over, kept until the packet is written.
+class HeldBlocks : public Sink
 {
-    const ColumnTable &table = dataset.table();
-    const int cols = dataset.fieldCount();
-    const int rows = dataset.recordCount();
+public:
+    void write(const char *data, size_t size) override { blocks.emplace_back(data, size); }
+    std::vector<std::string> blocks;
+};
 
-    std::string out(kSignature, sizeof kSignature);
-    put(out, kVersion);
-    put(out, std::uint16_t(0));
-    put(out, std::uint32_t(cols));
-    for (int c = 0; c < cols; ++c) {
-        const FieldDef &def = dataset.field(c);
-        const std::string name = utf8(def.name);
-        put(out, std::uint32_t(name.size()));
-        out += name;
-        put(out, std::uint16_t(def.type));
-        put(out, std::int32_t(def.size));
-        put(out, std::uint8_t(def.required ? 1 : 0));
-        put(out, std::int32_t(def.scale));
+// The packet of records given chunk by chunk: the records are held until the last one, as the
+// packet counts them before them; finish() writes the whole packet, through zlib when compressed.
+class PacketWriter : public ExportWriter
+{
+public:
+    PacketWriter(Sink &sink, bool compressed)
+        : ExportWriter(sink, RegionalSettings(), BlockWriter::Dates::Iso), m_sink(sink),
+          m_compressed(compressed), m_records(m_held, m_rs, BlockWriter::Dates::Iso)
+    {
     }
-    put(out, std::uint32_t(rows));
-    const size_t start = out.size();
-    for (int r = 0; r < rows; ++r) {
-        if (r == kSampleRows)
-            reserveForAll(out, start, r, rows);
-        for (int c = 0; c < cols; ++c) {
-            const ColumnTable::Column &column = table.column(c);
-            if (column.isNull(r)) {
-                out += char(1);
-                continue;
+
+    void begin(const QVector<FieldDef> &fields) override { m_fields = fields; }
+
+    void write(const ColumnTable &table, int from, int to) override
+    {
+        const int cols = table.columnCount();
+        for (int r = from; r < to; ++r) {
+            for (int c = 0; c < cols; ++c) {
+                const ColumnTable::Column &column = table.column(c);
+                if (column.isNull(r)) {
+                    m_records.put(char(1));
+                    continue;
+                }
+                char *p = m_records.room(9);
+                *p++ = char(0);
+                switch (column.kind()) {
+                case StorageKind::Int16:
+                    p = put(p, std::int16_t(column.intAt(r)));
+                    break;
+                case StorageKind::Int32:
+                    p = put(p, std::int32_t(column.intAt(r)));
+                    break;
+                case StorageKind::Int64:
+                    p = put(p, std::int64_t(column.intAt(r)));
+                    break;
+                case StorageKind::Double: {
+                    const double value = FieldText::numberAt(column, r, table.def(c));
+                    std::uint64_t u = 0;
+                    std::memcpy(&u, &value, sizeof u);
+                    p = put(p, u);
+                    break;
+                }
+                case StorageKind::Bytes: {
+                    const std::string_view b = column.bytesAt(r);
+                    m_records.setPos(p);
+                    p = put(m_records.room(4 + b.size()), std::uint32_t(b.size()));
+                    std::memcpy(p, b.data(), b.size());
+                    p += b.size();
+                    break;
+                }
+                }
+                m_records.setPos(p);
             }
-            out += char(0);
-            switch (column.kind()) {
-            case StorageKind::Int16:
-                put(out, std::int16_t(column.intAt(r)));
-                break;
-            case StorageKind::Int32:
-                put(out, std::int32_t(column.intAt(r)));
-                break;
-            case StorageKind::Int64:
-                put(out, std::int64_t(column.intAt(r)));
-                break;
-            case StorageKind::Double:
-                putDouble(out, FieldText::numberAt(column, r, table.def(c)));
-                break;
-            case StorageKind::Bytes: {
-                const std::string_view b = column.bytesAt(r);
-                put(out, std::uint32_t(b.size()));
-                out.append(b.data(), b.size());
-                break;
-            }
-            }
+            m_records.endRecord();
+            ++m_count;
         }
     }
-    return out;
-}
 
-std::string compressPacket(const std::string &packet)
-{
-    uLongf size = compressBound(uLong(packet.size()));
-    std::string out(size, '\0');
-    const int rc = compress2(reinterpret_cast<Bytef *>(out.data()), &size,
-                             reinterpret_cast<const Bytef *>(packet.data()), uLong(packet.size()),
-                             Z_DEFAULT_COMPRESSION);
-    if (rc != Z_OK)
+    void finish() override
+    {
+        m_records.finish();
+        std::string head(kSignature, sizeof kSignature);
+        put(head, kVersion);
+        put(head, std::uint16_t(0));
+        put(head, std::uint32_t(m_fields.size()));
+        for (const FieldDef &def : m_fields) {
+            const std::string name = utf8(def.name);
+            put(head, std::uint32_t(name.size()));
+            head += name;
+            put(head, std::uint16_t(def.type));
+            put(head, std::int32_t(def.size));
+            put(head, std::uint8_t(def.required ? 1 : 0));
+            put(head, std::int32_t(def.scale));
+        }
+        put(head, std::uint32_t(m_count));
+        if (m_compressed) {
+            compress(head);
+            return;
+        }
+        m_sink.write(head.data(), head.size());
+        for (const std::string &block : m_held.blocks)
+            m_sink.write(block.data(), block.size());
+    }
+
+private:
+    // One zlib stream at the default level, the packet given piece by piece: the same bytes as
+    // compress2 over the whole packet at once.
+    void compress(const std::string &head)
+    {
+        z_stream z{};
+        int rc = deflateInit(&z, Z_DEFAULT_COMPRESSION);
+        if (rc != Z_OK)
+            fail(rc);
+        const std::unique_ptr<z_stream, int (*)(z_stream *)> end(&z, deflateEnd);
+        std::string out(Sink::kBlockSize, '\0');
+        const auto feed = [&](const std::string &piece, int flush) {
+            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(piece.data()));
+            z.avail_in = uInt(piece.size());
+            do {
+                z.next_out = reinterpret_cast<Bytef *>(out.data());
+                z.avail_out = uInt(out.size());
+                rc = deflate(&z, flush);
+                if (rc == Z_STREAM_ERROR)
+                    fail(rc);
+                m_sink.write(out.data(), out.size() - z.avail_out);
+            } while (z.avail_out == 0 || z.avail_in > 0);
+        };
+        feed(head, Z_NO_FLUSH);
+        for (const std::string &block : m_held.blocks)
+            feed(block, Z_NO_FLUSH);
+        feed(std::string(), Z_FINISH);
+        if (rc != Z_STREAM_END)
+            fail(rc);
+    }
+    [[noreturn]] static void fail(int rc)
+    {
         throw Error(QStringLiteral("Komprese datasetu selhala (zlib %1).").arg(rc));
-    out.resize(size);
-    return out;
+    }
+
+    Sink &m_sink;
+    const bool m_compressed;
+    HeldBlocks m_held;
+    BlockWriter m_records;
+    QVector<FieldDef> m_fields;
+    long long m_count = 0;
+};
+
+// The whole packet of the dataset's records through the writer, the dataset's current record kept.
+void writePacket(const Dataset &dataset, Sink &sink, bool compressed)
+{
+    PacketWriter writer(sink, compressed);
+    writer.begin(dataset.fieldDefs());
+    writer.write(dataset.table(), 0, dataset.recordCount());
+    writer.finish();
 }
 
 class PacketReader
@@ -225,22 +309,35 @@ public:
 
 QByteArray datasetPacket(const Dataset &dataset)
 {
-    return toByteArray(buildPacket(dataset));
+    MemorySink sink;
+    writePacket(dataset, sink, false);
+    return std::move(sink.data);
 }
 
 QByteArray compressedDatasetPacket(const Dataset &dataset)
 {
-    return toByteArray(compressPacket(buildPacket(dataset)));
+    MemorySink sink;
+    writePacket(dataset, sink, true);
+    return std::move(sink.data);
 }
 
 void UlozitDataset(Dataset &dataset, const QString &file)
 {
-    writeFile(file, buildPacket(dataset));
+    FileSink sink(file);
+    writePacket(dataset, sink, false);
+    sink.commit();
 }
 
 void UlozitDatasetKomprimovany(Dataset &dataset, const QString &file)
 {
-    writeFile(file, compressPacket(buildPacket(dataset)));
+    FileSink sink(file);
+    writePacket(dataset, sink, true);
+    sink.commit();
+}
+
+std::unique_ptr<ExportWriter> createPacketWriter(Sink &sink, bool compressed)
+{
+    return std::make_unique<PacketWriter>(sink, compressed);
 }
 
 std::unique_ptr<MemoryDataset> loadDatasetPacket(const QByteArray &packet)

@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <QSet>
@@ -24,33 +25,14 @@ constexpr size_t kMaxStatementBytes = 10485760;
 constexpr size_t kMaxLiteralChars = 16383;
 constexpr size_t kMaxLiteralBytes = 32768;
 
-// isql keeps a literal's text as the file has it, but for CR before LF, which it drops with the
-// line end; a NUL it cannot read at all. Text holding such controls goes in hexadecimal.
-bool needsHex(std::string_view text)
-{
-    for (const char ch : text) {
-        const auto u = static_cast<unsigned char>(ch);
-        if (u < 0x20 && u != '\t' && u != '\n')
-            return true;
-    }
-    return false;
-}
-
-bool isAscii(std::string_view text)
-{
-    for (const char ch : text) {
-        if (static_cast<unsigned char>(ch) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 // Firebird 3 reads a decimal literal into a double without rounding it correctly: of 17-digit
 // literals of random doubles about two in five come back as another double, and the largest are
 // refused as out of range. A plain number of at most 15 digits it reads exactly (one exact
 // integer divided by an exact power of ten), and so an integer times a power of two, which is
 // what every other double is written as: 0.1 stays 0.1, 0.1 + 0.2 is 1351079888211149 * POWER(2, -52).
-void appendExactDouble(std::string &out, double value)
+// Written at p, which has kDoubleRoom.
+constexpr size_t kDoubleRoom = 64;
+char *putExactDouble(char *p, double value)
 {
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
@@ -65,8 +47,8 @@ void appendExactDouble(std::string &out, double value)
             significant += plain[i] != '.';
     }
     if (!plain.empty() && whole <= 15 && fraction <= 15 && significant <= 15) {
-        out.append(plain.data(), plain.size());
-        return;
+        std::memcpy(p, plain.data(), plain.size());
+        return p + plain.size();
     }
     int exponent = 0;
     const double mantissa = std::frexp(value, &exponent);
@@ -76,30 +58,51 @@ void appendExactDouble(std::string &out, double value)
         bits /= 2;
         ++exponent;
     }
-    FieldText::appendInt(out, bits);
-    out += " * POWER(2, ";
-    FieldText::appendInt(out, exponent);
-    out += ')';
+    p = FieldText::putInt(p, bits);
+    static const char kPower[] = " * POWER(2, ";
+    std::memcpy(p, kPower, sizeof kPower - 1);
+    p = FieldText::putInt(p + sizeof kPower - 1, exponent);
+    *p++ = ')';
+    return p;
 }
 
-// One text literal in UTF-8, whatever character set isql's connection has.
-void appendTextLiteral(std::string &out, std::string_view text)
+// One text literal in UTF-8, whatever character set isql's connection has, written at p, which has
+// room for two bytes per byte and nine more. isql keeps a literal's text as the file has it, but for
+// CR before LF, which it drops with the line end; a NUL it cannot read at all. Text holding such
+// controls goes in hexadecimal.
+char *putTextLiteral(char *p, std::string_view text)
 {
-    if (needsHex(text)) {
-        out += "_UTF8 ";
-        SqlText::appendBinary(out, text);
-    } else if (!isAscii(text)) {
-        out += "_UTF8 ";
-        SqlText::appendString(out, text);
-    } else {
-        SqlText::appendString(out, text);
+    bool hex = false;
+    bool ascii = true;
+    for (const char ch : text) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (u < 0x20 && u != '\t' && u != '\n') {
+            hex = true;
+            break;
+        }
+        ascii = ascii && u < 0x80;
     }
+    static const char kUtf8[] = "_UTF8 ";
+    if (hex || !ascii) {
+        std::memcpy(p, kUtf8, sizeof kUtf8 - 1);
+        p += sizeof kUtf8 - 1;
+    }
+    if (!hex)
+        return SqlText::putString(p, text);
+    *p++ = 'x';
+    *p++ = '\'';
+    p = putHex(p, text);
+    *p++ = '\'';
+    return p;
 }
 
 // The length of the longest piece of text from the start that keeps whole characters and stays
 // within a literal's limit.
 size_t literalPiece(std::string_view text)
 {
+    // No more characters than bytes.
+    if (text.size() <= kMaxLiteralChars)
+        return text.size();
     size_t chars = 0;
     size_t i = 0;
     while (i < text.size() && chars < kMaxLiteralChars) {
@@ -116,7 +119,8 @@ class FirebirdSqlWriter : public ExportWriter
 public:
     FirebirdSqlWriter(Sink &sink, const RegionalSettings &rs, const std::string &sqlTable,
                       bool intoSourceTable)
-        : ExportWriter(sink, rs), m_table(sqlTable), m_intoSourceTable(intoSourceTable)
+        : ExportWriter(sink, rs, BlockWriter::Dates::Iso), m_table(sqlTable),
+          m_intoSourceTable(intoSourceTable)
     {
     }
 
@@ -141,16 +145,19 @@ public:
         const int cols = table.columnCount();
         for (int r = from; r < to; ++r) {
             ++m_record;
-            const size_t start = m_out.size();
-            m_out += m_head;
+            const long long start = m_block.written();
+            m_block.put(m_head);
             for (int c = 0; c < cols; ++c) {
-                if (c > 0)
-                    m_out += ", ";
-                appendLiteral(table, r, c);
+                char *p = m_block.room(kLiteralRoom);
+                if (c > 0) {
+                    *p++ = ',';
+                    *p++ = ' ';
+                }
+                m_block.setPos(putLiteral(p, table, r, c));
             }
-            m_out += ");";
-            const size_t length = m_out.size() - start;
-            if (length > kMaxStatementBytes)
+            m_block.put(std::string_view(");", 2));
+            const long long length = m_block.written() - start;
+            if (length > (long long)kMaxStatementBytes)
                 throw ExportError(
                     QStringLiteral("Záznam č. %1 nelze zapsat: jeho příkaz INSERT by měl %2 bajtů, "
                                    "Firebird přijme v jednom příkazu nejvýše %3 bajtů.")
@@ -158,26 +165,34 @@ public:
                         .arg(length)
                         .arg(kMaxStatementBytes),
                     m_record, QString());
-            m_out += "\r\n";
-            flushIfFull();
+            m_block.put(std::string_view("\r\n", 2));
+            m_block.endRecord();
         }
     }
 
     void finish() override
     {
-        m_out += "COMMIT;\r\n";
-        flush();
+        m_block.put("COMMIT;\r\n");
+        m_block.finish();
     }
 
 private:
-    void appendLiteral(const ColumnTable &table, int r, int c)
+    // The separator and the longest literal but text and bytes: a double, or a quoted timestamp.
+    static constexpr size_t kLiteralRoom = 2 + kDoubleRoom;
+
+    static char *put(char *p, std::string_view text)
+    {
+        std::memcpy(p, text.data(), text.size());
+        return p + text.size();
+    }
+
+    // The literal of a value written at p, which has kLiteralRoom; text and bytes make their own room.
+    char *putLiteral(char *p, const ColumnTable &table, int r, int c)
     {
         const FieldDef &def = table.def(c);
         const ColumnTable::Column &column = table.column(c);
-        if (column.isNull(r)) {
-            m_out += "NULL";
-            return;
-        }
+        if (column.isNull(r))
+            return put(p, "NULL");
         switch (storageKind(def.type)) {
         case StorageKind::Double: {
             refuseIfNotFinite(column.doubleAt(r), m_record, def.name);
@@ -186,55 +201,59 @@ private:
             // the shortest text of the largest ones lies: those go as the exact value.
             if (def.singlePrecision && std::fabs(value) > double(std::numeric_limits<float>::max()))
                 value = column.doubleAt(r);
-            appendExactDouble(m_out, value);
-            return;
+            return putExactDouble(p, value);
         }
         case StorageKind::Int16:
         case StorageKind::Int32:
         case StorageKind::Int64:
-            if (def.type == FieldType::ftBoolean) {
-                m_out += column.intAt(r) ? "TRUE" : "FALSE";
-            } else if (isDecimalType(def.type)) {
-                FieldText::appendDecimal(m_out, column.intAt(r), def.scale, m_point);
-            } else if (def.type == FieldType::ftDate) {
-                m_out += '\'';
-                FieldText::appendSqlDate(m_out, std::int32_t(column.intAt(r)));
-                m_out += '\'';
-            } else if (def.type == FieldType::ftTime) {
-                m_out += '\'';
-                FieldText::appendSqlTime(m_out, std::int32_t(column.intAt(r)));
-                m_out += '\'';
-            } else if (isDateTimeType(def.type)) {
-                m_out += '\'';
-                FieldText::appendSqlTimestamp(m_out, column.intAt(r));
-                m_out += '\'';
-            } else {
-                FieldText::appendInt(m_out, column.intAt(r));
+            if (def.type == FieldType::ftBoolean)
+                return column.intAt(r) ? put(p, "TRUE") : put(p, "FALSE");
+            if (isDecimalType(def.type))
+                return FieldText::putDecimal(p, column.intAt(r), def.scale, m_point);
+            if (def.type == FieldType::ftDate || def.type == FieldType::ftTime || isDateTimeType(def.type)) {
+                *p++ = '\'';
+                if (def.type == FieldType::ftDate)
+                    p = putSqlDate(p, std::int32_t(column.intAt(r)));
+                else if (def.type == FieldType::ftTime)
+                    p = putSqlTime(p, std::int32_t(column.intAt(r)));
+                else
+                    p = putSqlTimestamp(p, column.intAt(r));
+                *p++ = '\'';
+                return p;
             }
-            return;
+            return FieldText::putInt(p, column.intAt(r));
         case StorageKind::Bytes:
             break;
         }
+        m_block.setPos(p);
         if (def.type == FieldType::ftArray)
             refuseValue(m_record, def.name,
                         QStringLiteral("pole typu ARRAY nemá v jazyce SQL Firebirdu zápis, jímž by šlo "
                                        "hodnotu vložit."));
         const std::string_view bytes = column.bytesAt(r);
         if (isBinaryType(def.type)) {
-            appendPieces(bytes, kMaxLiteralBytes, " AS BLOB SUB_TYPE BINARY)",
-                         [this](std::string_view piece) { SqlText::appendBinary(m_out, piece); });
-            return;
+            putPieces(bytes, kMaxLiteralBytes, " AS BLOB SUB_TYPE BINARY)", [this](std::string_view piece) {
+                char *q = m_block.room(2 * piece.size() + 3);
+                *q++ = 'x';
+                *q++ = '\'';
+                q = putHex(q, piece);
+                *q++ = '\'';
+                m_block.setPos(q);
+            });
+            return m_block.pos();
         }
         checkText(bytes, false, m_record, def.name, QString(), column.knownUtf8());
-        appendPieces(bytes, 0, " AS BLOB SUB_TYPE TEXT CHARACTER SET UTF8)",
-                     [this](std::string_view piece) { appendTextLiteral(m_out, piece); });
+        putPieces(bytes, 0, " AS BLOB SUB_TYPE TEXT CHARACTER SET UTF8)", [this](std::string_view piece) {
+            m_block.setPos(putTextLiteral(m_block.room(2 * piece.size() + 9), piece));
+        });
+        return m_block.pos();
     }
 
     // A value longer than one literal takes is written as literals joined by ||, the first made a
     // blob so that the whole may exceed the longest string (the engine converts it back for a
     // CHAR or VARCHAR column). pieceBytes 0: text, cut by whole characters.
-    template <typename Append>
-    void appendPieces(std::string_view value, size_t pieceBytes, const char *castEnd, Append append)
+    template <typename Put>
+    void putPieces(std::string_view value, size_t pieceBytes, const char *castEnd, Put putPiece)
     {
         size_t at = 0;
         bool first = true;
@@ -243,13 +262,13 @@ private:
             const size_t length = pieceBytes ? std::min(pieceBytes, rest.size()) : literalPiece(rest);
             const bool more = at + length < value.size();
             if (!first)
-                m_out += " || ";
+                m_block.put(" || ");
             if (first && more) {
-                m_out += "CAST(";
-                append(rest.substr(0, length));
-                m_out += castEnd;
+                m_block.put("CAST(");
+                putPiece(rest.substr(0, length));
+                m_block.put(castEnd);
             } else {
-                append(rest.substr(0, length));
+                putPiece(rest.substr(0, length));
             }
             first = false;
             at += length;

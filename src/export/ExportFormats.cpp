@@ -40,8 +40,10 @@ const std::vector<ExportFormat> &exportFormats()
              return createHtmlWriter(sink, rs, o.title, o.header, o.stamp);
          },
          nullptr},
-        {"ds", "Formát Dataset Lazarus", ".ds", nullptr, UlozitDataset},
-        {"dsz", "Formát Dataset Compress", ".dsz", nullptr, UlozitDatasetKomprimovany},
+        {"ds", "Formát Dataset Lazarus", ".ds", nullptr, UlozitDataset,
+         [](Sink &sink) { return createPacketWriter(sink, false); }},
+        {"dsz", "Formát Dataset Compress", ".dsz", nullptr, UlozitDatasetKomprimovany,
+         [](Sink &sink) { return createPacketWriter(sink, true); }},
         {"firebird-sql", "Skript SQL pro Firebird", ".sql",
          [](Sink &sink, const QString &file, const RegionalSettings &rs, const Options &o) {
              if (!o.table.isEmpty())

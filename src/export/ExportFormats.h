@@ -25,6 +25,9 @@ struct ExportFormat
                                                   const ExportOptions &options);
     // Formats written whole (dataset files); null where the writer does it.
     void (*saveWhole)(Dataset &dataset, const QString &file);
+    // The same formats for records that arrive chunk by chunk as they are fetched (the batch tool):
+    // a writer that holds them and writes the file whole after the last one.
+    std::unique_ptr<ExportWriter> (*createWholeWriter)(Sink &sink) = nullptr;
 
     bool streams() const { return createWriter != nullptr; }
     // All records into the file, which is replaced only when complete; given an order (dataset

@@ -7,6 +7,9 @@
 #include "export/TextWriters.h"
 #include "export/WriterSupport.h"
 
+#include <cstring>
+#include <string_view>
+
 using namespace WriterSupport;
 
 namespace {
@@ -99,79 +102,118 @@ class HtmlWriter : public ExportWriter
 public:
     HtmlWriter(Sink &sink, const RegionalSettings &rs, const QString &title, bool header,
                const QDateTime &stamp)
-        : ExportWriter(sink, rs), m_title(utf8(htmlText(title))), m_header(header), m_stamp(stamp)
+        : ExportWriter(sink, rs, BlockWriter::Dates::Regional), m_title(utf8(htmlText(title))),
+          m_header(header), m_stamp(stamp)
     {
     }
 
     void begin(const QVector<FieldDef> &fields) override
     {
-        m_out += kBom;
-        m_out += "<!DOCTYPE HTML>\r\n<html lang=\"cs-CZ\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>";
-        m_out += m_title;
-        m_out += "</title>\r\n";
-        m_out += kStyle;
-        m_out += "</head>\r\n<body>\r\n<h1>";
-        m_out += m_title;
-        m_out += "</h1>\r\n<table>\r\n<caption>";
-        m_out += m_title;
-        m_out += "</caption>\r\n<thead>\r\n  <tr>\r\n";
+        std::string out = kBom;
+        out += "<!DOCTYPE HTML>\r\n<html lang=\"cs-CZ\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>";
+        out += m_title;
+        out += "</title>\r\n";
+        out += kStyle;
+        out += "</head>\r\n<body>\r\n<h1>";
+        out += m_title;
+        out += "</h1>\r\n<table>\r\n<caption>";
+        out += m_title;
+        out += "</caption>\r\n<thead>\r\n  <tr>\r\n";
         if (m_header) {
             for (const FieldDef &def : fields) {
-                m_out += "    <th>";
-                appendHtmlText(m_out, utf8(def.name));
-                m_out += "</th>\r\n";
+                out += "    <th>";
+                appendHtmlText(out, utf8(def.name));
+                out += "</th>\r\n";
             }
         }
-        m_out += "  </tr>\r\n</thead>\r\n  <tbody>\r\n";
+        out += "  </tr>\r\n</thead>\r\n  <tbody>\r\n";
+        m_block.put(out);
     }
 
     void write(const ColumnTable &table, int from, int to) override
     {
+        const std::vector<ValueKind> &kinds = m_block.kinds(table);
         const int cols = table.columnCount();
         for (int r = from; r < to; ++r) {
-            m_out += "  <tr>\r\n";
+            m_block.put(kRowStart);
             for (int c = 0; c < cols; ++c) {
-                const size_t cell = m_out.size();
-                m_out += alignsRight(table.def(c).type) ? "    <td class=\"doprava\">" : "    <td>";
-                const size_t p = m_out.size();
-                if (!table.column(c).isNull(r)) {
-                    appendExportText(m_out, table, r, c, m_rs);
-                    if (holdsText(table, c))
-                        checkText(std::string_view(m_out).substr(p), true, m_rows + 1, table.def(c).name,
-                                  m_format, table.column(c).knownUtf8());
-                }
-                if (m_out.size() == p) {
-                    m_out.resize(cell);
-                    m_out += "    <td>&nbsp;</td>\r\n";
+                const ColumnTable::Column &column = table.column(c);
+                const std::string_view open = alignsRight(table.def(c).type) ? kRightCell : kCell;
+                if (column.isNull(r)) {
+                    m_block.put(kEmptyCell);
                     continue;
                 }
-                const size_t i = kEntityBytes.find(m_out, p);
-                if (i != std::string::npos)
-                    rewriteFrom(i, appendHtmlText);
-                m_out += "</td>\r\n";
+                const ValueKind kind = kinds[size_t(c)];
+                if (!BlockWriter::isVariable(kind)) {
+                    char *p = m_block.room(open.size() + m_block.valueRoom() + kCellEnd.size());
+                    std::memcpy(p, open.data(), open.size());
+                    char *const start = p + open.size();
+                    char *const end = m_block.putValue(start, kind, column, r, table.def(c));
+                    if (end > start && !kEntityBytes.any(start, end)) {
+                        std::memcpy(end, kCellEnd.data(), kCellEnd.size());
+                        m_block.setPos(end + kCellEnd.size());
+                        continue;
+                    }
+                    m_value.assign(start, size_t(end - start));
+                    putCell(open, m_value);
+                    continue;
+                }
+                const std::string_view text = m_block.variableText(table, r, c, kind);
+                if (holdsText(table, c))
+                    checkText(text, true, m_rows + 1, table.def(c).name, m_format, column.knownUtf8());
+                putCell(open, text);
             }
-            m_out += "  </tr>\r\n";
+            m_block.put(kRowEnd);
             ++m_rows;
-            flushIfFull();
+            m_block.endRecord();
         }
     }
 
     void finish() override
     {
-        m_out += "  </tbody>\r\n</table>\r\n<p><b>Celkem záznamů:</b> ";
-        FieldText::appendInt(m_out, m_rows);
-        m_out += "</p>\r\n<p>";
-        m_out += utf8(htmlStamp(m_stamp.isValid() ? m_stamp : QDateTime::currentDateTime(), m_rs));
-        m_out += "</p>\r\n</body>\r\n</html>";
-        flush();
+        std::string out = "  </tbody>\r\n</table>\r\n<p><b>Celkem záznamů:</b> ";
+        FieldText::appendInt(out, m_rows);
+        out += "</p>\r\n<p>";
+        out += utf8(htmlStamp(m_stamp.isValid() ? m_stamp : QDateTime::currentDateTime(), m_rs));
+        out += "</p>\r\n</body>\r\n</html>";
+        m_block.put(out);
+        m_block.finish();
     }
 
 private:
+    static constexpr std::string_view kRowStart = "  <tr>\r\n";
+    static constexpr std::string_view kRowEnd = "  </tr>\r\n";
+    static constexpr std::string_view kCell = "    <td>";
+    static constexpr std::string_view kRightCell = "    <td class=\"doprava\">";
+    static constexpr std::string_view kCellEnd = "</td>\r\n";
+    // A null or empty value, whatever the column's alignment.
+    static constexpr std::string_view kEmptyCell = "    <td>&nbsp;</td>\r\n";
+
+    void putCell(std::string_view open, std::string_view text)
+    {
+        if (text.empty()) {
+            m_block.put(kEmptyCell);
+            return;
+        }
+        char *p = m_block.room(open.size() + 6 * text.size() + kCellEnd.size());
+        std::memcpy(p, open.data(), open.size());
+        p += open.size();
+        if (kEntityBytes.any(text.data(), text.data() + text.size())) {
+            p = putWithEntities(p, text, Apostrophe);
+        } else {
+            std::memcpy(p, text.data(), text.size());
+            p += text.size();
+        }
+        std::memcpy(p, kCellEnd.data(), kCellEnd.size());
+        m_block.setPos(p + kCellEnd.size());
+    }
+
     const QString m_format = QStringLiteral("HTML");
     const std::string m_title;
     const bool m_header;
     const QDateTime m_stamp;
     long long m_rows = 0;
+    std::string m_value;
 };
 
 } // namespace

@@ -17,7 +17,8 @@ using namespace WriterSupport;
 
 namespace {
 
-void appendEscaped(std::string &out, std::string_view text);
+// Text with its escapes written at p, which has room for six bytes per byte; returns the end.
+char *putEscaped(char *p, std::string_view text);
 
 // The control characters, the quotation mark and the backslash.
 const ByteSet
@@ -28,12 +29,10 @@ const ByteSet
 class JsonWriter : public ExportWriter
 {
 public:
-    JsonWriter(Sink &sink, const RegionalSettings &rs)
-        : ExportWriter(sink, rs), m_timeSeparator(utf8(QString(rs.timeSeparator()))),
-          m_buffer(Sink::kBlockSize)
+    JsonWriter(Sink &sink, const RegionalSettings &rs) : ExportWriter(sink, rs, BlockWriter::Dates::Iso)
     {
         // A time separator that JSON would escape goes the general way.
-        m_plainTimes = kEscaped.find(m_timeSeparator, 0) == std::string::npos;
+        m_plainTimes = kEscaped.find(m_block.timeSeparator(), 0) == std::string::npos;
     }
 
     void begin(const QVector<FieldDef> &fields) override
@@ -43,32 +42,30 @@ public:
             appendJsonString(n, utf8(fields[c].name));
             m_names.push_back(n + " : ");
         }
-        m_out += kBom;
-        m_out += '[';
+        m_block.put(kBom);
+        m_block.put('[');
     }
 
     void write(const ColumnTable &table, int from, int to) override
     {
         if (m_kinds.empty()) {
-            m_kinds = valueKinds(table, m_rs, false);
+            m_kinds = m_block.kinds(table);
             for (ValueKind &k : m_kinds) {
                 if (!m_plainTimes && (k == ValueKind::Time || k == ValueKind::DateTime))
                     k = ValueKind::General;
             }
         }
         const int cols = table.columnCount();
-        const auto hand = [this](const char *data, size_t size) { handOver(data, size); };
-        const size_t fixedRoom = directRoom(m_rs) + 2;
+        const size_t fixedRoom = m_block.valueRoom() + 2;
         for (int r = from; r < to; ++r) {
-            char *p = m_buffer.room(4, hand);
-            m_buffer.setPos(m_rows++ == 0 ? put(p, "{ ", 2) : put(p, ", { ", 4));
+            m_block.put(m_rows++ == 0 ? std::string_view("{ ", 2) : std::string_view(", { ", 4));
             for (int c = 0; c < cols; ++c) {
                 const std::string &name = m_names[size_t(c)];
                 const ColumnTable::Column &column = table.column(c);
                 const ValueKind kind = m_kinds[size_t(c)];
-                p = put(m_buffer.room(name.size() + fixedRoom, hand), name.data(), name.size());
+                char *p = put(m_block.room(name.size() + fixedRoom), name.data(), name.size());
                 if (column.isNull(r)) {
-                    m_buffer.setPos(put(p, "null", 4));
+                    m_block.setPos(put(p, "null", 4));
                     continue;
                 }
                 switch (kind) {
@@ -92,34 +89,32 @@ public:
                     break;
                 case ValueKind::Time:
                     *p++ = '"';
-                    p = putIsoTime(p, std::int32_t(column.intAt(r)), m_timeSeparator);
+                    p = putIsoTime(p, std::int32_t(column.intAt(r)), m_block.timeSeparator());
                     *p++ = '"';
                     break;
                 case ValueKind::DateTime:
                     *p++ = '"';
-                    p = putIsoDateTime(p, column.intAt(r), m_timeSeparator);
+                    p = putIsoDateTime(p, column.intAt(r), m_block.timeSeparator());
                     *p++ = '"';
                     break;
                 case ValueKind::Text:
                 case ValueKind::Binary:
                 case ValueKind::General:
-                    m_buffer.setPos(p);
-                    writeString(table, r, c, kind, hand);
+                    m_block.setPos(p);
+                    writeString(table, r, c, kind);
                     continue;
                 }
-                m_buffer.setPos(p);
+                m_block.setPos(p);
             }
-            m_buffer.setPos(put(m_buffer.room(2, hand), " }", 2));
-            if (m_buffer.full())
-                m_buffer.handAll(hand);
+            m_block.put(std::string_view(" }", 2));
+            m_block.endRecord();
         }
     }
 
     void finish() override
     {
-        m_buffer.handAll([this](const char *data, size_t size) { handOver(data, size); });
-        m_out += ']';
-        flush();
+        m_block.put(']');
+        m_block.finish();
     }
 
 private:
@@ -130,48 +125,25 @@ private:
     }
 
     // A JSON string: text checked and escaped, bytes in hexadecimal, the rest as its ISO field text.
-    template <typename Hand>
-    void writeString(const ColumnTable &table, int r, int c, ValueKind kind, Hand hand)
+    void writeString(const ColumnTable &table, int r, int c, ValueKind kind)
     {
         const ColumnTable::Column &column = table.column(c);
-        std::string_view text;
-        if (kind == ValueKind::Text) {
-            text = column.bytesAt(r);
+        const std::string_view text = m_block.variableText(table, r, c, kind);
+        if (kind == ValueKind::Text)
             checkText(text, false, m_rows, table.def(c).name, QString(), column.knownUtf8());
-        } else {
-            m_scratch.clear();
-            appendIsoFieldText(m_scratch, table, r, c, m_rs, m_timeSeparator);
-            text = m_scratch;
-        }
         // Six bytes at most for one (\u001B), and the quotation marks.
-        char *p = m_buffer.room(6 * text.size() + 2, hand);
+        char *p = m_block.room(6 * text.size() + 2);
         *p++ = '"';
-        bool plain = true;
-        for (const char ch : text) {
-            if (kEscaped[ch]) {
-                plain = false;
-                break;
-            }
-        }
-        if (plain) {
-            p = put(p, text.data(), text.size());
-        } else {
-            m_escaped.clear();
-            appendEscaped(m_escaped, text);
-            p = put(p, m_escaped.data(), m_escaped.size());
-        }
+        p = kEscaped.any(text.data(), text.data() + text.size()) ? putEscaped(p, text)
+                                                                 : put(p, text.data(), text.size());
         *p++ = '"';
-        m_buffer.setPos(p);
+        m_block.setPos(p);
     }
 
-    const std::string m_timeSeparator;
     bool m_plainTimes = true;
     std::vector<std::string> m_names; // separator, quoted name and colon of each field
     std::vector<ValueKind> m_kinds;
     long long m_rows = 0;
-    PutBuffer m_buffer;
-    std::string m_scratch;
-    std::string m_escaped;
 };
 
 } // namespace
@@ -183,55 +155,61 @@ std::unique_ptr<ExportWriter> createJsonWriter(Sink &sink, const RegionalSetting
 
 namespace {
 
-void appendEscaped(std::string &out, std::string_view text)
+char *putEscaped(char *p, std::string_view text)
 {
     static const char kHex[] = "0123456789ABCDEF";
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char u = static_cast<unsigned char>(text[i]);
-        if (u >= 0x20 && u != '"' && u != '\\')
+    for (const char ch : text) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        if (u >= 0x20 && u != '"' && u != '\\') {
+            *p++ = ch;
             continue;
-        out.append(text.data() + start, i - start);
-        start = i + 1;
+        }
+        *p++ = '\\';
         switch (u) {
         case '"':
-            out += "\\\"";
+            *p++ = '"';
             break;
         case '\\':
-            out += "\\\\";
+            *p++ = '\\';
             break;
         case '\b':
-            out += "\\b";
+            *p++ = 'b';
             break;
         case '\t':
-            out += "\\t";
+            *p++ = 't';
             break;
         case '\n':
-            out += "\\n";
+            *p++ = 'n';
             break;
         case '\f':
-            out += "\\f";
+            *p++ = 'f';
             break;
         case '\r':
-            out += "\\r";
+            *p++ = 'r';
             break;
         default:
-            out += "\\u00";
-            out += kHex[u >> 4];
-            out += kHex[u & 15];
+            *p++ = 'u';
+            *p++ = '0';
+            *p++ = '0';
+            *p++ = kHex[u >> 4];
+            *p++ = kHex[u & 15];
             break;
         }
     }
-    out.append(text.data() + start, text.size() - start);
+    return p;
 }
 
 } // namespace
 
 void appendJsonString(std::string &out, std::string_view text)
 {
-    out += '"';
-    appendEscaped(out, text);
-    out += '"';
+    const size_t at = out.size();
+    out.resize(at + 6 * text.size() + 2);
+    char *p = out.data() + at;
+    *p++ = '"';
+    p = putEscaped(p, text);
+    *p++ = '"';
+    out.resize(size_t(p - out.data()));
 }
 
 QString jsonString(const QString &text)

@@ -7,6 +7,8 @@
 #include "export/TextWriters.h"
 #include "export/WriterSupport.h"
 
+#include <cstring>
+
 using namespace WriterSupport;
 
 namespace {
@@ -20,13 +22,13 @@ class SqlWriter : public ExportWriter
 {
 public:
     SqlWriter(Sink &sink, const RegionalSettings &rs, const std::string &sqlTable)
-        : ExportWriter(sink, rs), m_table(sqlTable)
+        : ExportWriter(sink, rs, BlockWriter::Dates::Iso), m_table(sqlTable)
     {
     }
 
     void begin(const QVector<FieldDef> &fields) override
     {
-        m_out += "BEGIN TRANSACTION;\r\n\r\n-- Table: tabulka\r\n";
+        m_block.put("BEGIN TRANSACTION;\r\n\r\n-- Table: tabulka\r\n");
         // The statement starts with the first record: an empty result inserts nothing.
         m_head = SqlText::insertHead(m_table, fields) + " VALUES \r\n(";
     }
@@ -37,80 +39,91 @@ public:
         for (int r = from; r < to; ++r) {
             // The row before ends only now: the last one ends the statement.
             if (m_rows++ == 0)
-                m_out += m_head;
+                m_block.put(m_head);
             else
-                m_out += "),\r\n(";
+                m_block.put("),\r\n(");
             for (int c = 0; c < cols; ++c) {
-                if (c > 0)
-                    m_out += ", ";
-                appendLiteral(table, r, c);
+                char *p = m_block.room(kLiteralRoom);
+                if (c > 0) {
+                    *p++ = ',';
+                    *p++ = ' ';
+                }
+                m_block.setPos(putLiteral(p, table, r, c));
             }
-            flushIfFull();
+            m_block.endRecord();
         }
     }
 
     void finish() override
     {
         if (m_rows > 0)
-            m_out += ");\r\n";
-        m_out += "\r\nCOMMIT TRANSACTION;\r\n";
-        flush();
+            m_block.put(");\r\n");
+        m_block.put("\r\nCOMMIT TRANSACTION;\r\n");
+        m_block.finish();
     }
 
 private:
+    // The separator and the longest literal but text and bytes.
+    static constexpr size_t kLiteralRoom = 2 + FieldText::kMaxNumberBytes + 8;
+
+    static char *put(char *p, std::string_view text)
+    {
+        std::memcpy(p, text.data(), text.size());
+        return p + text.size();
+    }
+
     // Literals that read the same in every engine and every locale: numbers with a point, dates
-    // and times in ISO form, bytes in hexadecimal; text trimmed, as the script always was.
-    void appendLiteral(const ColumnTable &table, int r, int c)
+    // and times in ISO form, bytes in hexadecimal; text trimmed, as the script always was. Written at
+    // p, which has kLiteralRoom; text and bytes make their own room.
+    char *putLiteral(char *p, const ColumnTable &table, int r, int c)
     {
         const FieldDef &def = table.def(c);
         const ColumnTable::Column &column = table.column(c);
-        if (def.type == FieldType::ftAutoInc || column.isNull(r)) {
-            m_out += "null";
-            return;
-        }
+        if (def.type == FieldType::ftAutoInc || column.isNull(r))
+            return put(p, "null");
         switch (storageKind(def.type)) {
         case StorageKind::Double:
             refuseIfNotFinite(column.doubleAt(r), m_rows, def.name);
             if (def.singlePrecision)
-                FieldText::appendSingle(m_out, column.doubleAt(r), m_point);
-            else
-                FieldText::appendFloat(m_out, column.doubleAt(r), m_point);
-            return;
+                return FieldText::putSingle(p, column.doubleAt(r), m_point);
+            return FieldText::putFloat(p, column.doubleAt(r), m_point);
         case StorageKind::Int16:
         case StorageKind::Int32:
         case StorageKind::Int64:
-            if (isIntegerType(def.type)) {
-                FieldText::appendInt(m_out, column.intAt(r));
-                return;
-            }
-            if (isDecimalType(def.type)) {
-                FieldText::appendDecimal(m_out, column.intAt(r), def.scale, m_point);
-                return;
-            }
-            m_out += '\'';
+            if (isIntegerType(def.type))
+                return FieldText::putInt(p, column.intAt(r));
+            if (isDecimalType(def.type))
+                return FieldText::putDecimal(p, column.intAt(r), def.scale, m_point);
+            *p++ = '\'';
             if (def.type == FieldType::ftDate)
-                FieldText::appendSqlDate(m_out, std::int32_t(column.intAt(r)));
+                p = putSqlDate(p, std::int32_t(column.intAt(r)));
             else if (def.type == FieldType::ftTime)
-                FieldText::appendSqlTime(m_out, std::int32_t(column.intAt(r)));
+                p = putSqlTime(p, std::int32_t(column.intAt(r)));
             else if (isDateTimeType(def.type))
-                FieldText::appendSqlTimestamp(m_out, column.intAt(r));
-            else
-                FieldText::append(m_out, table, r, c, m_rs); // booleans: 'True', 'False'
-            m_out += '\'';
-            return;
+                p = putSqlTimestamp(p, column.intAt(r));
+            else // booleans, the rest of what is stored as a number
+                p = column.intAt(r) ? put(p, "True") : put(p, "False");
+            *p++ = '\'';
+            return p;
         case StorageKind::Bytes:
             break;
         }
+        m_block.setPos(p);
         if (isBinaryType(def.type)) {
-            SqlText::appendBinary(m_out, column.bytesAt(r));
-            return;
+            const std::string_view bytes = column.bytesAt(r);
+            p = m_block.room(2 * bytes.size() + 3);
+            *p++ = 'x';
+            *p++ = '\'';
+            p = putHex(p, bytes);
+            *p++ = '\'';
+            return p;
         }
         const std::string_view text = trimmed(column.bytesAt(r));
         checkText(text, false, m_rows, def.name, QString(), column.knownUtf8());
         if (text.find('\0') != std::string_view::npos)
             refuseValue(m_rows, def.name,
                         QStringLiteral("obsahuje znak U+0000, který skript SQL nepřenese."));
-        SqlText::appendString(m_out, text);
+        return SqlText::putString(m_block.room(2 * text.size() + 2), text);
     }
 
     const std::string m_table;

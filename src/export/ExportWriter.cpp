@@ -7,27 +7,12 @@
 #include "export/FileSink.h"
 #include "export/MemorySink.h"
 
-ExportWriter::ExportWriter(Sink &sink, const RegionalSettings &rs) : m_rs(rs), m_sink(sink)
+ExportWriter::ExportWriter(Sink &sink, const RegionalSettings &rs, BlockWriter::Dates dates)
+    : m_rs(rs), m_block(sink, m_rs, dates)
 {
-    m_out.reserve(Sink::kBlockSize + Sink::kBlockSize / 4);
 }
 
 ExportWriter::~ExportWriter() = default;
-
-void ExportWriter::flush()
-{
-    if (m_out.empty())
-        return;
-    m_sink.write(m_out.data(), m_out.size());
-    m_out.clear();
-}
-
-void ExportWriter::handOver(const char *data, size_t size)
-{
-    flush();
-    if (size > 0)
-        m_sink.write(data, size);
-}
 
 void writeDataset(Dataset &dataset, ExportWriter &writer, const std::vector<int> &order)
 {

@@ -6,6 +6,7 @@
 #include "export/WriterSupport.h"
 #include "export/XmlNames.h"
 
+#include <cstring>
 #include <vector>
 
 using namespace WriterSupport;
@@ -34,10 +35,7 @@ const ByteSet kEscapedBytes("&<>\"\r");
 class XmlWriter : public ExportWriter
 {
 public:
-    XmlWriter(Sink &sink, const RegionalSettings &rs)
-        : ExportWriter(sink, rs), m_timeSeparator(utf8(QString(rs.timeSeparator())))
-    {
-    }
+    XmlWriter(Sink &sink, const RegionalSettings &rs) : ExportWriter(sink, rs, BlockWriter::Dates::Iso) {}
 
     void begin(const QVector<FieldDef> &fields) override
     {
@@ -46,51 +44,95 @@ public:
             m_openTags.push_back("\r\n    <" + name + '>');
             m_closeTags.push_back("</" + name + '>');
         }
-        m_out += kBom;
-        m_out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<data>";
+        m_block.put(kBom);
+        m_block.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<data>");
     }
 
     void write(const ColumnTable &table, int from, int to) override
     {
+        const std::vector<ValueKind> &kinds = m_block.kinds(table);
         const int cols = table.columnCount();
         for (int r = from; r < to; ++r) {
             ++m_record;
-            m_out += "\r\n  <zaznam>";
+            m_block.put("\r\n  <zaznam>");
             for (int c = 0; c < cols; ++c) {
-                m_out += m_openTags[size_t(c)];
-                const size_t p = m_out.size();
-                if (!table.column(c).isNull(r))
-                    appendIsoFieldText(m_out, table, r, c, m_rs, m_timeSeparator);
-                if (!trimFrom(m_out, p)) {
-                    m_out.back() = '/';
-                    m_out += '>';
+                const std::string &open = m_openTags[size_t(c)];
+                const std::string &close = m_closeTags[size_t(c)];
+                const ColumnTable::Column &column = table.column(c);
+                const ValueKind kind = kinds[size_t(c)];
+                if (column.isNull(r)) {
+                    putEmpty(open);
                     continue;
                 }
-                if (holdsText(table, c))
-                    checkText(std::string_view(m_out).substr(p), true, m_record, table.def(c).name, m_format,
-                              table.column(c).knownUtf8());
-                const size_t i = kEscapedBytes.find(m_out, p);
-                if (i != std::string::npos)
-                    rewriteFrom(i, appendXmlText);
-                m_out += m_closeTags[size_t(c)];
+                if (!BlockWriter::isVariable(kind)) {
+                    char *p = m_block.room(open.size() + m_block.valueRoom() + close.size());
+                    std::memcpy(p, open.data(), open.size());
+                    char *const start = p + open.size();
+                    char *const end = m_block.putValue(start, kind, column, r, table.def(c));
+                    // Never blank at the ends nor holding an entity's character in the usual forms.
+                    if (end > start && static_cast<unsigned char>(*start) > 32 &&
+                        static_cast<unsigned char>(end[-1]) > 32 && !kEscapedBytes.any(start, end)) {
+                        std::memcpy(end, close.data(), close.size());
+                        m_block.setPos(end + close.size());
+                        continue;
+                    }
+                    m_value.assign(start, size_t(end - start));
+                    putElementText(open, close, m_value, table, c);
+                    continue;
+                }
+                putElementText(open, close, m_block.variableText(table, r, c, kind), table, c);
             }
-            m_out += "\r\n  </zaznam>";
-            flushIfFull();
+            m_block.put("\r\n  </zaznam>");
+            m_block.endRecord();
         }
     }
 
     void finish() override
     {
-        m_out += "\r\n</data>";
-        flush();
+        m_block.put("\r\n</data>");
+        m_block.finish();
     }
 
 private:
-    const std::string m_timeSeparator;
+    void putEmpty(const std::string &open)
+    {
+        char *p = m_block.room(open.size() + 1);
+        std::memcpy(p, open.data(), open.size() - 1);
+        p += open.size() - 1;
+        *p++ = '/';
+        *p++ = '>';
+        m_block.setPos(p);
+    }
+
+    // The element of a value: trimmed, checked where it is text, escaped.
+    void putElementText(const std::string &open, const std::string &close, std::string_view value,
+                        const ColumnTable &table, int c)
+    {
+        const std::string_view t = trimmed(value);
+        if (t.empty()) {
+            putEmpty(open);
+            return;
+        }
+        if (holdsText(table, c))
+            checkText(t, true, m_record, table.def(c).name, m_format, table.column(c).knownUtf8());
+        char *p = m_block.room(open.size() + 6 * t.size() + close.size());
+        std::memcpy(p, open.data(), open.size());
+        p += open.size();
+        if (kEscapedBytes.any(t.data(), t.data() + t.size())) {
+            p = putWithEntities(p, t, CarriageReturn);
+        } else {
+            std::memcpy(p, t.data(), t.size());
+            p += t.size();
+        }
+        std::memcpy(p, close.data(), close.size());
+        m_block.setPos(p + close.size());
+    }
+
     const QString m_format = QStringLiteral("XML");
     long long m_record = 0;
     std::vector<std::string> m_openTags; // line break, indent and start tag of each field
     std::vector<std::string> m_closeTags;
+    std::string m_value;
 };
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "database/FieldText.h"
 #include "database/SqlNames.h"
 
+#include <cstring>
+
 #include <QSet>
 
 namespace SqlText {
@@ -73,6 +75,24 @@ void appendString(std::string &out, std::string_view text)
     }
     out.append(text.data() + start, text.size() - start);
     out += '\'';
+}
+
+char *putString(char *p, std::string_view text)
+{
+    *p++ = '\'';
+    const char *from = text.data();
+    const char *const end = from + text.size();
+    while (from < end) {
+        const auto *quote = static_cast<const char *>(std::memchr(from, '\'', size_t(end - from)));
+        const char *const stop = quote ? quote + 1 : end;
+        std::memcpy(p, from, size_t(stop - from));
+        p += stop - from;
+        if (quote)
+            *p++ = '\'';
+        from = stop;
+    }
+    *p++ = '\'';
+    return p;
 }
 
 void appendBinary(std::string &out, std::string_view bytes)

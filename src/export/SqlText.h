@@ -23,6 +23,8 @@ bool isReservedWord(const QString &upper);
 std::string insertHead(const std::string &sqlTable, const QVector<FieldDef> &fields);
 // '…' with apostrophes doubled.
 void appendString(std::string &out, std::string_view text);
+// The same written at p, which has room for two bytes per byte and two more; returns the end.
+char *putString(char *p, std::string_view text);
 // x'…': two upper-case hexadecimal digits per byte.
 void appendBinary(std::string &out, std::string_view bytes);
 

@@ -6,42 +6,12 @@
 #include "database/LegacyText.h"
 #include "database/Value.h"
 #include "export/ExportError.h"
-#include "export/FileSink.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace WriterSupport {
-
-void writeFile(const QString &file, const char *data, size_t size)
-{
-    FileSink out(file);
-    out.write(data, size);
-    out.commit();
-}
-
-PutBuffer::PutBuffer(size_t block)
-    : m_block(block), m_data(new char[block + block / 4]), m_pos(m_data.get()),
-      m_end(m_pos + block + block / 4)
-{
-}
-
-void PutBuffer::grow(size_t n)
-{
-    // Empty when called: a value larger than the block gets a block of its own size.
-    m_data.reset(new char[n]);
-    m_pos = m_data.get();
-    m_end = m_pos + n;
-}
-
-void reserveForAll(std::string &out, size_t start, int done, int total)
-{
-    if (done <= 0 || total <= done)
-        return;
-    const double perRow = double(out.size() - start) / done;
-    out.reserve(out.size() + size_t(perRow * (total - done) * 1.1) + 4096);
-}
 
 std::string utf8(const QString &text)
 {
@@ -58,20 +28,6 @@ std::string_view trimmed(std::string_view text)
     while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32)
         --end;
     return text.substr(begin, end - begin);
-}
-
-bool trimFrom(std::string &out, size_t from)
-{
-    size_t begin = from;
-    size_t end = out.size();
-    while (begin < end && static_cast<unsigned char>(out[begin]) <= 32)
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(out[end - 1]) <= 32)
-        --end;
-    out.resize(end);
-    if (begin > from)
-        out.erase(from, begin - from);
-    return end > begin;
 }
 
 void appendIsoTime(std::string &out, std::int32_t fractions, const std::string &separator)
@@ -259,6 +215,41 @@ char *putRegionalDateTime(char *p, std::int64_t stamp, const RegionalSettings &r
     return putRegionalTime(p, ValueTime::stampTime(stamp), rs);
 }
 
+char *putSqlDate(char *p, std::int32_t days)
+{
+    return putIsoDate(p, days);
+}
+
+char *putSqlTime(char *p, std::int32_t fractions)
+{
+    const int seconds = int(fractions / ValueTime::kFractionsPerSecond);
+    p = putPadded(p, seconds / 3600, 2);
+    *p++ = ':';
+    p = putPadded(p, seconds / 60 % 60, 2);
+    *p++ = ':';
+    p = putPadded(p, seconds % 60, 2);
+    *p++ = '.';
+    return putPadded(p, int(fractions % ValueTime::kFractionsPerSecond), 4);
+}
+
+char *putSqlTimestamp(char *p, std::int64_t stamp)
+{
+    p = putSqlDate(p, ValueTime::stampDays(stamp));
+    *p++ = ' ';
+    return putSqlTime(p, ValueTime::stampTime(stamp));
+}
+
+char *putHex(char *p, std::string_view bytes)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (const char ch : bytes) {
+        const auto u = static_cast<unsigned char>(ch);
+        *p++ = kDigits[u >> 4];
+        *p++ = kDigits[u & 15];
+    }
+    return p;
+}
+
 void refuseValue(long long record, const QString &field, const QString &reason)
 {
     throw ExportError(
@@ -294,39 +285,52 @@ void checkText(std::string_view text, bool xmlChars, long long record, const QSt
     }
 }
 
+namespace {
+// The entity of a byte of text, null for one written as it is.
+const char *entityOf(char ch, unsigned extra)
+{
+    switch (ch) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\'':
+        return extra & Apostrophe ? "&#39;" : nullptr;
+    case '\r':
+        // A reader of XML turns a raw CR into LF; the reference keeps it.
+        return extra & CarriageReturn ? "&#13;" : nullptr;
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
+char *putWithEntities(char *p, std::string_view text, unsigned extra)
+{
+    for (const char ch : text) {
+        const char *entity = entityOf(ch, extra);
+        if (!entity) {
+            *p++ = ch;
+            continue;
+        }
+        while (*entity)
+            *p++ = *entity++;
+    }
+    return p;
+}
+
 void appendWithEntities(std::string &out, std::string_view text, unsigned extra)
 {
     // The runs between characters that need an entity are copied in one piece.
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        const char *entity = nullptr;
-        switch (text[i]) {
-        case '&':
-            entity = "&amp;";
-            break;
-        case '<':
-            entity = "&lt;";
-            break;
-        case '>':
-            entity = "&gt;";
-            break;
-        case '"':
-            entity = "&quot;";
-            break;
-        case '\'':
-            if (!(extra & Apostrophe))
-                continue;
-            entity = "&#39;";
-            break;
-        case '\r':
-            // A reader of XML turns a raw CR into LF; the reference keeps it.
-            if (!(extra & CarriageReturn))
-                continue;
-            entity = "&#13;";
-            break;
-        default:
+        const char *entity = entityOf(text[i], extra);
+        if (!entity)
             continue;
-        }
         out.append(text.data() + start, i - start);
         out += entity;
         start = i + 1;

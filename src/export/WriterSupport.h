@@ -16,18 +16,6 @@
 namespace WriterSupport {
 
 inline const char kBom[] = "\xEF\xBB\xBF";
-// Rows written before the size of the whole output is estimated.
-constexpr int kSampleRows = 1000;
-
-// Replaces the file as a whole: a temporary file beside it, renamed over it only when complete.
-void writeFile(const QString &file, const char *data, size_t size);
-inline void writeFile(const QString &file, const std::string &data)
-{
-    writeFile(file, data.data(), data.size());
-}
-
-// After a sample of rows, reserves room for all of them, so a large result is not copied on growth.
-void reserveForAll(std::string &out, size_t start, int done, int total);
 
 // The bytes a format has to rewrite, for finding the first one in a value just appended.
 class ByteSet
@@ -40,7 +28,7 @@ public:
     }
     bool operator[](char ch) const { return m_mark[static_cast<unsigned char>(ch)]; }
     // The position of the first marked byte at or after from, npos if none.
-    size_t find(const std::string &text, size_t from) const
+    size_t find(std::string_view text, size_t from) const
     {
         for (size_t i = from; i < text.size(); ++i) {
             if (m_mark[static_cast<unsigned char>(text[i])])
@@ -48,64 +36,25 @@ public:
         }
         return std::string::npos;
     }
+    bool any(const char *begin, const char *end) const
+    {
+        for (const char *p = begin; p < end; ++p) {
+            if (m_mark[static_cast<unsigned char>(*p)])
+                return true;
+        }
+        return false;
+    }
 
 private:
     bool m_mark[256] = {};
 };
 
-// Drops the characters of code 0 to 32 at both ends of the text from `from` to the end of out.
-// Returns false when nothing is left.
-bool trimFrom(std::string &out, size_t from);
-
 std::string utf8(const QString &text);
 // Appends text with &, <, > and the quotation mark as entities, and those of `extra` too.
 enum ExtraEntity : unsigned { NoExtra = 0, Apostrophe = 1, CarriageReturn = 2 };
 void appendWithEntities(std::string &out, std::string_view text, unsigned extra);
-inline QByteArray toByteArray(const std::string &data)
-{
-    return QByteArray(data.data(), qsizetype(data.size()));
-}
-
-// A writer's own block of bytes, filled through a pointer: a value is written at pos() after room(n)
-// made space for n bytes, and setPos() moves the end past it. No string append and no check of
-// capacity per byte; full blocks go to the sink through the writer's handOver.
-class PutBuffer
-{
-public:
-    explicit PutBuffer(size_t block);
-    char *pos() const { return m_pos; }
-    void setPos(char *p) { m_pos = p; }
-    size_t size() const { return size_t(m_pos - m_data.get()); }
-    const char *data() const { return m_data.get(); }
-    // Space for n more bytes: when they do not fit, hand() takes what is written first, and the
-    // buffer grows for a value larger than a block.
-    template <typename Hand> char *room(size_t n, Hand hand)
-    {
-        if (size_t(m_end - m_pos) < n)
-            makeRoom(n, hand);
-        return m_pos;
-    }
-    bool full() const { return size() >= m_block; }
-    template <typename Hand> void handAll(Hand hand)
-    {
-        hand(m_data.get(), size());
-        m_pos = m_data.get();
-    }
-
-private:
-    template <typename Hand> void makeRoom(size_t n, Hand hand)
-    {
-        handAll(hand);
-        if (size_t(m_end - m_pos) < n)
-            grow(n);
-    }
-    void grow(size_t n);
-
-    size_t m_block;
-    std::unique_ptr<char[]> m_data;
-    char *m_pos;
-    char *m_end;
-};
+// The same written at p, which has room for six bytes per byte of text; returns the end.
+char *putWithEntities(char *p, std::string_view text, unsigned extra);
 
 // How a column's values are written on the direct paths of the text writers, decided once per
 // column from its type. General: through the field text routines (appendExportText,
@@ -137,6 +86,12 @@ char *putIsoDateTime(char *p, std::int64_t stamp, const std::string &separator);
 char *putRegionalDate(char *p, std::int32_t days, const RegionalSettings &rs);
 char *putRegionalTime(char *p, std::int32_t fractions, const RegionalSettings &rs);
 char *putRegionalDateTime(char *p, std::int64_t stamp, const RegionalSettings &rs);
+// FieldText::appendSqlDate, appendSqlTime and appendSqlTimestamp written at p.
+char *putSqlDate(char *p, std::int32_t days);
+char *putSqlTime(char *p, std::int32_t fractions);
+char *putSqlTimestamp(char *p, std::int64_t stamp);
+// FieldText::appendHex written at p, which has room for two bytes per byte.
+char *putHex(char *p, std::string_view bytes);
 
 // Without the characters of code 0 to 32 at both ends.
 std::string_view trimmed(std::string_view text);

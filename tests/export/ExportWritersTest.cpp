@@ -4,13 +4,17 @@
 #include "export/ExportJSON.h"
 #include "export/ExportSQL.h"
 #include "export/ExportXML.h"
+#include "export/SqlText.h"
 #include "export/WriterSupport.h"
 #include "export/XmlNames.h"
 #include "support/TestSupport.h"
 
 #include "database/Error.h"
+#include "database/FieldText.h"
 
+#include <cstring>
 #include <functional>
+#include <limits>
 
 #include <QDir>
 #include <QFile>
@@ -241,6 +245,144 @@ TEST(ExportWriters, DirectValuesAreTheFieldText)
         EXPECT_EQ(s(VytvoritJSON(*dates)), json) << rs.shortDateFormat().toStdString();
     }
     EXPECT_TRUE(regional > 0 && regional < 4); // both paths taken
+}
+
+// XML, HTML and the SQL script write their values straight into their block too: the bytes are the
+// field text (XML: dates and times in ISO form, trimmed; SQL: its literals), escaped as each format
+// escapes, for values at the limits of their types, nulls, and text that needs every escape.
+TEST(ExportWriters, DirectValuesOfXmlHtmlAndSqlAreTheFieldText)
+{
+    FieldDef single = field("F", FieldType::ftFloat);
+    single.singlePrecision = true;
+    const QVector<FieldDef> defs = {field("I", FieldType::ftLargeint),   field("N", FieldType::ftBCD, 18, 4),
+                                    field("R", FieldType::ftFloat),      single,
+                                    field("B", FieldType::ftBoolean),    field("D", FieldType::ftDate),
+                                    field("T", FieldType::ftTime),       field("S", FieldType::ftDateTime),
+                                    field("P", FieldType::ftTimeStamp),  field("X", FieldType::ftString, 20),
+                                    field("Y", FieldType::ftVarBytes, 4)};
+    const std::int64_t ints[] = {std::numeric_limits<std::int64_t>::min(),
+                                 std::numeric_limits<std::int64_t>::max(), 0, -1, 1234567};
+    const double doubles[] = {std::numeric_limits<double>::max(),
+                              -std::numeric_limits<double>::min(),
+                              std::numeric_limits<double>::denorm_min(),
+                              0.1 + 0.2,
+                              0.0,
+                              1e15,
+                              -123456.789,
+                              1e-5,
+                              0.5,
+                              1e100};
+    const float singles[] = {std::numeric_limits<float>::max(), 0.1f,
+                             std::numeric_limits<float>::denorm_min(), -3.25f, 16777216.0f};
+    const std::int32_t days[] = {ValueTime::fromCivil(1, 1, 1), ValueTime::fromCivil(9999, 12, 31),
+                                 ValueTime::fromCivil(2024, 3, 5), ValueTime::fromCivil(1969, 12, 31)};
+    const std::int32_t times[] = {0, ValueTime::kFractionsPerDay - 1, 1,
+                                  509 * ValueTime::kFractionsPerSecond + 8000};
+    const char *const texts[] = {"  Praha ", "<b>&\"O'Brien\"", "a\rb\r\nc", "", " ", "Kč", "x'y"};
+    const char *const bytes[] = {"", "\x00\xFF", "<&>", "\x7F'"};
+    QList<QList<Value>> rows;
+    for (int i = 0; i < 40; ++i) {
+        QList<Value> row = {
+            Value::fromInt(ints[i % 5]),
+            Value::fromDecimal(i % 3 == 0 ? ints[i % 5] : i * 12345 - 99999, 4),
+            Value::fromDouble(doubles[i % 10]),
+            Value::fromDouble(double(singles[i % 5])),
+            Value::fromBool(i % 2 == 0),
+            Value::fromDate(days[i % 4]),
+            Value::fromTime(times[i % 4]),
+            Value::fromDateTime(ValueTime::stamp(days[(i + 1) % 4], times[i % 4])),
+            Value::fromDateTime(ValueTime::stamp(days[(i + 2) % 4], times[(i + 1) % 4])),
+            Value::fromText(QString::fromUtf8(texts[i % 7])),
+            Value::fromBytes(QByteArray(bytes[i % 4], i % 4 == 1 ? 2 : int(strlen(bytes[i % 4]))))};
+        row[(i * 3) % row.size()] = Value::null();
+        rows.append(row);
+    }
+    RegionalSettings names = TestSupport::czech();
+    names.setShortDateFormat(QStringLiteral("d. MMMM yyyy"));
+    RegionalSettings quoted = TestSupport::english();
+    quoted.setLongTimeFormat(QStringLiteral("h'<'mm\"ss"));
+    quoted.setDecimalSeparator(QLatin1Char('\''));
+    for (const RegionalSettings &rs : {TestSupport::czech(), TestSupport::english(),
+                                       RegionalSettings::fromLocale(QLocale::c()), names, quoted}) {
+        auto ds = dataset(defs, rows, rs);
+        const ColumnTable &table = ds->table();
+        const std::string separator(1, rs.timeSeparator().toLatin1());
+        std::string xml, html, sql;
+        for (int r = 0; r < table.rowCount(); ++r) {
+            xml += "\r\n  <zaznam>";
+            html += "  <tr>\r\n";
+            sql += r == 0 ? "" : "),\r\n(";
+            for (int c = 0; c < table.columnCount(); ++c) {
+                const FieldDef &def = table.def(c);
+                const ColumnTable::Column &column = table.column(c);
+                const std::string name = def.name.toStdString();
+                std::string text;
+                if (!column.isNull(r))
+                    WriterSupport::appendIsoFieldText(text, table, r, c, rs, separator);
+                const std::string_view t = WriterSupport::trimmed(text);
+                if (t.empty()) {
+                    xml += "\r\n    <" + name + "/>";
+                } else {
+                    xml += "\r\n    <" + name + '>';
+                    appendXmlText(xml, t);
+                    xml += "</" + name + '>';
+                }
+                text.clear();
+                if (!column.isNull(r))
+                    WriterSupport::appendExportText(text, table, r, c, rs);
+                if (text.empty()) {
+                    html += "    <td>&nbsp;</td>\r\n";
+                } else {
+                    const bool right = def.type == FieldType::ftFloat || def.type == FieldType::ftBCD;
+                    html += right ? "    <td class=\"doprava\">" : "    <td>";
+                    appendHtmlText(html, text);
+                    html += "</td>\r\n";
+                }
+                if (c > 0)
+                    sql += ", ";
+                if (column.isNull(r)) {
+                    sql += "null";
+                } else if (def.type == FieldType::ftFloat) {
+                    if (def.singlePrecision)
+                        FieldText::appendSingle(sql, column.doubleAt(r), ".");
+                    else
+                        FieldText::appendFloat(sql, column.doubleAt(r), ".");
+                } else if (def.type == FieldType::ftLargeint) {
+                    FieldText::appendInt(sql, column.intAt(r));
+                } else if (def.type == FieldType::ftBCD) {
+                    FieldText::appendDecimal(sql, column.intAt(r), def.scale, ".");
+                } else if (def.type == FieldType::ftString) {
+                    SqlText::appendString(sql, WriterSupport::trimmed(column.bytesAt(r)));
+                } else if (def.type == FieldType::ftVarBytes) {
+                    SqlText::appendBinary(sql, column.bytesAt(r));
+                } else {
+                    sql += '\'';
+                    if (def.type == FieldType::ftDate)
+                        FieldText::appendSqlDate(sql, std::int32_t(column.intAt(r)));
+                    else if (def.type == FieldType::ftTime)
+                        FieldText::appendSqlTime(sql, std::int32_t(column.intAt(r)));
+                    else if (def.type == FieldType::ftBoolean)
+                        sql += column.intAt(r) ? "True" : "False";
+                    else
+                        FieldText::appendSqlTimestamp(sql, column.intAt(r));
+                    sql += '\'';
+                }
+            }
+            xml += "\r\n  </zaznam>";
+            html += "  </tr>\r\n";
+        }
+        const std::string what =
+            rs.shortDateFormat().toStdString() + ", " + rs.longTimeFormat().toStdString();
+        const std::string gotXml = s(VytvoritXML(*ds));
+        const std::string xmlHead = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<data>";
+        EXPECT_EQ(gotXml, xmlHead + xml + "\r\n</data>") << what;
+        const std::string gotHtml = s(VytvoritHTML(*ds, QStringLiteral("t"), false, kStamp));
+        const size_t bodyStart = gotHtml.find("<tbody>\r\n") + 9;
+        EXPECT_EQ(gotHtml.substr(bodyStart, gotHtml.find("  </tbody>") - bodyStart), html) << what;
+        const std::string gotSql = s(VytvoritSQL(*ds, QStringLiteral("t.sql")));
+        const size_t valuesStart = gotSql.find("VALUES \r\n(") + 10;
+        EXPECT_EQ(gotSql.substr(valuesStart, gotSql.find(");\r\n\r\nCOMMIT") - valuesStart), sql) << what;
+    }
 }
 
 TEST(ExportCSV, WritesHeaderAndRecords)
