@@ -217,6 +217,15 @@ int measureHistory(const QString &db, int megabytes)
     window.findChild<QAction *>(QStringLiteral("Akce_PlanAStatistiky"))->setChecked(false);
     window.show();
     window.OtevritDatabazi(db);
+    // What connecting starts beside the window (the catalogue for the object tree and completion)
+    // lands first, and the window is painted once: the stalls below are F9's alone.
+    window.pockatNaPrikaz();
+    {
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 300)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     auto *editor = window.findChild<SqlEditor *>(QStringLiteral("SynEdit1"));
     auto *f9 = window.findChild<QAction *>(QStringLiteral("Akce_SpustitSQL"));
     StallMeter stall;

@@ -1,7 +1,9 @@
 #include "workbench/StatementHistory.h"
 
 #include <algorithm>
+#include <vector>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -210,13 +212,63 @@ void StatementHistory::trim()
 
 void StatementHistory::trimLocked()
 {
-    if (!QFileInfo::exists(m_path))
+    // Read a line at a time and copied as it stands: a long history is never held whole, so
+    // trimming it takes no memory (and no allocator's time) from the window beside it.
+    QFile in(m_path);
+    if (!in.exists())
         return;
-    QByteArray bytes;
-    for (const Entry &e : reduced(readOldestFirst()))
-        bytes += lineOf(e);
+    if (!in.open(QIODevice::ReadOnly))
+        throw readFailed(m_path, in.errorString());
+    struct Line
+    {
+        qint64 offset = 0;
+        qint64 length = 0;
+        QString database;
+        QByteArray text; // a digest of the statement: of each text only its newest run stays
+    };
+    std::vector<Line> lines;
+    for (qint64 offset = 0; !in.atEnd();) {
+        const QByteArray line = in.readLine();
+        if (line.isEmpty() && in.error() != QFileDevice::NoError)
+            throw readFailed(m_path, in.errorString());
+        const qint64 length = line.size();
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        const QString sql = o.value(QLatin1String("sql")).toString();
+        const bool valid =
+            !sql.isEmpty() &&
+            QDateTime::fromString(o.value(QLatin1String("time")).toString(), Qt::ISODateWithMs).isValid();
+        if (valid)
+            lines.push_back({offset, length, o.value(QLatin1String("database")).toString(),
+                             QCryptographicHash::hash(sql.toUtf8(), QCryptographicHash::Sha256)});
+        offset += length;
+    }
+    std::vector<bool> keep(lines.size(), false);
+    QSet<QPair<QString, QByteArray>> seen;
+    QHash<QString, int> perDatabase;
+    for (size_t i = lines.size(); i-- > 0;) {
+        const Line &l = lines[i];
+        if (seen.contains({l.database, l.text}))
+            continue;
+        seen.insert({l.database, l.text});
+        int &count = perDatabase[l.database];
+        if (count >= kPerDatabase)
+            continue;
+        ++count;
+        keep[i] = true;
+    }
     AtomicFile file(m_path, QStringLiteral("Historii příkazů"), AtomicFile::Access::Private);
-    file.write(bytes);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!keep[i])
+            continue;
+        if (!in.seek(lines[i].offset))
+            throw readFailed(m_path, in.errorString());
+        QByteArray line = in.read(lines[i].length);
+        if (line.size() != lines[i].length)
+            throw readFailed(m_path, in.errorString());
+        if (!line.endsWith('\n'))
+            line += '\n';
+        file.write(line);
+    }
     file.commit();
 }
 
