@@ -9,9 +9,9 @@
 #include "database/Connection.h"
 #include "database/DatabaseAddress.h"
 #include "database/DatabaseError.h"
-#include "database/ui/ServerAttach.h"
-#include "database/ui/ServerLoginFlow.h"
-#include "keychain/PasswordStore.h"
+#include "connect/ui/ServerAttach.h"
+#include "connect/ui/ServerLoginFlow.h"
+#include "connect/PasswordStore.h"
 #include "ui/Zpravy.h"
 
 ServerConnections::ServerConnections(Connection &connection, Prompts &prompts, const QString &settingsPath,

@@ -2,7 +2,7 @@
 
 #include "database/Transaction.h"
 #include "export/ExportFormats.h"
-#include "keychain/PasswordStore.h"
+#include "connect/PasswordStore.h"
 #include "support/FirebirdServer.h"
 #include "support/QtPrinting.h"
 #include "support/ServerSuite.h"

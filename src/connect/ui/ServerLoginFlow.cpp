@@ -1,13 +1,13 @@
-#include "database/ui/ServerLoginFlow.h"
+#include "connect/ui/ServerLoginFlow.h"
 
 #include <QDialog>
 
 #include "database/ConnectError.h"
 #include "database/DatabaseError.h"
-#include "database/ui/PasswordDialog.h"
-#include "database/ui/ServerDialog.h"
+#include "connect/ui/PasswordDialog.h"
+#include "connect/ui/ServerDialog.h"
 #include "history/ServerLogins.h"
-#include "keychain/PasswordStore.h"
+#include "connect/PasswordStore.h"
 #include "ui/Prompts.h"
 
 ServerLoginFlow::ServerLoginFlow(Prompts &prompts, PasswordStore &store, const QString &settingsPath,

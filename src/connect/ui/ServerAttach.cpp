@@ -1,4 +1,4 @@
-#include "database/ui/ServerAttach.h"
+#include "connect/ui/ServerAttach.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "keychain/PasswordStore.h"
+#include "connect/PasswordStore.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "database/ui/ServerDialog.h"
+#include "connect/ui/ServerDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "database/ui/PasswordDialog.h"
+#include "connect/ui/PasswordDialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

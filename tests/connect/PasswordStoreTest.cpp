@@ -1,5 +1,5 @@
 #include "database/DatabaseAddress.h"
-#include "keychain/PasswordStore.h"
+#include "connect/PasswordStore.h"
 #include "support/QtPrinting.h"
 #include "support/SessionBus.h"
 
