@@ -28,12 +28,6 @@ QAction *gridAction(DatasetGrid *grid, const QString &text, const QString &name,
     return a;
 }
 
-bool isBlobColumn(FieldType type)
-{
-    return type == FieldType::ftBlob || type == FieldType::ftMemo || type == FieldType::ftWideMemo ||
-           type == FieldType::ftGraphic;
-}
-
 } // namespace
 
 GridEditing::GridEditing(DatasetGrid *grid, StatementSession &session, Query &result, Prompts &prompts,
@@ -62,10 +56,10 @@ GridEditing::GridEditing(DatasetGrid *grid, StatementSession &session, Query &re
     hooks.columnEditable = [this](int column) { return m_editor->columnEditable(column); };
     // Blobs change in the value viewer, not in the cell.
     hooks.typedInCell = [this](int column) {
-        return m_editor->columnEditable(column) && !isBlobColumn(m_result.field(column).type);
+        return m_editor->columnEditable(column) && !isBlobType(m_result.field(column).type);
     };
     hooks.columnNote = [this](int column) {
-        if (m_editor->columnEditable(column) && isBlobColumn(m_result.field(column).type))
+        if (m_editor->columnEditable(column) && isBlobType(m_result.field(column).type))
             return QStringLiteral("Hodnotu lze upravit v okně hodnoty (dvojklik).");
         return m_editor->columnNote(column);
     };

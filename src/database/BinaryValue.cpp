@@ -1,5 +1,7 @@
 #include "database/BinaryValue.h"
 
+#include <QLocale>
+
 #include <string_view>
 
 #include "database/LegacyText.h"
@@ -56,53 +58,44 @@ PictureKind pictureKind(QByteArrayView bytes)
     return PictureKind::None;
 }
 
+namespace {
+struct PictureText
+{
+    PictureKind kind;
+    const char *name;
+    const char *suffix;
+};
+constexpr PictureText kPictureTexts[] = {
+    {PictureKind::Png, "obrázek PNG", "png"},
+    {PictureKind::Jpeg, "obrázek JPEG", "jpg"},
+    {PictureKind::Gif, "obrázek GIF", "gif"},
+    {PictureKind::Bmp, "obrázek BMP", "bmp"},
+};
+const PictureText *pictureText(PictureKind kind)
+{
+    for (const PictureText &t : kPictureTexts)
+        if (t.kind == kind)
+            return &t;
+    return nullptr;
+}
+} // namespace
+
 QString pictureName(PictureKind kind)
 {
-    switch (kind) {
-    case PictureKind::Png:
-        return QStringLiteral("obrázek PNG");
-    case PictureKind::Jpeg:
-        return QStringLiteral("obrázek JPEG");
-    case PictureKind::Gif:
-        return QStringLiteral("obrázek GIF");
-    case PictureKind::Bmp:
-        return QStringLiteral("obrázek BMP");
-    case PictureKind::None:
-        break;
-    }
-    return QString();
+    const PictureText *t = pictureText(kind);
+    return t ? QString::fromUtf8(t->name) : QString();
 }
 
 QString pictureSuffix(PictureKind kind)
 {
-    switch (kind) {
-    case PictureKind::Png:
-        return QStringLiteral("png");
-    case PictureKind::Jpeg:
-        return QStringLiteral("jpg");
-    case PictureKind::Gif:
-        return QStringLiteral("gif");
-    case PictureKind::Bmp:
-        return QStringLiteral("bmp");
-    case PictureKind::None:
-        break;
-    }
-    return QString();
+    const PictureText *t = pictureText(kind);
+    return t ? QString::fromLatin1(t->suffix) : QString();
 }
 
 QString groupedNumber(qint64 number)
 {
-    const QString digits = QString::number(number < 0 ? -number : number);
-    QString out;
-    out.reserve(digits.size() + digits.size() / 3 + 1);
-    if (number < 0)
-        out += QLatin1Char('-');
-    for (qsizetype k = 0; k < digits.size(); ++k) {
-        if (k > 0 && (digits.size() - k) % 3 == 0)
-            out += QChar(0x00A0);
-        out += digits[k];
-    }
-    return out;
+    // Czech grouping (a no-break space) whatever the system's locale.
+    return QLocale(QLocale::Czech, QLocale::Czechia).toString(number);
 }
 
 QString describe(QByteArrayView bytes)

@@ -73,6 +73,12 @@ bool isDateTimeType(FieldType type)
     return type == FieldType::ftDateTime || type == FieldType::ftTimeStamp;
 }
 
+bool isBlobType(FieldType type)
+{
+    return type == FieldType::ftBlob || type == FieldType::ftMemo || type == FieldType::ftWideMemo ||
+           type == FieldType::ftGraphic;
+}
+
 bool isBinaryType(FieldType type)
 {
     return type == FieldType::ftBytes || type == FieldType::ftVarBytes || type == FieldType::ftBlob ||

@@ -57,5 +57,7 @@ bool isDecimalType(FieldType type);  // BCD, FMTBcd (scaled integers)
 bool isFloatType(FieldType type);    // float, currency
 bool isTextType(FieldType type);     // fixed/variable/wide character, memo, wide memo, fixed wide char
 bool isDateTimeType(FieldType type); // date and time, timestamp
+// Blobs of any sub-type: values read and written as a whole, not in place.
+bool isBlobType(FieldType type);
 // Bytes without a character set: binary blobs, CHAR and VARCHAR of OCTETS and their kin.
 bool isBinaryType(FieldType type);

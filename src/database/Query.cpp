@@ -7,6 +7,7 @@
 #include "database/FbMessage.h"
 #include "database/FbStatement.h"
 #include "database/FieldText.h"
+#include "database/ReadTransaction.h"
 #include "database/Transaction.h"
 #include "sql/SqlParameters.h"
 #include "sql/SqlText.h"
@@ -299,47 +300,21 @@ QStringList Query::describeParameters(Connection &connection, const QString &sql
     const QStringList names = distinctParameterNames(markers);
     if (names.isEmpty())
         return {};
-    Transaction &own = connection.transaction();
-    FbRef<Firebird::ITransaction> shortOne;
-    Firebird::ITransaction *tra = nullptr;
-    if (own.isActive()) {
-        tra = own.handle();
-    } else {
-        static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
-                                            isc_tpb_rec_version, isc_tpb_nowait};
-        FbStatus st;
-        shortOne.reset(connection.attachment()->startTransaction(&st, sizeof tpb, tpb));
-        st.check();
-        tra = shortOne.get();
-    }
-    const auto endShortOne = [&] {
-        if (!shortOne)
-            return;
-        FbStatus st;
-        shortOne->rollback(&st);
-        if (!st.failed())
-            shortOne.take();
-    };
+    const ReadTransaction tra(connection);
     QStringList types;
-    try {
-        const CharacterSet charSet = CharacterSet::ofStatements(connection.charSet());
-        FbStatement statement(connection.attachment(), tra, charSet.encode(withPlaceholders(sql, markers)),
-                              charSet);
-        for (const QString &name : names) {
-            QString type;
-            for (int i = 0; i < markers.size() && i < statement.input().count(); ++i) {
-                if (markers[i].name.compare(name, Qt::CaseInsensitive) == 0) {
-                    type = statement.input().typeName(i);
-                    break;
-                }
+    const CharacterSet charSet = CharacterSet::ofStatements(connection.charSet());
+    FbStatement statement(connection.attachment(), tra.get(), charSet.encode(withPlaceholders(sql, markers)),
+                          charSet);
+    for (const QString &name : names) {
+        QString type;
+        for (int i = 0; i < markers.size() && i < statement.input().count(); ++i) {
+            if (markers[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+                type = statement.input().typeName(i);
+                break;
             }
-            types << type;
         }
-    } catch (...) {
-        endShortOne();
-        throw;
+        types << type;
     }
-    endShortOne();
     return types;
 }
 

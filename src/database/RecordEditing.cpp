@@ -11,6 +11,7 @@
 #include "database/FbStatement.h"
 #include "database/FbStatus.h"
 #include "database/FieldText.h"
+#include "database/ReadTransaction.h"
 #include "database/SqlNames.h"
 #include "database/Transaction.h"
 #include "sql/SqlParameters.h"
@@ -22,43 +23,6 @@ using Rows = QVector<QVector<Value>>;
 const QString kOneTable =
     QStringLiteral("Výsledek spojuje více zdrojů (spojení, sjednocení nebo odvozenou tabulku); v mřížce "
                    "lze měnit jen výsledek jedné tabulky.");
-
-// The user's transaction when one is open (so what it changed is seen), else a short read-only one.
-class ReadTransaction
-{
-public:
-    explicit ReadTransaction(Connection &connection)
-    {
-        Transaction &own = connection.transaction();
-        if (own.isActive()) {
-            m_handle = own.handle();
-            return;
-        }
-        static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
-                                            isc_tpb_rec_version, isc_tpb_nowait};
-        FbStatus st;
-        m_own.reset(connection.attachment()->startTransaction(&st, sizeof tpb, tpb));
-        st.check();
-        m_handle = m_own.get();
-    }
-    ~ReadTransaction()
-    {
-        if (!m_own)
-            return;
-        FbStatus st;
-        m_own->rollback(&st);
-        if (!st.failed())
-            m_own.take();
-    }
-    ReadTransaction(const ReadTransaction &) = delete;
-    ReadTransaction &operator=(const ReadTransaction &) = delete;
-
-    Firebird::ITransaction *get() const { return m_handle; }
-
-private:
-    FbRef<Firebird::ITransaction> m_own;
-    Firebird::ITransaction *m_handle = nullptr;
-};
 
 struct Ran
 {
@@ -113,12 +77,6 @@ QString textOf(const Value &v)
                                                                        : QString();
 }
 
-bool isBlobOrArray(FieldType type)
-{
-    return type == FieldType::ftBlob || type == FieldType::ftMemo || type == FieldType::ftWideMemo ||
-           type == FieldType::ftGraphic || type == FieldType::ftArray;
-}
-
 // The first result column of each name in the table, so a column read twice is written once.
 QVector<int> firstOccurrences(const QVector<FieldDef> &defs, const QString &relation)
 {
@@ -149,7 +107,7 @@ Value locate(Connection &connection, Firebird::ITransaction *tra, const EditTarg
     const bool byKey = !target.keyColumns.isEmpty();
     const QVector<int> columns = byKey ? target.keyColumns : firstOccurrences(defs, target.relation);
     for (int c : columns) {
-        if (!byKey && isBlobOrArray(defs[c].type))
+        if (!byKey && (isBlobType(defs[c].type) || defs[c].type == FieldType::ftArray))
             continue;
         const QString name = SqlNames::quoted(defs[c].origin);
         conditions << (byKey ? name + QStringLiteral(" = ?")
@@ -236,7 +194,7 @@ void checkValue(const FieldDef &def, const Value &value)
     }
     if (def.size <= 0 || (value.kind != Value::Kind::Text && value.kind != Value::Kind::Bytes))
         return;
-    if (isTextType(def.type) && def.type != FieldType::ftMemo && def.type != FieldType::ftWideMemo) {
+    if (isTextType(def.type) && !isBlobType(def.type)) {
         const qsizetype chars = QString::fromUtf8(value.bytes).toUcs4().size();
         if (chars > def.size)
             throw DatabaseError(QStringLiteral("Text je pro sloupec %1 příliš dlouhý: má %2 znaků, sloupec "
