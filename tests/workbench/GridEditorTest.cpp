@@ -132,6 +132,19 @@ TEST_F(GridEditorTest, InsertTakesDefaultsDeleteAsksNothingHalfWritten)
     EXPECT_EQ(committed(QStringLiteral("select ID from T order by ID")), QList<QStringList>{{"2"}});
 }
 
+TEST_F(GridEditorTest, TextIsReadWithTheRegionalSettingsShown)
+{
+    // The same values typed as an English system shows them.
+    m_result.setSettings(TestSupport::english());
+    select(QStringLiteral("select ID, N, STAMP from T order by ID"));
+    m_editor.setCellText(0, 1, QStringLiteral("1234.5"));
+    m_editor.setCellText(0, 2, QStringLiteral("2/29/2024 1:02:03 PM"));
+    ASSERT_TRUE(save()) << m_failures.join('\n').toStdString();
+    EXPECT_EQ(committed(QStringLiteral(
+                  "select cast(N as varchar(20)), cast(STAMP as varchar(30)) from T where ID = 1")),
+              (QList<QStringList>{{"1234.50", "2024-02-29 13:02:03.0000"}}));
+}
+
 TEST_F(GridEditorTest, RefusedValuesLeaveTheCellAsItWas)
 {
     select(QStringLiteral("select * from T order by ID"));
